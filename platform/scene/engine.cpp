@@ -1,0 +1,122 @@
+#include "platform/scene/engine.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/core/log.h"
+#include "platform/prefs/preference_store.h"
+#include "platform/prefs/prefs.h"
+
+namespace engine {
+
+namespace {
+Engine* current_engine = nullptr;
+}
+
+Engine& Engine::Current() {
+    if (!current_engine)
+        throw MissingReferenceError("no engine is running");
+    return *current_engine;
+}
+
+Engine* Engine::CurrentOrNull() {
+    return current_engine;
+}
+
+Engine::Engine(EngineOptions options) : options_(std::move(options)), project_(options_.project) {
+    time_.fixed_delta_time = project_.fixed_step > 0 ? project_.fixed_step : 0.02f;
+    prefs_ = options_.prefs_file.empty() ? PreferenceStore::InMemory()
+                                         : PreferenceStore::OpenFile(options_.prefs_file);
+    routines_ = std::make_unique<RoutineScheduler>(time_);
+    world_ = std::make_unique<World>(time_, *routines_, project_);
+    scenes_ = std::make_unique<SceneSystem>(*world_, project_);
+    previous_ = current_engine;
+    current_engine = this;
+    Time::SetCurrent(&time_);
+    World::SetCurrent(world_.get());
+    RoutineScheduler::SetCurrent(routines_.get());
+    SceneSystem::SetCurrent(scenes_.get());
+    Prefs::SetCurrent(prefs_.get());
+}
+
+Engine::~Engine() {
+    for (auto& hook : shutdown)
+        hook();
+    routines_->Clear();
+    world_->DestroyAll();
+    routines_->Clear();
+    current_engine = previous_;
+    Time::SetCurrent(previous_ ? &previous_->time_ : nullptr);
+    World::SetCurrent(previous_ ? previous_->world_.get() : nullptr);
+    RoutineScheduler::SetCurrent(previous_ ? previous_->routines_.get() : nullptr);
+    SceneSystem::SetCurrent(previous_ ? previous_->scenes_.get() : nullptr);
+    Prefs::SetCurrent(previous_ ? previous_->prefs_.get() : nullptr);
+}
+
+void Engine::SetFocus(bool focused) {
+    pending_focus_ = true;
+    focus_value_ = focused;
+}
+
+void Engine::Frame(float real_dt) {
+    if (!std::isfinite(real_dt) || real_dt < 0)
+        real_dt = 0;
+    TimeState& t = time_;
+    ++t.frame_count;
+    t.unscaled_delta_time = real_dt;
+    t.unscaled_time += real_dt;
+    t.delta_time = std::min(real_dt, t.maximum_delta_time) * t.time_scale;
+    t.time += t.delta_time;
+
+    // 1. platform events
+    for (auto& hook : input_phase)
+        hook();
+    if (pending_focus_) {
+        pending_focus_ = false;
+        world_->SendFocus(focus_value_);
+    }
+    // 2. work handed back by worker threads
+    queue_.Drain();
+    // 3. scene activations
+    scenes_->ProcessPending();
+    // 4. Start
+    world_->RunPendingStarts();
+    // 5. fixed steps, none at time scale 0
+    fixed_accumulator_ += t.delta_time;
+    const double step = t.fixed_delta_time;
+    const double frame_end = t.time;
+    while (step > 0 && fixed_accumulator_ + 1e-9 >= step) {
+        fixed_accumulator_ -= step;
+        ++t.fixed_step_count;
+        t.fixed_time += step;
+        t.in_fixed_step = true;
+        world_->RunFixedUpdate();
+        routines_->ResumeFixedStep();
+        for (auto& hook : physics_step)
+            hook(static_cast<float>(step));
+        t.in_fixed_step = false;
+        world_->RunPendingStarts();
+    }
+    t.time = frame_end;
+    // 6. Update
+    world_->RunUpdate();
+    // 7. routines, then delayed calls
+    routines_->ResumeFrame();
+    world_->RunDelayedCalls();
+    // 8. LateUpdate
+    world_->RunLateUpdate();
+    // 9. rendering
+    for (auto& hook : render_phase)
+        hook();
+    // 10. end of frame
+    routines_->ResumeEndOfFrame();
+    // 11. free what was destroyed
+    world_->FreeDestroyed();
+}
+
+void Engine::RunFrames(int count, float real_dt) {
+    for (int i = 0; i < count && !quit_requested_; ++i)
+        Frame(real_dt);
+}
+
+}  // namespace engine

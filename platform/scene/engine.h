@@ -1,0 +1,76 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/core/main_thread_queue.h"
+#include "platform/scene/project_settings.h"
+#include "platform/scene/routine.h"
+#include "platform/scene/scene_manager.h"
+#include "platform/scene/time.h"
+#include "platform/scene/world.h"
+
+namespace engine {
+
+class PreferenceStore;
+
+struct EngineOptions {
+    // Empty: an in-memory store (tests). Otherwise the preference file to use.
+    std::filesystem::path prefs_file;
+    ProjectSettings project;
+};
+
+// One running game: world, clocks, routines, scenes, preferences, services. It is current
+// (reached by the static facades) for its lifetime.
+class Engine {
+  public:
+    explicit Engine(EngineOptions options = {});
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    static Engine& Current();
+    static Engine* CurrentOrNull();
+
+    World& world() { return *world_; }
+    TimeState& time() { return time_; }
+    RoutineScheduler& routines() { return *routines_; }
+    SceneSystem& scenes() { return *scenes_; }
+    PreferenceStore& prefs() { return *prefs_; }
+    ProjectSettings& project() { return project_; }
+    MainThreadQueue& main_thread_queue() { return queue_; }
+
+    // Runs one frame that took `real_dt` seconds of real time.
+    void Frame(float real_dt);
+    void RunFrames(int count, float real_dt = 1.0f / 60.0f);
+
+    void SetFocus(bool focused);
+    void RequestQuit() { quit_requested_ = true; }
+    bool quit_requested() const { return quit_requested_; }
+
+    // Hooks for the layers above the runtime (input, physics, rendering).
+    std::vector<std::function<void()>> input_phase;
+    std::vector<std::function<void(float)>> physics_step;
+    std::vector<std::function<void()>> render_phase;
+    std::vector<std::function<void()>> shutdown;
+
+  private:
+    EngineOptions options_;
+    ProjectSettings project_;
+    TimeState time_;
+    std::unique_ptr<PreferenceStore> prefs_;
+    std::unique_ptr<RoutineScheduler> routines_;
+    std::unique_ptr<World> world_;
+    std::unique_ptr<SceneSystem> scenes_;
+    MainThreadQueue queue_;
+    double fixed_accumulator_ = 0;
+    bool pending_focus_ = false;
+    bool focus_value_ = true;
+    bool quit_requested_ = false;
+    Engine* previous_ = nullptr;
+};
+
+}  // namespace engine

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstdint>
+
+namespace engine {
+
+// The clocks of one engine. Scaled time stops at time scale 0; unscaled time is real time.
+struct TimeState {
+    double time = 0;           // game clock: scaled seconds since start
+    double unscaled_time = 0;  // real seconds since start, stamped per frame
+    double fixed_time = 0;     // game time of the last fixed step
+    float delta_time = 0;      // scaled frame step (the fixed step inside fixed callbacks)
+    float unscaled_delta_time = 0;
+    float fixed_delta_time = 0.02f;
+    float time_scale = 1;
+    float maximum_delta_time = 1.0f / 3.0f;
+    int64_t frame_count = 0;
+    int64_t fixed_step_count = 0;
+    bool in_fixed_step = false;
+    int target_frame_rate = -1;  // -1: not set
+};
+
+// Static view of the current engine's clocks.
+class Time {
+  public:
+    static float deltaTime();
+    static float unscaledDeltaTime();
+    static float fixedDeltaTime();
+    static void setFixedDeltaTime(float seconds);
+    static float time();
+    static double timeAsDouble();
+    static float unscaledTime();
+    static float fixedTime();
+    static float timeScale();
+    static void setTimeScale(float scale);
+    static int64_t frameCount();
+    static bool inFixedTimeStep();
+    static float maximumDeltaTime();
+    static int targetFrameRate();
+    static void setTargetFrameRate(int fps);
+
+    // The engine installs its clocks here.
+    static void SetCurrent(TimeState* state);
+    static TimeState* Current();
+};
+
+}  // namespace engine

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+#include "platform/core/math.h"
+#include "platform/scene/component.h"
+
+namespace engine {
+
+// Position, rotation and scale of a game object, and its place in the hierarchy.
+class Transform : public Component {
+  public:
+    bool IsBehaviour() const override { return false; }
+
+    Transform* parent() const { return parent_; }
+    Transform* root();
+    size_t childCount() const { return children_.size(); }
+    Transform* GetChild(size_t index) const;
+    const std::vector<Transform*>& children() const { return children_; }
+    size_t GetSiblingIndex() const;
+    void SetSiblingIndex(size_t index);
+    void SetAsLastSibling();
+    bool IsChildOf(const Transform* ancestor) const;
+
+    // With world_position_stays the world pose is kept; otherwise the local values are.
+    // Refuses a parent that is this transform or one of its descendants.
+    bool SetParent(Transform* parent, bool world_position_stays = true);
+
+    // Direct child by name, or a "a/b/c" path of child names; inactive children included.
+    Transform* Find(std::string_view path) const;
+    // First of this transform and its descendants (root first, depth first) named `name`.
+    Transform* FindDeep(std::string_view name);
+
+    Vector3 localPosition() const { return local_position_; }
+    Quaternion localRotation() const { return local_rotation_; }
+    Vector3 localScale() const { return local_scale_; }
+    Vector3 localEulerAngles() const;
+    void setLocalPosition(Vector3 p);
+    void setLocalRotation(Quaternion q);
+    void setLocalScale(Vector3 s);
+    void setLocalEulerAngles(Vector3 e);
+
+    Vector3 position() const;
+    Quaternion rotation() const;
+    Vector3 eulerAngles() const;
+    Vector3 lossyScale() const;
+    void setPosition(Vector3 p);
+    void setRotation(Quaternion q);
+    void setEulerAngles(Vector3 e);
+    void SetPositionAndRotation(Vector3 p, Quaternion q);
+
+    Vector3 forward() const;
+    Vector3 right() const;
+    Vector3 up() const;
+
+    Matrix4 localToWorldMatrix() const;
+    Matrix4 worldToLocalMatrix() const;
+    Vector3 TransformPoint(Vector3 p) const;
+    Vector3 InverseTransformPoint(Vector3 p) const;
+    // Rotated and scaled, without translation.
+    Vector3 TransformVector(Vector3 v) const;
+    Vector3 TransformDirection(Vector3 d) const;
+    Vector3 InverseTransformDirection(Vector3 d) const;
+
+    // Bumped on every change to this transform or an ancestor; other layers compare it.
+    uint64_t version() const { return version_; }
+
+  private:
+    friend class GameObject;
+    friend class World;
+    void DetachFromParent();
+    void MarkChanged();
+
+    Transform* parent_ = nullptr;
+    std::vector<Transform*> children_;
+    Vector3 local_position_{0, 0, 0};
+    Quaternion local_rotation_{1, 0, 0, 0};
+    Vector3 local_scale_{1, 1, 1};
+    uint64_t version_ = 0;
+};
+
+}  // namespace engine
