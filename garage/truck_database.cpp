@@ -10,6 +10,22 @@
 
 namespace game {
 
+void TruckDatabase::Entry::Fields(engine::TypeBuilder<Entry>& t) {
+    t.Field("id", &Entry::id);
+    t.Field("displayName", &Entry::displayName);
+    t.Field("icon", &Entry::icon);
+    t.Field("garagePrefab", &Entry::garagePrefab);
+    t.Field("gameplayPrefab", &Entry::gameplayPrefab);
+    t.Field("price", &Entry::price);
+    t.Field("unlockedByDefault", &Entry::unlockedByDefault);
+}
+ENGINE_REGISTER_RECORD(TruckDatabase::Entry, "TruckDatabase.Entry");
+
+void TruckDatabase::Fields(engine::TypeBuilder<TruckDatabase>& t) {
+    t.Field("trucks", &TruckDatabase::trucks);
+}
+ENGINE_REGISTER_ASSET(TruckDatabase);
+
 int TruckDatabase::Count() const {
     return static_cast<int>(std::min<size_t>(trucks.size(), static_cast<size_t>(INT_MAX)));
 }

@@ -7,6 +7,8 @@
 
 #include "platform/core/object.h"
 #include "platform/core/ref.h"
+#include "platform/data/template.h"
+#include "platform/data/type_registry.h"
 
 namespace game {
 
@@ -17,11 +19,13 @@ class TruckDatabase : public engine::Object {
     struct Entry {
         std::string id = "canter_01";
         std::string displayName = "Canter 01";
-        engine::Ref<engine::Object> icon;            // sprite
-        engine::Ref<engine::Object> garagePrefab;    // template
-        engine::Ref<engine::Object> gameplayPrefab;  // template
+        engine::Ref<engine::Object> icon;  // sprite
+        engine::Ref<engine::Template> garagePrefab;
+        engine::Ref<engine::Template> gameplayPrefab;
         int price = 0;
         bool unlockedByDefault = false;
+
+        static void Fields(engine::TypeBuilder<Entry>& t);
     };
 
     // A row that is std::nullopt is a missing row; every reader skips it.
@@ -42,6 +46,8 @@ class TruckDatabase : public engine::Object {
     bool Validate() const;
     // Runs once the asset has been loaded.
     void OnLoaded();
+
+    static void Fields(engine::TypeBuilder<TruckDatabase>& t);
 };
 
 }  // namespace game

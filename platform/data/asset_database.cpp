@@ -99,6 +99,7 @@ Ref<Object> AssetDatabase::LoadAsset(std::string_view path) {
         assets_.emplace(key, std::move(made));
 
         ReadContext ctx(key, "asset " + type);
+        ctx.set_assets(this);
         for (auto it = doc->begin(); it != doc->end(); ++it) {
             if (it.key() == "type") continue;
             if (it.key() == "fields") {

@@ -29,8 +29,8 @@ std::optional<Json> ReadJsonFile(const std::filesystem::path& full, const std::s
 ObjectBuilder::ObjectBuilder(World& world, std::string file)
     : world_(world), file_(std::move(file)) {}
 
-GameObject* ObjectBuilder::Build(const Json& data, Transform* parent) {
-    return BuildObject(data, parent, "the root object");
+GameObject* ObjectBuilder::Build(const Json& data, Transform* parent, const std::string& label) {
+    return BuildObject(data, parent, label);
 }
 
 void ObjectBuilder::Defer(std::function<void()> fn) { deferred_.push_back(std::move(fn)); }
@@ -207,25 +207,24 @@ void ObjectBuilder::BuildComponent(GameObject* go, const Json& data, const std::
     Component* c = go->AddComponent(std::move(component));
     if (!c) return;
 
-    ctx.set_type("component " + type);
+    // From here on messages name the component rather than its place in the list.
+    ReadContext cctx(file_, "object '" + go->name() + "'", this);
+    cctx.set_type("component " + type);
     for (auto it = data.begin(); it != data.end(); ++it) {
         const std::string& key = it.key();
         if (key == "type") continue;
+        if (key == "fields") {
+            info->table->ReadFields(info->instance_of(c), it.value(), cctx, type);
+            continue;
+        }
+        auto field = cctx.Enter(key);
         if (key == "id") {
-            auto field = ctx.Enter("id");
-            RegisterId(it.value(), c, ctx);
+            RegisterId(it.value(), c, cctx);
         } else if (key == "enabled") {
-            auto field = ctx.Enter("enabled");
             bool enabled = true;
-            if (FieldCodec<bool>::Read(it.value(), enabled, ctx)) c->set_enabled(enabled);
-        } else if (key == "fields") {
-            // Field paths read from the component: drop the "components[i]" part.
-            ReadContext fields_ctx(file_, "object '" + go->name() + "'", this);
-            fields_ctx.set_type("component " + type);
-            info->table->ReadFields(info->instance_of(c), it.value(), fields_ctx, type);
+            if (FieldCodec<bool>::Read(it.value(), enabled, cctx)) c->set_enabled(enabled);
         } else {
-            auto field = ctx.Enter(key);
-            ctx.Error("no such key in a component (expected type, id, enabled, fields)");
+            cctx.Error("no such key in a component (expected type, id, enabled, fields)");
         }
     }
 }

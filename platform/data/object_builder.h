@@ -26,7 +26,9 @@ public:
     ObjectBuilder(World& world, std::string file);
 
     // One object and its children under parent; nullptr (logged) when data is not an object.
-    GameObject* Build(const Json& data, Transform* parent);
+    // label names the object in messages until its name is known.
+    GameObject* Build(const Json& data, Transform* parent,
+                      const std::string& label = "the root object");
     void ResolveReferences();
 
     // Every object built, in data order.

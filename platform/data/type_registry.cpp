@@ -14,12 +14,17 @@ namespace engine {
 // ---- names ----
 
 std::string DemangledTypeName(const std::type_info& type) {
+    static const std::pair<const std::type_info*, const char*> kKnown[] = {
+        {&typeid(std::string), "string"},   {&typeid(glm::vec2), "Vector2"},
+        {&typeid(glm::vec3), "Vector3"},    {&typeid(glm::vec4), "Vector4"},
+        {&typeid(glm::ivec2), "Vector2Int"}, {&typeid(glm::ivec3), "Vector3Int"},
+        {&typeid(glm::quat), "Quaternion"}, {&typeid(std::any), "any"}};
+    for (const auto& [known, name] : kKnown)
+        if (*known == type) return name;
     int status = 0;
     char* demangled = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
     std::string full = status == 0 && demangled ? demangled : type.name();
     std::free(demangled);
-    if (full == "std::__cxx11::basic_string<char, std::char_traits<char>, std::allocator<char> >")
-        return "string";
     // Strip namespaces, but not those inside template arguments.
     size_t depth = 0, cut = 0;
     for (size_t i = 0; i < full.size(); ++i) {
@@ -31,21 +36,12 @@ std::string DemangledTypeName(const std::type_info& type) {
 }
 
 std::string DescribeJson(const Json& value) {
-    switch (value.type()) {
-        case Json::value_t::null:
-            return "got null";
-        case Json::value_t::object:
-            return "got an object";
-        case Json::value_t::array:
-            return "got an array";
-        case Json::value_t::discarded:
-            return "got nothing";
-        default:
-            break;
-    }
+    if (value.is_discarded()) return "got nothing";
     std::string text = value.dump();
-    if (text.size() > 40) text = text.substr(0, 37) + "...";
-    return "got " + text;
+    if (text.size() <= 40) return "got " + text;
+    if (value.is_object()) return "got an object";
+    if (value.is_array()) return "got an array of " + std::to_string(value.size());
+    return "got " + text.substr(0, 37) + "...";
 }
 
 namespace data_detail {
@@ -155,6 +151,10 @@ std::string ReadContext::Where() const {
 
 void ReadContext::Error(std::string_view what) const { Log::Error(Where() + ": " + std::string(what)); }
 
+AssetDatabase* ReadContext::assets() const {
+    return assets_ ? assets_ : AssetDatabase::Current();
+}
+
 ReadContext::PathScope ReadContext::Enter(std::string_view field) {
     path_.emplace_back(field.empty() ? std::string("\"\"") : std::string(field));
     return PathScope(*this);
@@ -223,8 +223,8 @@ bool ParseRef(const Json& j, RefSpec* out, std::string* error) {
 }
 
 // An asset or template reference, loaded through the current database.
-Object* LoadShared(const RefSpec& spec, const ObjectWant& want, std::string* error) {
-    AssetDatabase* db = AssetDatabase::Current();
+Object* LoadShared(const RefSpec& spec, const ObjectWant& want, AssetDatabase* db,
+                   std::string* error) {
     if (!db) {
         *error = "no asset database is open to load '" + spec.path + "'";
         return nullptr;
@@ -245,13 +245,13 @@ Object* LoadShared(const RefSpec& spec, const ObjectWant& want, std::string* err
 
 // Resolves a reference at once; *is_null tells null apart from failure.
 Object* ResolveNow(const RefSpec& spec, const ObjectWant& want, ReferenceScope* scope,
-                   std::string* error) {
+                   AssetDatabase* db, std::string* error) {
     switch (spec.kind) {
         case RefSpec::Kind::Null:
             return nullptr;
         case RefSpec::Kind::Asset:
         case RefSpec::Kind::Template:
-            return LoadShared(spec, want, error);
+            return LoadShared(spec, want, db, error);
         case RefSpec::Kind::Local:
             if (!scope) {
                 *error = "reference to id '" + spec.id + "' where no objects exist";
@@ -281,7 +281,7 @@ bool ReadContext::RequestObject(const Json& value, const ObjectWant& want,
         });
         return true;
     }
-    Object* o = ResolveNow(spec, want, scope_, &error);
+    Object* o = ResolveNow(spec, want, scope_, assets(), &error);
     if (!o && spec.kind != RefSpec::Kind::Null) Error(error);
     assign(o);
     return true;
@@ -360,8 +360,8 @@ bool TakesEvent(const MethodInfo& m, const EventSignature& sig) {
 }
 
 // The constant a listener passes to m; false with *error when it does not fit.
-bool ConstantFor(const MethodInfo& m, const Json& arg, ReferenceScope* scope, Value* out,
-                 std::string* error) {
+bool ConstantFor(const MethodInfo& m, const Json& arg, ReferenceScope* scope, AssetDatabase* db,
+                 Value* out, std::string* error) {
     auto wrong = [&] {
         *error = "method '" + m.name + "' takes " + Takes(m) + ", the listener gives " +
                  DescribeJson(arg).substr(4);
@@ -404,7 +404,8 @@ bool ConstantFor(const MethodInfo& m, const Json& arg, ReferenceScope* scope, Va
             RefSpec spec;
             if (!arg.is_null() && !arg.is_object()) return wrong();
             if (!ParseRef(arg, &spec, error)) return false;
-            Object* o = ResolveNow(spec, ObjectWant{m.arg_type_name, m.object_cast}, scope, error);
+            Object* o =
+                ResolveNow(spec, ObjectWant{m.arg_type_name, m.object_cast}, scope, db, error);
             if (!o && spec.kind != RefSpec::Kind::Null) return false;
             *out = Value(Ref<Object>(o));
             return true;
@@ -418,10 +419,11 @@ bool ConstantFor(const MethodInfo& m, const Json& arg, ReferenceScope* scope, Va
 }
 
 void ResolveListener(const ListenerSpec& l, const EventSignature& sig, ReferenceScope* scope,
-                     const std::string& where, const std::function<void(const Binding&)>& add) {
+                     AssetDatabase* db, const std::string& where,
+                     const std::function<void(const Binding&)>& add) {
     auto fail = [&](const std::string& why) { Log::Error(where + ": listener left out: " + why); };
     std::string error;
-    Object* target = ResolveNow(l.target, WantOf<Object>(), scope, &error);
+    Object* target = ResolveNow(l.target, WantOf<Object>(), scope, db, &error);
     if (!target) return fail(error.empty() ? "the target is null" : error);
     std::vector<const MethodInfo*> methods;
     Object* callee = ChooseTarget(target, l, &methods, &error);
@@ -452,7 +454,7 @@ void ResolveListener(const ListenerSpec& l, const EventSignature& sig, Reference
         for (const MethodInfo* m : methods) {
             std::string e;
             Value v;
-            if (ConstantFor(*m, *l.arg, scope, &v, &e)) {
+            if (ConstantFor(*m, *l.arg, scope, db, &v, &e)) {
                 b.method = m;
                 b.constant = std::move(v);
                 break;
@@ -499,9 +501,8 @@ bool ReadContext::RequestBinding(const Json& value, const EventSignature& signat
     }
     if (auto arg = value.find("arg"); arg != value.end()) l.arg = *arg;
 
-    auto resolve = [l, signature, scope = scope_, where = Where(), add = std::move(add)] {
-        ResolveListener(l, signature, scope, where, add);
-    };
+    auto resolve = [l, signature, scope = scope_, db = assets(), where = Where(),
+                    add = std::move(add)] { ResolveListener(l, signature, scope, db, where, add); };
     if (scope_)
         scope_->Defer(std::move(resolve));
     else

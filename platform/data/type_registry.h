@@ -63,6 +63,7 @@ namespace engine {
 
 using Json = nlohmann::json;
 
+class AssetDatabase;
 class FieldTable;
 struct MethodInfo;
 
@@ -136,6 +137,9 @@ public:
 
     const std::string& file() const { return file_; }
     ReferenceScope* scope() const { return scope_; }
+    // Where {"asset"} and {"template"} values load from: the current database unless set.
+    AssetDatabase* assets() const;
+    void set_assets(AssetDatabase* db) { assets_ = db; }
     // "component Speedo" or "asset TruckDatabase".
     void set_type(std::string type) { type_ = std::move(type); }
 
@@ -175,6 +179,7 @@ private:
     std::string type_;
     std::vector<std::string> path_;
     ReferenceScope* scope_;
+    AssetDatabase* assets_ = nullptr;
 };
 
 // ---- codecs ----

@@ -45,6 +45,8 @@ Engine::~Engine() {
     routines_->Clear();
     world_->DestroyAll();
     routines_->Clear();
+    while (!services_.empty())
+        services_.pop_back();
     current_engine = previous_;
     Time::SetCurrent(previous_ ? &previous_->time_ : nullptr);
     World::SetCurrent(previous_ ? previous_->world_.get() : nullptr);
@@ -82,6 +84,8 @@ void Engine::Frame(float real_dt) {
     // 4. Start
     world_->RunPendingStarts();
     // 5. fixed steps, none at time scale 0
+    for (auto& hook : before_fixed_steps)
+        hook();
     fixed_accumulator_ += t.delta_time;
     const double step = t.fixed_delta_time;
     const double frame_end = t.time;
@@ -98,11 +102,15 @@ void Engine::Frame(float real_dt) {
         world_->RunPendingStarts();
     }
     t.time = frame_end;
+    for (auto& hook : after_fixed_steps)
+        hook();
     // 6. Update
     world_->RunUpdate();
     // 7. routines, then delayed calls
     routines_->ResumeFrame();
     world_->RunDelayedCalls();
+    for (auto& hook : after_update)
+        hook();
     // 8. LateUpdate
     world_->RunLateUpdate();
     // 9. rendering

@@ -4,6 +4,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <typeindex>
+#include <utility>
 #include <vector>
 
 #include "platform/core/main_thread_queue.h"
@@ -51,13 +53,32 @@ class Engine {
     void RequestQuit() { quit_requested_ = true; }
     bool quit_requested() const { return quit_requested_; }
 
-    // Hooks for the layers above the runtime (input, physics, rendering).
-    std::vector<std::function<void()>> input_phase;
-    std::vector<std::function<void(float)>> physics_step;
+    // A per-engine service of a layer above the runtime (physics world, audio mixer, input),
+    // made on first use as T(Engine&) and destroyed after the world's objects.
+    template <class T>
+    T& GetService();
+    template <class T>
+    T* FindService() const;
+
+    // Hooks for the layers above the runtime, in frame order.
+    std::vector<std::function<void()>> input_phase;         // platform events
+    std::vector<std::function<void()>> before_fixed_steps;  // every frame, before the steps
+    std::vector<std::function<void(float)>> physics_step;   // each fixed step, after FixedUpdate
+    std::vector<std::function<void()>> after_fixed_steps;   // every frame, after the steps
+    std::vector<std::function<void()>> after_update;        // after Update and routines
     std::vector<std::function<void()>> render_phase;
     std::vector<std::function<void()>> shutdown;
 
   private:
+    struct ServiceBase {
+        virtual ~ServiceBase() = default;
+    };
+    template <class T>
+    struct ServiceHolder : ServiceBase {
+        explicit ServiceHolder(Engine& e) : value(e) {}
+        T value;
+    };
+
     EngineOptions options_;
     ProjectSettings project_;
     TimeState time_;
@@ -71,6 +92,25 @@ class Engine {
     bool focus_value_ = true;
     bool quit_requested_ = false;
     Engine* previous_ = nullptr;
+    std::vector<std::pair<std::type_index, std::unique_ptr<ServiceBase>>> services_;
 };
+
+template <class T>
+T& Engine::GetService() {
+    if (T* found = FindService<T>())
+        return *found;
+    auto holder = std::make_unique<ServiceHolder<T>>(*this);
+    T& value = holder->value;
+    services_.emplace_back(std::type_index(typeid(T)), std::move(holder));
+    return value;
+}
+
+template <class T>
+T* Engine::FindService() const {
+    for (const auto& [type, service] : services_)
+        if (type == typeid(T))
+            return &static_cast<ServiceHolder<T>*>(service.get())->value;
+    return nullptr;
+}
 
 }  // namespace engine

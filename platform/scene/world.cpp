@@ -363,6 +363,19 @@ void World::RunPendingStarts() {
     }
 }
 
+bool World::EnsureStarted(Component* c) {
+    if (!c || c->destroying_ || !c->running_)
+        return false;
+    if (!c->started_) {
+        uint32_t generation = c->list_generation_;
+        c->started_ = true;
+        Guard(c, "Start", [c] { c->Start(); });
+        if (c->running_ && c->list_generation_ == generation)
+            AddToLists(c);
+    }
+    return c->running_ && !c->destroying_;
+}
+
 void World::MergeAdded(CallbackList& list) {
     if (list.added.empty())
         return;

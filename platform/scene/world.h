@@ -55,6 +55,10 @@ class World {
     GameObject* FindByName(std::string_view name) const;
     std::vector<GameObject*> LiveObjects() const;
 
+    // For layers that call components outside the frame lists (contacts, pointer events): true
+    // when the component is enabled on an active object; runs its Start first if still due.
+    bool EnsureStarted(Component* c);
+
     // Frame phases, called by the engine.
     void RunPendingStarts();
     void RunFixedUpdate();

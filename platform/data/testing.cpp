@@ -1,0 +1,54 @@
+#include "platform/data/testing.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "platform/core/log.h"
+
+namespace engine {
+
+std::filesystem::path TestEngine::DefaultAssetsRoot() {
+    if (const char* env = std::getenv("TRUCKGAME_ASSETS"); env && *env) return env;
+#ifdef TRUCKGAME_SOURCE_ASSETS
+    return TRUCKGAME_SOURCE_ASSETS;
+#else
+    return "assets";
+#endif
+}
+
+TestEngine::TestEngine() : TestEngine(TestEngineOptions{}) {}
+
+TestEngine::TestEngine(TestEngineOptions options)
+    : root_(options.assets_root.empty() ? DefaultAssetsRoot() : options.assets_root) {
+    EngineOptions engine_options;
+    if (!options.project_file.empty()) {
+        const std::filesystem::path file = options.project_file.is_absolute()
+                                               ? options.project_file
+                                               : root_ / options.project_file;
+        LoadProjectSettings(file, engine_options.project);
+    }
+    assets_ = std::make_unique<AssetDatabase>(root_);
+    loader_ = std::make_unique<JsonSceneLoader>(root_);
+    previous_assets_ = AssetDatabase::Current();
+    AssetDatabase::SetCurrent(assets_.get());
+    engine_ = std::make_unique<Engine>(std::move(engine_options));
+    engine_->scenes().SetLoader(loader_.get());
+}
+
+TestEngine::~TestEngine() {
+    // The world goes first: its components may still read assets while they are destroyed.
+    engine_.reset();
+    AssetDatabase::SetCurrent(previous_assets_);
+}
+
+void TestEngine::Step(int frames, float dt) { engine_->RunFrames(frames, dt); }
+
+void TestEngine::StepSeconds(float seconds, float dt) {
+    if (!(dt > 0) || !std::isfinite(seconds)) return;
+    const int frames = static_cast<int>(std::ceil(seconds / dt - 1e-4f));
+    engine_->RunFrames(frames, dt);
+}
+
+bool TestEngine::LoadScene(const std::string& name) { return engine_->scenes().LoadScene(name); }
+
+}  // namespace engine
