@@ -28,7 +28,7 @@ class Object {
     bool alive() const { return life_->alive; }
     const std::shared_ptr<LifeBlock>& life() const { return life_; }
 
-    // Type name for logs; registered types report their registered name.
+    // Class name without namespaces, for logs.
     virtual std::string TypeName() const;
 
   protected:

@@ -10,13 +10,18 @@ namespace {
 AssetDatabase* current_database = nullptr;
 }
 
-AssetDatabase* AssetDatabase::Current() { return current_database; }
-void AssetDatabase::SetCurrent(AssetDatabase* db) { current_database = db; }
+AssetDatabase* AssetDatabase::Current() {
+    return current_database;
+}
+void AssetDatabase::SetCurrent(AssetDatabase* db) {
+    current_database = db;
+}
 
 AssetDatabase::AssetDatabase(std::filesystem::path root) : root_(std::move(root)) {}
 
 AssetDatabase::~AssetDatabase() {
-    if (current_database == this) current_database = nullptr;
+    if (current_database == this)
+        current_database = nullptr;
 }
 
 std::string AssetDatabase::NormalPath(std::string_view path, std::string* error) {
@@ -54,14 +59,16 @@ Ref<Object> AssetDatabase::LoadAsset(std::string_view path) {
         Log::Error("Asset refused: " + error);
         return {};
     }
-    if (auto it = assets_.find(key); it != assets_.end()) return Ref<Object>(it->second.get());
+    if (auto it = assets_.find(key); it != assets_.end())
+        return Ref<Object>(it->second.get());
     const std::filesystem::path full = root_ / key;
 
     try {
         const std::string extension = std::filesystem::path(key).extension().string();
         if (auto loader = loaders_.find(extension); loader != loaders_.end()) {
             std::unique_ptr<Object> made = loader->second(full, key);
-            if (!made) return {};
+            if (!made)
+                return {};
             Object* raw = made.get();
             assets_.emplace(key, std::move(made));
             return Ref<Object>(raw);
@@ -101,7 +108,8 @@ Ref<Object> AssetDatabase::LoadAsset(std::string_view path) {
         ReadContext ctx(key, "asset " + type);
         ctx.set_assets(this);
         for (auto it = doc->begin(); it != doc->end(); ++it) {
-            if (it.key() == "type") continue;
+            if (it.key() == "type")
+                continue;
             if (it.key() == "fields") {
                 info->table->ReadFields(info->instance_of(asset), it.value(), ctx, type);
             } else {

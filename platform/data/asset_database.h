@@ -23,7 +23,7 @@ namespace engine {
 // file is {"type": "<registered asset type>", "fields": {...}}; once its fields are set its
 // OnLoaded() runs when the type has one. A template file is one OBJECT (see scene_loader.h).
 class AssetDatabase {
-public:
+  public:
     explicit AssetDatabase(std::filesystem::path root);
     ~AssetDatabase();
     AssetDatabase(const AssetDatabase&) = delete;
@@ -53,7 +53,7 @@ public:
     static AssetDatabase* Current();
     static void SetCurrent(AssetDatabase* db);
 
-private:
+  private:
     std::filesystem::path root_;
     std::map<std::string, std::unique_ptr<Object>, std::less<>> assets_;
     std::map<std::string, std::unique_ptr<Template>, std::less<>> templates_;
@@ -63,7 +63,8 @@ private:
 template <class T>
 Ref<T> AssetDatabase::Load(std::string_view path) {
     Ref<Object> any = LoadAsset(path);
-    if (!any) return {};
+    if (!any)
+        return {};
     Ref<T> typed = any.As<T>();
     if (!typed)
         Log::Error(std::string(path) + ": holds a " + TypeRegistry::NameOf(*any) + ", not a " +

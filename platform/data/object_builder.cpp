@@ -30,10 +30,12 @@ ObjectBuilder::ObjectBuilder(World& world, std::string file)
     : world_(world), file_(std::move(file)) {}
 
 GameObject* ObjectBuilder::Build(const Json& data, Transform* parent, const std::string& label) {
-    return BuildObject(data, parent, label);
+    return BuildObject(data, parent, label, 0);
 }
 
-void ObjectBuilder::Defer(std::function<void()> fn) { deferred_.push_back(std::move(fn)); }
+void ObjectBuilder::Defer(std::function<void()> fn) {
+    deferred_.push_back(std::move(fn));
+}
 
 void ObjectBuilder::ResolveReferences() {
     // Index loop: a resolution may defer more work.
@@ -50,14 +52,25 @@ void ObjectBuilder::ResolveReferences() {
 
 void ObjectBuilder::DestroyCreated() {
     for (GameObject* root : roots_)
-        if (root->alive()) world_.Destroy(root);
+        if (root->alive())
+            world_.Destroy(root);
     roots_.clear();
     created_.clear();
     deferred_.clear();
 }
 
+namespace {
+// Deeper hierarchies are refused rather than risking the stack on a damaged file.
+constexpr int kMaxDepth = 200;
+}  // namespace
+
 GameObject* ObjectBuilder::BuildObject(const Json& data, Transform* parent,
-                                       const std::string& fallback) {
+                                       const std::string& fallback, int depth) {
+    if (depth > kMaxDepth) {
+        Log::Error(file_ + ": " + fallback + ": objects are nested more than " +
+                   std::to_string(kMaxDepth) + " deep; the rest is left out");
+        return nullptr;
+    }
     if (!data.is_object()) {
         Log::Error(file_ + ": " + fallback + ": expected an object {\"name\": ..}, " +
                    DescribeJson(data));
@@ -78,10 +91,12 @@ GameObject* ObjectBuilder::BuildObject(const Json& data, Transform* parent,
         auto scope = ctx.Enter("active");
         FieldCodec<bool>::Read(*a, active, ctx);
     }
-    if (parent && !parent->alive()) parent = nullptr;
+    if (parent && !parent->alive())
+        parent = nullptr;
     GameObject* go = world_.CreateDormant(name, parent, active);
     created_.push_back(go);
-    if (!parent) roots_.push_back(go);
+    if (!parent)
+        roots_.push_back(go);
     Transform* t = go->transform();
 
     bool keep = false;
@@ -97,7 +112,8 @@ GameObject* ObjectBuilder::BuildObject(const Json& data, Transform* parent,
             RegisterId(v, go, ctx);
         } else if (key == "tag") {
             std::string tag;
-            if (!FieldCodec<std::string>::Read(v, tag, ctx)) continue;
+            if (!FieldCodec<std::string>::Read(v, tag, ctx))
+                continue;
             if (!world_.project().IsTagDefined(tag))
                 ctx.Error("tag '" + tag + "' is not defined in the project");
             else
@@ -111,7 +127,8 @@ GameObject* ObjectBuilder::BuildObject(const Json& data, Transform* parent,
                     go->set_layer(layer);
             } else if (v.is_number()) {
                 int layer = 0;
-                if (!FieldCodec<int>::Read(v, layer, ctx)) continue;
+                if (!FieldCodec<int>::Read(v, layer, ctx))
+                    continue;
                 if (layer < 0 || layer > 31)
                     ctx.Error("layer " + std::to_string(layer) + " is outside 0..31");
                 else
@@ -121,15 +138,19 @@ GameObject* ObjectBuilder::BuildObject(const Json& data, Transform* parent,
             }
         } else if (key == "position") {
             Vector3 p{0, 0, 0};
-            if (FieldCodec<Vector3>::Read(v, p, ctx)) t->setLocalPosition(p);
+            if (FieldCodec<Vector3>::Read(v, p, ctx))
+                t->setLocalPosition(p);
         } else if (key == "rotation") {
             Quaternion q = math::Identity();
-            if (FieldCodec<Quaternion>::Read(v, q, ctx)) t->setLocalRotation(q);
+            if (FieldCodec<Quaternion>::Read(v, q, ctx))
+                t->setLocalRotation(q);
         } else if (key == "scale") {
             Vector3 s{1, 1, 1};
-            if (FieldCodec<Vector3>::Read(v, s, ctx)) t->setLocalScale(s);
+            if (FieldCodec<Vector3>::Read(v, s, ctx))
+                t->setLocalScale(s);
         } else if (key == "dontDestroyOnLoad") {
-            if (!FieldCodec<bool>::Read(v, keep, ctx)) continue;
+            if (!FieldCodec<bool>::Read(v, keep, ctx))
+                continue;
             if (keep && parent) {
                 ctx.Error("only root objects can be kept across scene loads");
                 keep = false;
@@ -156,9 +177,10 @@ GameObject* ObjectBuilder::BuildObject(const Json& data, Transform* parent,
     if (children) {
         for (size_t i = 0; i < children->size(); ++i)
             BuildObject((*children)[i], t,
-                        "object '" + name + "', children[" + std::to_string(i) + "]");
+                        "object '" + name + "', children[" + std::to_string(i) + "]", depth + 1);
     }
-    if (keep) world_.DontDestroyOnLoad(go);
+    if (keep)
+        world_.DontDestroyOnLoad(go);
     return go;
 }
 
@@ -205,14 +227,16 @@ void ObjectBuilder::BuildComponent(GameObject* go, const Json& data, const std::
         return;
     }
     Component* c = go->AddComponent(std::move(component));
-    if (!c) return;
+    if (!c)
+        return;
 
     // From here on messages name the component rather than its place in the list.
     ReadContext cctx(file_, "object '" + go->name() + "'", this);
     cctx.set_type("component " + type);
     for (auto it = data.begin(); it != data.end(); ++it) {
         const std::string& key = it.key();
-        if (key == "type") continue;
+        if (key == "type")
+            continue;
         if (key == "fields") {
             info->table->ReadFields(info->instance_of(c), it.value(), cctx, type);
             continue;
@@ -222,7 +246,8 @@ void ObjectBuilder::BuildComponent(GameObject* go, const Json& data, const std::
             RegisterId(it.value(), c, cctx);
         } else if (key == "enabled") {
             bool enabled = true;
-            if (FieldCodec<bool>::Read(it.value(), enabled, cctx)) c->set_enabled(enabled);
+            if (FieldCodec<bool>::Read(it.value(), enabled, cctx))
+                c->set_enabled(enabled);
         } else {
             cctx.Error("no such key in a component (expected type, id, enabled, fields)");
         }
@@ -231,7 +256,8 @@ void ObjectBuilder::BuildComponent(GameObject* go, const Json& data, const std::
 
 void ObjectBuilder::RegisterId(const Json& id, Object* object, ReadContext& ctx) {
     std::string text;
-    if (!FieldCodec<std::string>::Read(id, text, ctx)) return;
+    if (!FieldCodec<std::string>::Read(id, text, ctx))
+        return;
     if (text.empty()) {
         ctx.Error("an id can't be empty");
         return;
@@ -250,10 +276,13 @@ Object* ObjectBuilder::FindLocal(std::string_view id, std::string_view component
     Object* o = it->second;
     auto* go = dynamic_cast<GameObject*>(o);
     if (!component.empty()) {
-        if (!go) go = static_cast<Component*>(o)->gameObject();
+        if (!go)
+            go = static_cast<Component*>(o)->gameObject();
         for (Component* c : go->components()) {
-            if (TypeRegistry::NameOf(*c) != component) continue;
-            if (Object* r = want.cast(c)) return r;
+            if (TypeRegistry::NameOf(*c) != component)
+                continue;
+            if (Object* r = want.cast(c))
+                return r;
             *error = "the " + std::string(component) + " of object '" + go->name() + "' is not a " +
                      want.type_name;
             return nullptr;
@@ -263,16 +292,20 @@ Object* ObjectBuilder::FindLocal(std::string_view id, std::string_view component
         return nullptr;
     }
     if (!go) {
-        if (Object* r = want.cast(o)) return r;
+        if (Object* r = want.cast(o))
+            return r;
         auto* c = static_cast<Component*>(o);
-        if (Object* r = want.cast(c->gameObject())) return r;
-        *error = "id '" + std::string(id) + "' names a " + TypeRegistry::NameOf(*c) +
-                 ", not a " + want.type_name;
+        if (Object* r = want.cast(c->gameObject()))
+            return r;
+        *error = "id '" + std::string(id) + "' names a " + TypeRegistry::NameOf(*c) + ", not a " +
+                 want.type_name;
         return nullptr;
     }
-    if (Object* r = want.cast(go)) return r;
+    if (Object* r = want.cast(go))
+        return r;
     for (Component* c : go->components())
-        if (Object* r = want.cast(c)) return r;
+        if (Object* r = want.cast(c))
+            return r;
     *error = "object '" + go->name() + "' (id '" + std::string(id) + "') has no " + want.type_name;
     return nullptr;
 }

@@ -22,7 +22,7 @@ class Transform;
 // depth-first data order, their components and fields; then, in ResolveReferences, the local
 // references and listeners of the file. Errors are logged naming the file and the object.
 class ObjectBuilder final : public ReferenceScope {
-public:
+  public:
     ObjectBuilder(World& world, std::string file);
 
     // One object and its children under parent; nullptr (logged) when data is not an object.
@@ -33,15 +33,16 @@ public:
 
     // Every object built, in data order.
     const std::vector<GameObject*>& created() const { return created_; }
-    // Destroys what was built (after a failure part-way).
+    // Destroys what was built (after a failure half-way).
     void DestroyCreated();
 
     void Defer(std::function<void()> fn) override;
     Object* FindLocal(std::string_view id, std::string_view component, const ObjectWant& want,
                       std::string* error) override;
 
-private:
-    GameObject* BuildObject(const Json& data, Transform* parent, const std::string& fallback);
+  private:
+    GameObject* BuildObject(const Json& data, Transform* parent, const std::string& fallback,
+                            int depth);
     void BuildComponent(GameObject* go, const Json& data, const std::string& owner);
     void RegisterId(const Json& id, Object* object, ReadContext& ctx);
 

@@ -26,12 +26,14 @@ void ForEachString(const Json& v, ReadContext& ctx, Fn&& fn) {
     for (size_t i = 0; i < v.size(); ++i) {
         auto scope = ctx.EnterIndex(i);
         std::string text;
-        if (FieldCodec<std::string>::Read(v[i], text, ctx)) fn(text);
+        if (FieldCodec<std::string>::Read(v[i], text, ctx))
+            fn(text);
     }
 }
 
 void ReadScenes(const Json& v, ProjectSettings& s, ReadContext& ctx) {
-    if (v.is_array()) s.scenes.clear();
+    if (v.is_array())
+        s.scenes.clear();
     ForEachString(v, ctx, [&](const std::string& name) {
         if (!IsSafeFileName(name))
             ctx.Error("'" + name + "' can't be a scene name");
@@ -66,7 +68,8 @@ void ReadLayers(const Json& v, ProjectSettings& s, ReadContext& ctx) {
             continue;
         }
         std::string name;
-        if (!FieldCodec<std::string>::Read(it.value(), name, ctx)) continue;
+        if (!FieldCodec<std::string>::Read(it.value(), name, ctx))
+            continue;
         const int other = s.NameToLayer(name);
         if (!name.empty() && other >= 0 && other != index) {
             ctx.Error("layer name '" + name + "' is already layer " + std::to_string(other));
@@ -78,7 +81,8 @@ void ReadLayers(const Json& v, ProjectSettings& s, ReadContext& ctx) {
 
 void ReadFixedStep(const Json& v, ProjectSettings& s, ReadContext& ctx) {
     float step = 0;
-    if (!FieldCodec<float>::Read(v, step, ctx)) return;
+    if (!FieldCodec<float>::Read(v, step, ctx))
+        return;
     if (!(step > 0) || !std::isfinite(step)) {
         ctx.Error("the fixed step must be above 0 seconds, got " + v.dump());
         return;
@@ -89,11 +93,13 @@ void ReadFixedStep(const Json& v, ProjectSettings& s, ReadContext& ctx) {
 int LayerOf(const Json& v, const ProjectSettings& s, ReadContext& ctx) {
     if (v.is_string()) {
         const int layer = s.NameToLayer(v.get<std::string>());
-        if (layer < 0) ctx.Error("layer '" + v.get<std::string>() + "' is not defined");
+        if (layer < 0)
+            ctx.Error("layer '" + v.get<std::string>() + "' is not defined");
         return layer;
     }
     int layer = -1;
-    if (!FieldCodec<int>::Read(v, layer, ctx)) return -1;
+    if (!FieldCodec<int>::Read(v, layer, ctx))
+        return -1;
     if (layer < 0 || layer > 31) {
         ctx.Error("layer " + std::to_string(layer) + " is outside 0..31");
         return -1;
@@ -115,7 +121,8 @@ void ReadCollisions(const Json& v, ProjectSettings& s, ReadContext& ctx) {
         }
         const int a = LayerOf(e[0], s, ctx);
         const int b = LayerOf(e[1], s, ctx);
-        if (a >= 0 && b >= 0) s.SetLayersCollide(a, b, e[2].get<bool>());
+        if (a >= 0 && b >= 0)
+            s.SetLayersCollide(a, b, e[2].get<bool>());
     }
 }
 
@@ -134,29 +141,33 @@ bool LoadProjectSettings(const std::filesystem::path& file, ProjectSettings& set
     } else {
         ReadContext ctx(shown, "project settings");
         // Layers before the collisions that name them.
-        static constexpr std::pair<const char*, void (*)(const Json&, ProjectSettings&,
-                                                         ReadContext&)>
-            kParts[] = {{"scenes", &ReadScenes},
-                        {"tags", &ReadTags},
-                        {"layers", &ReadLayers},
-                        {"fixedStep", &ReadFixedStep},
-                        {"layerCollisions", &ReadCollisions}};
-        for (const auto& [key, read] : kParts) {
+        static constexpr std::pair<const char*,
+                                   void (*)(const Json&, ProjectSettings&, ReadContext&)>
+            kSections[] = {{"scenes", &ReadScenes},
+                           {"tags", &ReadTags},
+                           {"layers", &ReadLayers},
+                           {"fixedStep", &ReadFixedStep},
+                           {"layerCollisions", &ReadCollisions}};
+        for (const auto& [key, read] : kSections) {
             auto it = doc->find(key);
-            if (it == doc->end()) continue;
+            if (it == doc->end())
+                continue;
             auto scope = ctx.Enter(key);
             read(*it, settings, ctx);
         }
         for (auto it = doc->begin(); it != doc->end(); ++it) {
             bool known = false;
-            for (const auto& part : kParts) known = known || it.key() == part.first;
-            if (known) continue;
+            for (const auto& section : kSections)
+                known = known || it.key() == section.first;
+            if (known)
+                continue;
             auto scope = ctx.Enter(it.key());
             ctx.Error("no such setting");
         }
     }
     const std::vector<std::string> errors = capture.Lines(LogLevel::Error);
-    if (error && !errors.empty()) *error = errors.front();
+    if (error && !errors.empty())
+        *error = errors.front();
     return errors.empty();
 }
 
@@ -165,7 +176,7 @@ bool LoadProjectSettings(const std::filesystem::path& file, ProjectSettings& set
 namespace {
 
 class JsonPreparedScene : public PreparedScene {
-public:
+  public:
     JsonPreparedScene(std::string file, Json doc) : file(std::move(file)), doc(std::move(doc)) {}
     std::string file;
     Json doc;
@@ -184,14 +195,18 @@ std::shared_ptr<PreparedScene> JsonSceneLoader::Prepare(const std::string& name,
                                                         std::string* error) {
     std::string why;
     auto fail = [&](std::string text) -> std::shared_ptr<PreparedScene> {
-        if (error) *error = std::move(text);
+        if (error)
+            *error = std::move(text);
         return nullptr;
     };
-    if (!IsSafeFileName(name)) return fail("'" + name + "' can't be a scene name");
+    if (!IsSafeFileName(name))
+        return fail("'" + name + "' can't be a scene name");
     const std::string file = ScenePath(name);
     std::optional<Json> doc = ReadJsonFile(root_ / file, file, &why);
-    if (!doc) return fail(why);
-    if (!doc->is_object()) return fail(file + ": expected {\"objects\": [..]}, " + DescribeJson(*doc));
+    if (!doc)
+        return fail(why);
+    if (!doc->is_object())
+        return fail(file + ": expected {\"objects\": [..]}, " + DescribeJson(*doc));
     auto objects = doc->find("objects");
     if (objects == doc->end() || !objects->is_array())
         return fail(file + ": a scene needs \"objects\": an array of objects, " +
@@ -203,7 +218,8 @@ bool JsonSceneLoader::Build(PreparedScene& prepared, World& world,
                             std::vector<GameObject*>* created, std::string* error) {
     auto* scene = dynamic_cast<JsonPreparedScene*>(&prepared);
     if (!scene) {
-        if (error) *error = "the scene was not prepared by the JSON loader";
+        if (error)
+            *error = "the scene was not prepared by the JSON loader";
         return false;
     }
     for (auto it = scene->doc.begin(); it != scene->doc.end(); ++it)
@@ -218,10 +234,12 @@ bool JsonSceneLoader::Build(PreparedScene& prepared, World& world,
         builder.ResolveReferences();
     } catch (const std::exception& e) {
         builder.DestroyCreated();
-        if (error) *error = scene->file + ": building failed: " + e.what();
+        if (error)
+            *error = scene->file + ": building failed: " + e.what();
         return false;
     }
-    if (created) *created = builder.created();
+    if (created)
+        *created = builder.created();
     return true;
 }
 

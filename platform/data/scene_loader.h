@@ -65,13 +65,13 @@
 namespace engine {
 
 // Fills settings from the project file. Errors are logged; false (with *error holding the
-// first) when anything was wrong, the good parts still applied.
+// first) when anything was wrong, the valid settings still applied.
 bool LoadProjectSettings(const std::filesystem::path& file, ProjectSettings& settings,
                          std::string* error = nullptr);
 
 // Reads scenes from <assets root>/scenes/<Name>.json.
 class JsonSceneLoader : public SceneLoader {
-public:
+  public:
     explicit JsonSceneLoader(std::filesystem::path assets_root);
 
     const std::filesystem::path& root() const { return root_; }
@@ -81,12 +81,12 @@ public:
     // Reads and parses the file; none with *error when it is missing or damaged.
     std::shared_ptr<PreparedScene> Prepare(const std::string& name, std::string* error) override;
     // Creates the objects with their fields set and references resolved, without callbacks.
-    // Errors in parts of the scene are logged and the rest is built; false only when nothing
+    // Errors inside the scene are logged and the rest is built; false only when nothing
     // could be built.
     bool Build(PreparedScene& prepared, World& world, std::vector<GameObject*>* created,
                std::string* error) override;
 
-private:
+  private:
     std::filesystem::path root_;
 };
 

@@ -21,14 +21,14 @@ Lines& Journal() {
 }
 
 class SceneMarker : public Component {
-public:
+  public:
     int n = 0;
     static void Fields(TypeBuilder<SceneMarker>& t) { t.Field("n", &SceneMarker::n); }
 };
 ENGINE_REGISTER_COMPONENT(SceneMarker);
 
 class SceneProbe : public Component {
-public:
+  public:
     std::string label = "probe";
     int value = 0;
     Ref<GameObject> other;
@@ -74,26 +74,30 @@ TestEngineOptions TestAssets() {
 bool ErrorWith(const LogCapture& log, const std::vector<std::string>& fragments) {
     for (const std::string& line : log.Lines(LogLevel::Error)) {
         bool all = true;
-        for (const auto& f : fragments) all = all && line.find(f) != std::string::npos;
-        if (all) return true;
+        for (const auto& f : fragments)
+            all = all && line.find(f) != std::string::npos;
+        if (all)
+            return true;
     }
     return false;
 }
 
 std::string AllErrors(const LogCapture& log) {
     std::string out;
-    for (const auto& line : log.Lines(LogLevel::Error)) out += line + "\n";
+    for (const auto& line : log.Lines(LogLevel::Error))
+        out += line + "\n";
     return out;
 }
 
 GameObject* Named(World& w, std::string_view name) {
     for (GameObject* o : w.LiveObjects())
-        if (o->name() == name) return o;
+        if (o->name() == name)
+            return o;
     return nullptr;
 }
 
 class SceneLoaderTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { Journal().clear(); }
     Lines Take() { return std::exchange(Journal(), {}); }
     TestEngine test{TestAssets()};
@@ -106,7 +110,8 @@ TEST_F(SceneLoaderTest, BuildCreatesEveryObjectInDataOrderAndRunsNoCallback) {
     std::vector<GameObject*> created;
     ASSERT_TRUE(test.loader().Build(*prepared, test.world(), &created, &error)) << error;
     Lines names;
-    for (GameObject* o : created) names.push_back(o->name());
+    for (GameObject* o : created)
+        names.push_back(o->name());
     EXPECT_EQ(names, (Lines{"World", "Truck", "Hidden", "Deep", "Kept", "GameObject"}));
     EXPECT_TRUE(Take().empty()) << "fields are set but no callback runs before creation";
 
@@ -219,9 +224,9 @@ TEST_F(SceneLoaderTest, ErrorsNameTheFileTheObjectAndTheFieldAndTheRestLoads) {
     };
     for (Lines fragments : expected) {
         fragments.push_back("scenes/Errors.json: ");
-        EXPECT_TRUE(ErrorWith(log, fragments)) << fragments[0] << " / " << fragments.back()
-                                               << "\nlogged:\n"
-                                               << AllErrors(log);
+        EXPECT_TRUE(ErrorWith(log, fragments))
+            << fragments[0] << " / " << fragments.back() << "\nlogged:\n"
+            << AllErrors(log);
     }
     EXPECT_EQ(log.Count(LogLevel::Error), expected.size()) << AllErrors(log);
 
@@ -258,7 +263,8 @@ TEST_F(SceneLoaderTest, AMissingOrDamagedSceneIsRefusedWithItsFile) {
     for (const auto& c : cases) {
         std::string error;
         EXPECT_FALSE(test.loader().Prepare(c.scene, &error)) << c.scene;
-        for (const auto& f : c.fragments) EXPECT_NE(error.find(f), std::string::npos) << error;
+        for (const auto& f : c.fragments)
+            EXPECT_NE(error.find(f), std::string::npos) << error;
     }
 
     ASSERT_TRUE(test.LoadScene("Layout"));
@@ -305,7 +311,7 @@ TEST(ProjectSettingsFileTest, FillsScenesTagsLayersStepAndCollisions) {
     EXPECT_EQ(test.project().SceneIndex("Bindings"), 6);
 }
 
-TEST(ProjectSettingsFileTest, BadPartsAreNamedAndSkipped) {
+TEST(ProjectSettingsFileTest, BadSettingsAreNamedAndSkipped) {
     const struct {
         const char* text;
         Lines fragments;
@@ -340,7 +346,8 @@ TEST(ProjectSettingsFileTest, BadPartsAreNamedAndSkipped) {
         EXPECT_FALSE(LoadProjectSettings(file, s, &error)) << c.text;
         Log::SetTerminalOutput(true);
         EXPECT_NE(error.find(name), std::string::npos) << error;
-        for (const auto& f : c.fragments) EXPECT_NE(error.find(f), std::string::npos) << error;
+        for (const auto& f : c.fragments)
+            EXPECT_NE(error.find(f), std::string::npos) << error;
         EXPECT_EQ(log.Count(LogLevel::Error), 1u) << c.text;
         EXPECT_FLOAT_EQ(s.fixed_step, 0.02f) << c.text;
         EXPECT_EQ(s.NameToLayer("UI"), 5);
@@ -353,11 +360,11 @@ TEST(ProjectSettingsFileTest, BadPartsAreNamedAndSkipped) {
                                                R"({"scenes": ["A", "A", "B"], "fixedStep": 0.01,
                                                    "tags": ["Truck", 3]})"),
                                      s, &error));
-    EXPECT_FALSE(LoadProjectSettings(std::filesystem::path(::testing::TempDir()) / "none.json", s,
-                                     &error));
+    EXPECT_FALSE(
+        LoadProjectSettings(std::filesystem::path(::testing::TempDir()) / "none.json", s, &error));
     Log::SetTerminalOutput(true);
     EXPECT_NE(error.find("none.json: the file can't be read"), std::string::npos) << error;
-    EXPECT_EQ(s.scenes, (Lines{"A", "B"})) << "the good parts still apply";
+    EXPECT_EQ(s.scenes, (Lines{"A", "B"})) << "the good settings still apply";
     EXPECT_FLOAT_EQ(s.fixed_step, 0.01f);
     EXPECT_TRUE(s.IsTagDefined("Truck")) << "good elements of a list still apply";
 }

@@ -28,8 +28,8 @@ GameObject* Build(const Ref<Template>& tpl, Transform* parent, Place&& place) {
         Log::Error("Instantiate: the template is missing or was unloaded");
         return nullptr;
     }
-    World* world = parent && parent->gameObject() ? &parent->gameObject()->world()
-                                                  : World::Current();
+    World* world =
+        parent && parent->gameObject() ? &parent->gameObject()->world() : World::Current();
     if (!world) {
         Log::Error("Instantiate " + t->file() + ": no world is running");
         return nullptr;
@@ -41,7 +41,8 @@ GameObject* Build(const Ref<Template>& tpl, Transform* parent, Place&& place) {
     ObjectBuilder builder(*world, t->file());
     try {
         GameObject* root = builder.Build(t->root(), parent);
-        if (!root) return nullptr;
+        if (!root)
+            return nullptr;
         root->set_name(root->name() + " (Clone)");
         place(*root->transform());
         builder.ResolveReferences();
@@ -59,8 +60,7 @@ GameObject* Build(const Ref<Template>& tpl, Transform* parent, Place&& place) {
 
 GameObject* Instantiate(const Ref<Template>& tpl, Vector3 position, Quaternion rotation,
                         Transform* parent) {
-    return Build(tpl, parent,
-                 [&](Transform& t) { t.SetPositionAndRotation(position, rotation); });
+    return Build(tpl, parent, [&](Transform& t) { t.SetPositionAndRotation(position, rotation); });
 }
 
 GameObject* InstantiateUnder(const Ref<Template>& tpl, Transform* parent) {

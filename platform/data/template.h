@@ -16,7 +16,7 @@ class Transform;
 // A stored object tree (one OBJECT of the scene format, with its children) to build copies
 // of at run time. Loaded and shared by the AssetDatabase.
 class Template : public Object {
-public:
+  public:
     Template(std::string file, nlohmann::json root);
 
     // The file it came from, relative to the assets root, for messages.
@@ -24,7 +24,7 @@ public:
     const nlohmann::json& root() const { return root_; }
     std::string TypeName() const override { return "Template"; }
 
-private:
+  private:
     std::string file_;
     nlohmann::json root_;
 };

@@ -8,7 +8,8 @@
 namespace engine {
 
 std::filesystem::path TestEngine::DefaultAssetsRoot() {
-    if (const char* env = std::getenv("TRUCKGAME_ASSETS"); env && *env) return env;
+    if (const char* env = std::getenv("TRUCKGAME_ASSETS"); env && *env)
+        return env;
 #ifdef TRUCKGAME_SOURCE_ASSETS
     return TRUCKGAME_SOURCE_ASSETS;
 #else
@@ -41,14 +42,19 @@ TestEngine::~TestEngine() {
     AssetDatabase::SetCurrent(previous_assets_);
 }
 
-void TestEngine::Step(int frames, float dt) { engine_->RunFrames(frames, dt); }
+void TestEngine::Step(int frames, float dt) {
+    engine_->RunFrames(frames, dt);
+}
 
 void TestEngine::StepSeconds(float seconds, float dt) {
-    if (!(dt > 0) || !std::isfinite(seconds)) return;
+    if (!(dt > 0) || !std::isfinite(seconds))
+        return;
     const int frames = static_cast<int>(std::ceil(seconds / dt - 1e-4f));
     engine_->RunFrames(frames, dt);
 }
 
-bool TestEngine::LoadScene(const std::string& name) { return engine_->scenes().LoadScene(name); }
+bool TestEngine::LoadScene(const std::string& name) {
+    return engine_->scenes().LoadScene(name);
+}
 
 }  // namespace engine

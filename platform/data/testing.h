@@ -20,7 +20,7 @@ struct TestEngineOptions {
 // An engine for tests: in-memory preferences, the JSON scene loader and an asset database on the
 // assets folder. It and its database are current for its lifetime.
 class TestEngine {
-public:
+  public:
     TestEngine();
     explicit TestEngine(TestEngineOptions options);
     ~TestEngine();
@@ -43,7 +43,7 @@ public:
     // $TRUCKGAME_ASSETS, else the source tree's assets folder.
     static std::filesystem::path DefaultAssetsRoot();
 
-private:
+  private:
     std::filesystem::path root_;
     std::unique_ptr<AssetDatabase> assets_;
     std::unique_ptr<JsonSceneLoader> loader_;

@@ -15,12 +15,13 @@ namespace engine {
 
 std::string DemangledTypeName(const std::type_info& type) {
     static const std::pair<const std::type_info*, const char*> kKnown[] = {
-        {&typeid(std::string), "string"},   {&typeid(glm::vec2), "Vector2"},
-        {&typeid(glm::vec3), "Vector3"},    {&typeid(glm::vec4), "Vector4"},
+        {&typeid(std::string), "string"},    {&typeid(glm::vec2), "Vector2"},
+        {&typeid(glm::vec3), "Vector3"},     {&typeid(glm::vec4), "Vector4"},
         {&typeid(glm::ivec2), "Vector2Int"}, {&typeid(glm::ivec3), "Vector3Int"},
-        {&typeid(glm::quat), "Quaternion"}, {&typeid(std::any), "any"}};
+        {&typeid(glm::quat), "Quaternion"},  {&typeid(std::any), "any"}};
     for (const auto& [known, name] : kKnown)
-        if (*known == type) return name;
+        if (*known == type)
+            return name;
     int status = 0;
     char* demangled = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
     std::string full = status == 0 && demangled ? demangled : type.name();
@@ -28,19 +29,26 @@ std::string DemangledTypeName(const std::type_info& type) {
     // Strip namespaces, but not those inside template arguments.
     size_t depth = 0, cut = 0;
     for (size_t i = 0; i < full.size(); ++i) {
-        if (full[i] == '<') ++depth;
-        if (full[i] == '>' && depth > 0) --depth;
-        if (depth == 0 && full.compare(i, 2, "::") == 0) cut = i + 2;
+        if (full[i] == '<')
+            ++depth;
+        if (full[i] == '>' && depth > 0)
+            --depth;
+        if (depth == 0 && full.compare(i, 2, "::") == 0)
+            cut = i + 2;
     }
     return full.substr(cut);
 }
 
 std::string DescribeJson(const Json& value) {
-    if (value.is_discarded()) return "got nothing";
+    if (value.is_discarded())
+        return "got nothing";
     std::string text = value.dump();
-    if (text.size() <= 40) return "got " + text;
-    if (value.is_object()) return "got an object";
-    if (value.is_array()) return "got an array of " + std::to_string(value.size());
+    if (text.size() <= 40)
+        return "got " + text;
+    if (value.is_object())
+        return "got an object";
+    if (value.is_array())
+        return "got an array of " + std::to_string(value.size());
     return "got " + text.substr(0, 37) + "...";
 }
 
@@ -48,9 +56,12 @@ namespace data_detail {
 
 std::string UnqualifiedName(std::string_view spelled) {
     auto colon = spelled.rfind("::");
-    if (colon != std::string_view::npos) spelled.remove_prefix(colon + 2);
-    while (!spelled.empty() && spelled.front() == ' ') spelled.remove_prefix(1);
-    while (!spelled.empty() && spelled.back() == ' ') spelled.remove_suffix(1);
+    if (colon != std::string_view::npos)
+        spelled.remove_prefix(colon + 2);
+    while (!spelled.empty() && spelled.front() == ' ')
+        spelled.remove_prefix(1);
+    while (!spelled.empty() && spelled.back() == ' ')
+        spelled.remove_suffix(1);
     return std::string(spelled);
 }
 
@@ -93,14 +104,16 @@ bool ReadRotation(const Json& j, Quaternion* out, ReadContext& ctx) {
     auto all_numbers = [&](std::initializer_list<const char*> keys) {
         for (const char* k : keys) {
             auto it = j.find(k);
-            if (it == j.end() || !it->is_number()) return false;
+            if (it == j.end() || !it->is_number())
+                return false;
         }
         return true;
     };
     if (j.is_array() && j.size() == 3 &&
         std::all_of(j.begin(), j.end(), [](const Json& e) { return e.is_number(); })) {
         Vector3 e;
-        if (!FieldCodec<Vector3>::Read(j, e, ctx)) return false;
+        if (!FieldCodec<Vector3>::Read(j, e, ctx))
+            return false;
         *out = math::Euler(e.x, e.y, e.z);
         return true;
     }
@@ -124,8 +137,7 @@ bool ReadRotation(const Json& j, Quaternion* out, ReadContext& ctx) {
 void ReportBadArgument(const std::string& method, const Object* target, ArgKind wanted,
                        const Value& given) {
     Log::Error("Listener call " + method + " on '" + (target ? target->name() : std::string("?")) +
-               "' wants " + ArgKindName(wanted) + " but was given " +
-               ArgKindName(KindOf(given)));
+               "' wants " + ArgKindName(wanted) + " but was given " + ArgKindName(KindOf(given)));
 }
 
 }  // namespace data_detail
@@ -137,11 +149,13 @@ ReadContext::ReadContext(std::string file, std::string owner, ReferenceScope* sc
 
 std::string ReadContext::Where() const {
     std::string s = file_ + ": " + owner_;
-    if (!type_.empty()) s += ", " + type_;
+    if (!type_.empty())
+        s += ", " + type_;
     if (!path_.empty()) {
         s += ", field '";
         for (size_t i = 0; i < path_.size(); ++i) {
-            if (i > 0 && path_[i].front() != '[') s += '.';
+            if (i > 0 && path_[i].front() != '[')
+                s += '.';
             s += path_[i];
         }
         s += "'";
@@ -149,7 +163,9 @@ std::string ReadContext::Where() const {
     return s;
 }
 
-void ReadContext::Error(std::string_view what) const { Log::Error(Where() + ": " + std::string(what)); }
+void ReadContext::Error(std::string_view what) const {
+    Log::Error(Where() + ": " + std::string(what));
+}
 
 AssetDatabase* ReadContext::assets() const {
     return assets_ ? assets_ : AssetDatabase::Current();
@@ -168,7 +184,7 @@ ReadContext::PathScope ReadContext::EnterIndex(size_t index) {
 namespace {
 
 // A parsed reference value.
-struct RefSpec {
+struct ParsedRef {
     enum class Kind { Null, Local, Asset, Template } kind = Kind::Null;
     std::string id;         // Local
     std::string component;  // Local, optional
@@ -178,9 +194,9 @@ struct RefSpec {
 const char* const kRefShapes =
     "a reference {\"ref\": id}, {\"asset\": path}, {\"template\": path} or null";
 
-bool ParseRef(const Json& j, RefSpec* out, std::string* error) {
+bool ParseRef(const Json& j, ParsedRef* out, std::string* error) {
     if (j.is_null()) {
-        out->kind = RefSpec::Kind::Null;
+        out->kind = ParsedRef::Kind::Null;
         return true;
     }
     if (!j.is_object()) {
@@ -195,16 +211,16 @@ bool ParseRef(const Json& j, RefSpec* out, std::string* error) {
             return false;
         }
         if (!it->is_string() || it->get<std::string>().empty()) {
-            *error = "\"" + key + "\" of a reference must be a non-empty string, " +
-                     DescribeJson(*it);
+            *error =
+                "\"" + key + "\" of a reference must be a non-empty string, " + DescribeJson(*it);
             return false;
         }
         if (key == "ref") {
-            out->kind = RefSpec::Kind::Local;
+            out->kind = ParsedRef::Kind::Local;
             out->id = it->get<std::string>();
             ++kinds;
         } else if (key == "asset" || key == "template") {
-            out->kind = key == "asset" ? RefSpec::Kind::Asset : RefSpec::Kind::Template;
+            out->kind = key == "asset" ? ParsedRef::Kind::Asset : ParsedRef::Kind::Template;
             out->path = it->get<std::string>();
             ++kinds;
         } else {
@@ -215,7 +231,7 @@ bool ParseRef(const Json& j, RefSpec* out, std::string* error) {
         *error = std::string("expected ") + kRefShapes + ", got " + j.dump();
         return false;
     }
-    if (!out->component.empty() && out->kind != RefSpec::Kind::Local) {
+    if (!out->component.empty() && out->kind != ParsedRef::Kind::Local) {
         *error = "\"component\" goes with \"ref\" only, got " + j.dump();
         return false;
     }
@@ -223,41 +239,41 @@ bool ParseRef(const Json& j, RefSpec* out, std::string* error) {
 }
 
 // An asset or template reference, loaded through the current database.
-Object* LoadShared(const RefSpec& spec, const ObjectWant& want, AssetDatabase* db,
+Object* LoadShared(const ParsedRef& ref, const ObjectWant& want, AssetDatabase* db,
                    std::string* error) {
     if (!db) {
-        *error = "no asset database is open to load '" + spec.path + "'";
+        *error = "no asset database is open to load '" + ref.path + "'";
         return nullptr;
     }
-    Object* o = spec.kind == RefSpec::Kind::Asset ? db->LoadAsset(spec.path).get()
-                                                  : db->LoadTemplate(spec.path).get();
+    Object* o = ref.kind == ParsedRef::Kind::Asset ? db->LoadAsset(ref.path).get()
+                                                   : db->LoadTemplate(ref.path).get();
     if (!o) {
-        *error = std::string(spec.kind == RefSpec::Kind::Asset ? "asset" : "template") + " '" +
-                 spec.path + "' could not be loaded";
+        *error = std::string(ref.kind == ParsedRef::Kind::Asset ? "asset" : "template") + " '" +
+                 ref.path + "' could not be loaded";
         return nullptr;
     }
     Object* r = want.cast(o);
     if (!r)
-        *error = "'" + spec.path + "' holds a " + TypeRegistry::NameOf(*o) + ", not a " +
-                 want.type_name;
+        *error =
+            "'" + ref.path + "' holds a " + TypeRegistry::NameOf(*o) + ", not a " + want.type_name;
     return r;
 }
 
-// Resolves a reference at once; *is_null tells null apart from failure.
-Object* ResolveNow(const RefSpec& spec, const ObjectWant& want, ReferenceScope* scope,
+// Resolves a reference at once; nullptr for null, and with *error set on failure.
+Object* ResolveNow(const ParsedRef& ref, const ObjectWant& want, ReferenceScope* scope,
                    AssetDatabase* db, std::string* error) {
-    switch (spec.kind) {
-        case RefSpec::Kind::Null:
+    switch (ref.kind) {
+        case ParsedRef::Kind::Null:
             return nullptr;
-        case RefSpec::Kind::Asset:
-        case RefSpec::Kind::Template:
-            return LoadShared(spec, want, db, error);
-        case RefSpec::Kind::Local:
+        case ParsedRef::Kind::Asset:
+        case ParsedRef::Kind::Template:
+            return LoadShared(ref, want, db, error);
+        case ParsedRef::Kind::Local:
             if (!scope) {
-                *error = "reference to id '" + spec.id + "' where no objects exist";
+                *error = "reference to id '" + ref.id + "' where no objects exist";
                 return nullptr;
             }
-            return scope->FindLocal(spec.id, spec.component, want, error);
+            return scope->FindLocal(ref.id, ref.component, want, error);
     }
     return nullptr;
 }
@@ -266,23 +282,25 @@ Object* ResolveNow(const RefSpec& spec, const ObjectWant& want, ReferenceScope* 
 
 bool ReadContext::RequestObject(const Json& value, const ObjectWant& want,
                                 std::function<void(Object*)> assign) {
-    RefSpec spec;
+    ParsedRef ref;
     std::string error;
-    if (!ParseRef(value, &spec, &error)) {
+    if (!ParseRef(value, &ref, &error)) {
         Error(error);
         return false;
     }
-    if (spec.kind == RefSpec::Kind::Local && scope_) {
-        scope_->Defer([scope = scope_, spec, want, assign, where = Where()] {
+    if (ref.kind == ParsedRef::Kind::Local && scope_) {
+        scope_->Defer([scope = scope_, ref, want, assign, where = Where()] {
             std::string err;
-            Object* o = scope->FindLocal(spec.id, spec.component, want, &err);
-            if (!o) Log::Error(where + ": " + err);
+            Object* o = scope->FindLocal(ref.id, ref.component, want, &err);
+            if (!o)
+                Log::Error(where + ": " + err);
             assign(o);
         });
         return true;
     }
-    Object* o = ResolveNow(spec, want, scope_, assets(), &error);
-    if (!o && spec.kind != RefSpec::Kind::Null) Error(error);
+    Object* o = ResolveNow(ref, want, scope_, assets(), &error);
+    if (!o && ref.kind != ParsedRef::Kind::Null)
+        Error(error);
     assign(o);
     return true;
 }
@@ -300,42 +318,43 @@ const FieldTable& GameObjectMethods() {
     return table;
 }
 
-std::string Article(ArgKind kind) {
-    switch (kind) {
-        case ArgKind::None:
-            return "no argument";
-        case ArgKind::Int:
-            return "an int";
-        case ArgKind::EventData:
-            return "event data";
-        default:
-            return std::string("a ") + ArgKindName(kind);
-    }
+std::string WithArticle(const std::string& noun) {
+    const bool vowel =
+        !noun.empty() && std::string_view("aeiouAEIOU").find(noun[0]) != std::string_view::npos;
+    return (vowel ? "an " : "a ") + noun;
 }
 
+// "an int", "a GameObject": what a method takes.
 std::string Takes(const MethodInfo& m) {
-    if (m.arg == ArgKind::EventData || m.arg == ArgKind::Object) return "a " + m.arg_type_name;
-    return Article(m.arg);
+    if (m.arg == ArgKind::None)
+        return "no argument";
+    if (m.arg == ArgKind::EventData && m.data_type == typeid(std::any))
+        return "event data of any type";
+    if (m.arg == ArgKind::EventData || m.arg == ArgKind::Object)
+        return WithArticle(m.arg_type_name);
+    return WithArticle(ArgKindName(m.arg));
 }
 
-struct ListenerSpec {
-    RefSpec target;
+struct ListenerData {
+    ParsedRef target;
     std::string method;
     std::optional<Json> arg;
 };
 
 // The object whose method is called, and the overloads of that name it has.
-Object* ChooseTarget(Object* target, const ListenerSpec& l,
-                     std::vector<const MethodInfo*>* methods, std::string* error) {
+Object* ChooseTarget(Object* target, const ListenerData& l, std::vector<const MethodInfo*>* methods,
+                     std::string* error) {
     if (auto* go = dynamic_cast<GameObject*>(target)) {
         for (Component* c : go->components()) {
             if (const TypeInfo* info = TypeRegistry::FindFor(typeid(*c))) {
                 *methods = info->table->FindMethods(l.method);
-                if (!methods->empty()) return c;
+                if (!methods->empty())
+                    return c;
             }
         }
         *methods = GameObjectMethods().FindMethods(l.method);
-        if (!methods->empty()) return go;
+        if (!methods->empty())
+            return go;
         *error = "no component on object '" + go->name() + "' has a method '" + l.method + "'";
         return nullptr;
     }
@@ -353,7 +372,8 @@ Object* ChooseTarget(Object* target, const ListenerSpec& l,
 }
 
 bool TakesEvent(const MethodInfo& m, const EventSignature& sig) {
-    if (sig.arg_count != 1 || m.arg == ArgKind::None) return false;
+    if (sig.arg_count != 1 || m.arg == ArgKind::None)
+        return false;
     if (m.arg == ArgKind::EventData)
         return m.data_type == typeid(std::any) || m.data_type == sig.type;
     return m.arg == sig.kind;
@@ -374,9 +394,9 @@ bool ConstantFor(const MethodInfo& m, const Json& arg, ReferenceScope* scope, As
             return false;
         case ArgKind::Int:
             if (arg.is_number_integer()) {
-                if (arg.is_number_unsigned() ? arg.get<uint64_t>() > INT32_MAX
-                                             : (arg.get<int64_t>() < INT32_MIN ||
-                                                arg.get<int64_t>() > INT32_MAX)) {
+                if (arg.is_number_unsigned()
+                        ? arg.get<uint64_t>() > INT32_MAX
+                        : (arg.get<int64_t>() < INT32_MIN || arg.get<int64_t>() > INT32_MAX)) {
                     *error = "number " + arg.dump() + " is out of range for int";
                     return false;
                 }
@@ -385,7 +405,8 @@ bool ConstantFor(const MethodInfo& m, const Json& arg, ReferenceScope* scope, As
             }
             return wrong();
         case ArgKind::Float:
-            if (!arg.is_number()) return wrong();
+            if (!arg.is_number())
+                return wrong();
             if (std::fabs(arg.get<double>()) > std::numeric_limits<float>::max()) {
                 *error = "number " + arg.dump() + " is out of range for float";
                 return false;
@@ -393,60 +414,70 @@ bool ConstantFor(const MethodInfo& m, const Json& arg, ReferenceScope* scope, As
             *out = Value(arg.get<float>());
             return true;
         case ArgKind::Bool:
-            if (!arg.is_boolean()) return wrong();
+            if (!arg.is_boolean())
+                return wrong();
             *out = Value(arg.get<bool>());
             return true;
         case ArgKind::String:
-            if (!arg.is_string()) return wrong();
+            if (!arg.is_string())
+                return wrong();
             *out = Value(arg.get<std::string>());
             return true;
         case ArgKind::Object: {
-            RefSpec spec;
-            if (!arg.is_null() && !arg.is_object()) return wrong();
-            if (!ParseRef(arg, &spec, error)) return false;
+            ParsedRef ref;
+            if (!arg.is_null() && !arg.is_object())
+                return wrong();
+            if (!ParseRef(arg, &ref, error))
+                return false;
             Object* o =
-                ResolveNow(spec, ObjectWant{m.arg_type_name, m.object_cast}, scope, db, error);
-            if (!o && spec.kind != RefSpec::Kind::Null) return false;
+                ResolveNow(ref, ObjectWant{m.arg_type_name, m.object_cast}, scope, db, error);
+            if (!o && ref.kind != ParsedRef::Kind::Null)
+                return false;
             *out = Value(Ref<Object>(o));
             return true;
         }
         case ArgKind::EventData:
-            *error = "method '" + m.name + "' takes a " + m.arg_type_name +
-                     ", which only \"$event\" can pass";
+            *error =
+                "method '" + m.name + "' takes " + Takes(m) + ", which only \"$event\" can pass";
             return false;
     }
     return false;
 }
 
-void ResolveListener(const ListenerSpec& l, const EventSignature& sig, ReferenceScope* scope,
+void ResolveListener(const ListenerData& l, const EventSignature& sig, ReferenceScope* scope,
                      AssetDatabase* db, const std::string& where,
                      const std::function<void(const Binding&)>& add) {
     auto fail = [&](const std::string& why) { Log::Error(where + ": listener left out: " + why); };
     std::string error;
     Object* target = ResolveNow(l.target, WantOf<Object>(), scope, db, &error);
-    if (!target) return fail(error.empty() ? "the target is null" : error);
+    if (!target)
+        return fail(error.empty() ? "the target is null" : error);
     std::vector<const MethodInfo*> methods;
     Object* callee = ChooseTarget(target, l, &methods, &error);
-    if (!callee) return fail(error);
+    if (!callee)
+        return fail(error);
 
     Binding b;
     b.target = callee;
     if (!l.arg) {
         for (const MethodInfo* m : methods)
-            if (m->arg == ArgKind::None) b.method = m;
+            if (m->arg == ArgKind::None)
+                b.method = m;
         if (!b.method)
             return fail("method '" + l.method + "' takes " + Takes(*methods.front()) +
                         " and the listener gives no \"arg\"");
     } else if (l.arg->is_string() && l.arg->get<std::string>() == "$event") {
         for (const MethodInfo* m : methods)
-            if (!b.method && TakesEvent(*m, sig)) b.method = m;
+            if (!b.method && TakesEvent(*m, sig))
+                b.method = m;
         if (!b.method) {
-            if (sig.arg_count == 0) return fail("the event passes no argument for \"$event\"");
+            if (sig.arg_count == 0)
+                return fail("the event passes no argument for \"$event\"");
             if (sig.arg_count > 1)
                 return fail("the event passes " + std::to_string(sig.arg_count) +
                             " arguments; \"$event\" passes one");
             return fail("method '" + l.method + "' takes " + Takes(*methods.front()) +
-                        ", the event passes a " + sig.type_name);
+                        ", the event passes " + WithArticle(sig.type_name));
         }
         b.pass_event = true;
     } else {
@@ -459,9 +490,11 @@ void ResolveListener(const ListenerSpec& l, const EventSignature& sig, Reference
                 b.constant = std::move(v);
                 break;
             }
-            if (first_error.empty()) first_error = e;
+            if (first_error.empty())
+                first_error = e;
         }
-        if (!b.method) return fail(first_error);
+        if (!b.method)
+            return fail(first_error);
     }
     add(b);
 }
@@ -475,7 +508,7 @@ bool ReadContext::RequestBinding(const Json& value, const EventSignature& signat
               DescribeJson(value));
         return false;
     }
-    ListenerSpec l;
+    ListenerData l;
     for (auto it = value.begin(); it != value.end(); ++it) {
         if (it.key() != "target" && it.key() != "method" && it.key() != "arg") {
             Error("unknown key '" + it.key() + "' in a listener (expected target, method, arg)");
@@ -499,7 +532,8 @@ bool ReadContext::RequestBinding(const Json& value, const EventSignature& signat
         Error("listener target: " + error);
         return false;
     }
-    if (auto arg = value.find("arg"); arg != value.end()) l.arg = *arg;
+    if (auto arg = value.find("arg"); arg != value.end())
+        l.arg = *arg;
 
     auto resolve = [l, signature, scope = scope_, db = assets(), where = Where(),
                     add = std::move(add)] { ResolveListener(l, signature, scope, db, where, add); };
@@ -514,20 +548,23 @@ bool ReadContext::RequestBinding(const Json& value, const EventSignature& signat
 
 const FieldInfo* FieldTable::FindField(std::string_view name) const {
     for (const FieldInfo& f : fields_)
-        if (f.name == name) return &f;
+        if (f.name == name)
+            return &f;
     return nullptr;
 }
 
 const MethodInfo* FieldTable::FindMethod(std::string_view name) const {
     for (const MethodInfo& m : methods_)
-        if (m.name == name) return &m;
+        if (m.name == name)
+            return &m;
     return nullptr;
 }
 
 std::vector<const MethodInfo*> FieldTable::FindMethods(std::string_view name) const {
     std::vector<const MethodInfo*> out;
     for (const MethodInfo& m : methods_)
-        if (m.name == name) out.push_back(&m);
+        if (m.name == name)
+            out.push_back(&m);
     return out;
 }
 
@@ -626,13 +663,15 @@ const TypeInfo* TypeRegistry::FindFor(const std::type_info& type) {
 }
 
 std::string TypeRegistry::NameOf(const Object& object) {
-    if (const TypeInfo* info = FindFor(typeid(object))) return info->name;
+    if (const TypeInfo* info = FindFor(typeid(object)))
+        return info->name;
     return object.TypeName();
 }
 
 std::vector<const TypeInfo*> TypeRegistry::All() const {
     std::vector<const TypeInfo*> out;
-    for (const auto& t : types_) out.push_back(t.get());
+    for (const auto& t : types_)
+        out.push_back(t.get());
     return out;
 }
 

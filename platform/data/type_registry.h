@@ -28,8 +28,8 @@
 // glm vectors ([x, y, z] or {"x": .., "y": ..}); Quaternion (euler degrees [p, y, r] or
 // {"x","y","z","w"}); std::vector<T>; std::optional<T> and std::unique_ptr<T> (null = none);
 // nested records (types with a static Fields); Ref<T> to game objects, transforms, components,
-// data assets and templates; Event<...> (listeners bound in scene data). Other kinds can be added
-// by specialising FieldCodec<T>.
+// data assets and templates; Event<...> (listeners bound in scene data). Another kind is added
+// by giving it a FieldCodec<T> of its own.
 
 #include <array>
 #include <cmath>
@@ -120,7 +120,7 @@ struct Binding {
 
 // Local ids of the file being built (a scene or a template).
 class ReferenceScope {
-public:
+  public:
     virtual ~ReferenceScope() = default;
     // Runs fn once every object of the file exists.
     virtual void Defer(std::function<void()> fn) = 0;
@@ -131,7 +131,7 @@ public:
 
 // Where a value is read (file, object, type, field path) and how its references resolve.
 class ReadContext {
-public:
+  public:
     // owner: "object 'Truck'" or "asset"; scope: nullptr where no local ids exist.
     ReadContext(std::string file, std::string owner, ReferenceScope* scope = nullptr);
 
@@ -148,17 +148,18 @@ public:
     void Error(std::string_view what) const;
 
     class PathScope {
-    public:
+      public:
         explicit PathScope(ReadContext& ctx) : ctx_(&ctx) {}
         PathScope(PathScope&& o) noexcept : ctx_(std::exchange(o.ctx_, nullptr)) {}
         PathScope(const PathScope&) = delete;
         PathScope& operator=(const PathScope&) = delete;
         PathScope& operator=(PathScope&&) = delete;
         ~PathScope() {
-            if (ctx_) ctx_->path_.pop_back();
+            if (ctx_)
+                ctx_->path_.pop_back();
         }
 
-    private:
+      private:
         ReadContext* ctx_;
     };
     [[nodiscard]] PathScope Enter(std::string_view field);
@@ -173,7 +174,7 @@ public:
     bool RequestBinding(const Json& value, const EventSignature& signature,
                         std::function<void(const Binding&)> add);
 
-private:
+  private:
     std::string file_;
     std::string owner_;
     std::string type_;
@@ -199,7 +200,9 @@ template <class T>
 class TypeBuilder;
 
 template <class T>
-concept HasFields = requires(TypeBuilder<T>& b) { T::Fields(b); };
+concept HasFields = requires(TypeBuilder<T>& b) {
+    T::Fields(b);
+};
 
 template <class T>
 concept IsRecord = std::is_class_v<T> && !std::is_base_of_v<Object, T> && HasFields<T>;
@@ -224,8 +227,7 @@ bool ReadNumber(const Json& j, double* out, ReadContext& ctx);
 }  // namespace data_detail
 
 template <class T>
-    requires(std::is_integral_v<T> && !std::is_same_v<T, bool>)
-struct FieldCodec<T> {
+requires(std::is_integral_v<T> && !std::is_same_v<T, bool>) struct FieldCodec<T> {
     static bool Read(const Json& j, T& out, ReadContext& ctx) {
         long double v = 0;
         const char* name = std::is_same_v<T, int> ? "int" : "integer";
@@ -239,11 +241,12 @@ struct FieldCodec<T> {
 };
 
 template <class T>
-    requires std::is_floating_point_v<T>
+requires std::is_floating_point_v<T>
 struct FieldCodec<T> {
     static bool Read(const Json& j, T& out, ReadContext& ctx) {
         double v = 0;
-        if (!data_detail::ReadNumber(j, &v, ctx)) return false;
+        if (!data_detail::ReadNumber(j, &v, ctx))
+            return false;
         if (std::fabs(v) > static_cast<double>(std::numeric_limits<T>::max())) {
             ctx.Error("number " + j.dump() + " is out of range for float");
             return false;
@@ -266,10 +269,12 @@ struct FieldCodec<std::string> {
 };
 
 template <class E>
-concept HasEnumNames = std::is_enum_v<E> && requires { EnumNames<E>::names; };
+concept HasEnumNames = std::is_enum_v<E> && requires {
+    EnumNames<E>::names;
+};
 
 template <class E>
-    requires std::is_enum_v<E>
+requires std::is_enum_v<E>
 struct FieldCodec<E> {
     using U = std::underlying_type_t<E>;
 
@@ -299,7 +304,8 @@ struct FieldCodec<E> {
                 known += known.empty() ? "" : ", ";
                 known += name;
             });
-            if (found) return true;
+            if (found)
+                return true;
             if (known.empty())
                 ctx.Error("expected a number for " + TypeLabel<E>() + ", " + DescribeJson(j));
             else
@@ -308,7 +314,8 @@ struct FieldCodec<E> {
         }
         if (j.is_number()) {
             U v{};
-            if (!FieldCodec<U>::Read(j, v, ctx)) return false;
+            if (!FieldCodec<U>::Read(j, v, ctx))
+                return false;
             out = static_cast<E>(v);
             return true;
         }
@@ -331,7 +338,8 @@ struct FieldCodec<glm::vec<L, T, Q>> {
             if (shape) {
                 for (glm::length_t i = 0; i < L; ++i) {
                     auto scope = ctx.EnterIndex(static_cast<size_t>(i));
-                    if (!FieldCodec<T>::Read(j[static_cast<size_t>(i)], v[i], ctx)) return false;
+                    if (!FieldCodec<T>::Read(j[static_cast<size_t>(i)], v[i], ctx))
+                        return false;
                 }
             }
         } else if (j.is_object() && j.size() == static_cast<size_t>(L)) {
@@ -343,7 +351,8 @@ struct FieldCodec<glm::vec<L, T, Q>> {
             if (shape) {
                 for (glm::length_t i = 0; i < L; ++i) {
                     auto scope = ctx.Enter(kAxes[i]);
-                    if (!FieldCodec<T>::Read(j[kAxes[i]], v[i], ctx)) return false;
+                    if (!FieldCodec<T>::Read(j[kAxes[i]], v[i], ctx))
+                        return false;
                 }
             }
         }
@@ -385,7 +394,8 @@ struct FieldCodec<std::vector<T>> {
             for (size_t i = 0; i < j.size(); ++i) {
                 auto scope = ctx.EnterIndex(i);
                 bool b = false;
-                if (FieldCodec<bool>::Read(j[i], b, ctx)) v[i] = b;
+                if (FieldCodec<bool>::Read(j[i], b, ctx))
+                    v[i] = b;
             }
             out = std::move(v);
         } else {
@@ -425,14 +435,15 @@ struct FieldCodec<std::unique_ptr<T>> {
             return true;
         }
         auto v = std::make_unique<T>();
-        if (!FieldCodec<T>::Read(j, *v, ctx)) return false;
+        if (!FieldCodec<T>::Read(j, *v, ctx))
+            return false;
         out = std::move(v);
         return true;
     }
 };
 
 template <class T>
-    requires std::is_base_of_v<Object, T>
+requires std::is_base_of_v<Object, T>
 struct FieldCodec<Ref<T>> {
     static bool Read(const Json& j, Ref<T>& out, ReadContext& ctx) {
         Ref<T>* slot = &out;
@@ -462,12 +473,12 @@ struct ObjectPointee {
     using type = void;
 };
 template <class U>
-    requires std::is_base_of_v<Object, U>
+requires std::is_base_of_v<Object, U>
 struct ObjectPointee<Ref<U>> {
     using type = U;
 };
 template <class U>
-    requires std::is_base_of_v<Object, U>
+requires std::is_base_of_v<Object, U>
 struct ObjectPointee<U*> {
     using type = U;
 };
@@ -488,6 +499,15 @@ constexpr ArgKind ArgKindOf() {
         return ArgKind::Object;
     else
         return ArgKind::EventData;
+}
+
+// "GameObject" for Ref<GameObject> and GameObject*, else the type's own label.
+template <class D>
+std::string ArgTypeName() {
+    if constexpr (ArgKindOf<D>() == ArgKind::Object)
+        return TypeLabel<typename ObjectPointee<D>::type>();
+    else
+        return TypeLabel<D>();
 }
 
 void ReportBadArgument(const std::string& method, const Object* target, ArgKind wanted,
@@ -537,12 +557,12 @@ bool WithArgument(const Value& v, Fn&& fn) {
 
 template <class M>
 struct MemberFn;
-#define ENGINE_DATA_MEMBER_FN(QUALIFIERS)                \
-    template <class R, class U, class... Ps>             \
-    struct MemberFn<R (U::*)(Ps...) QUALIFIERS> {        \
-        using Class = U;                                 \
-        static constexpr size_t arity = sizeof...(Ps);   \
-        using Params = std::tuple<Ps...>;                \
+#define ENGINE_DATA_MEMBER_FN(QUALIFIERS)              \
+    template <class R, class U, class... Ps>           \
+    struct MemberFn<R (U::*)(Ps...) QUALIFIERS> {      \
+        using Class = U;                               \
+        static constexpr size_t arity = sizeof...(Ps); \
+        using Params = std::tuple<Ps...>;              \
     };
 ENGINE_DATA_MEMBER_FN()
 ENGINE_DATA_MEMBER_FN(const)
@@ -581,7 +601,7 @@ EventSignature SignatureOf() {
         using First = std::remove_cvref_t<std::tuple_element_t<0, std::tuple<Args...>>>;
         s.kind = ArgKindOf<First>();
         s.type = typeid(First);
-        s.type_name = TypeLabel<First>();
+        s.type_name = ArgTypeName<First>();
     }
     return s;
 }
@@ -595,9 +615,8 @@ std::function<void(Args...)> BindingHandler(const Binding& b) {
         return [m, target, constant](Args...) { m->invoke(target, constant); };
     }
     if constexpr (sizeof...(Args) == 1) {
-        return [m, target](Args... args) {
-            m->invoke(target, EventArgumentValue(m->arg, args...));
-        };
+        return
+            [m, target](Args... args) { m->invoke(target, EventArgumentValue(m->arg, args...)); };
     } else {
         return [m, target](Args...) { m->invoke(target, Value{}); };
     }
@@ -608,7 +627,8 @@ std::function<void(Args...)> BindingHandler(const Binding& b) {
 template <class... Args>
 struct FieldCodec<Event<Args...>> {
     static bool Read(const Json& j, Event<Args...>& out, ReadContext& ctx) {
-        if (j.is_null()) return true;
+        if (j.is_null())
+            return true;
         if (!j.is_array()) {
             ctx.Error("expected an array of listeners, " + DescribeJson(j));
             return false;
@@ -634,7 +654,7 @@ struct FieldInfo {
 };
 
 class FieldTable {
-public:
+  public:
     const FieldInfo* FindField(std::string_view name) const;
     // First method of that name; FindMethods gives every overload.
     const MethodInfo* FindMethod(std::string_view name) const;
@@ -650,7 +670,7 @@ public:
     void AddField(FieldInfo field);
     void AddMethod(MethodInfo method);
 
-private:
+  private:
     std::vector<FieldInfo> fields_;
     std::vector<MethodInfo> methods_;
 };
@@ -660,9 +680,9 @@ const FieldTable& FieldTableFor();
 
 template <class T>
 class TypeBuilder {
-public:
+  public:
     template <class M, class U>
-        requires std::is_base_of_v<U, T>
+    requires std::is_base_of_v<U, T>
     void Field(std::string name, M U::*member) {
         static_assert(Readable<M>, "this field kind can't be set from scene data");
         table_.AddField({std::move(name), [member](void* instance, const Json& j, ReadContext& c) {
@@ -692,20 +712,22 @@ public:
         if constexpr (Traits::arity == 0) {
             info.arg = ArgKind::None;
             info.invoke = [method](Object* target, const Value&) {
-                if (U* self = dynamic_cast<U*>(target)) (self->*method)();
+                if (U* self = dynamic_cast<U*>(target))
+                    (self->*method)();
             };
         } else {
             using P = std::tuple_element_t<0, typename Traits::Params>;
             using D = std::remove_cvref_t<P>;
             info.arg = data_detail::ArgKindOf<P>();
             info.data_type = typeid(D);
-            info.arg_type_name = TypeLabel<D>();
+            info.arg_type_name = data_detail::ArgTypeName<D>();
             if constexpr (data_detail::ArgKindOf<P>() == ArgKind::Object)
                 info.object_cast = &CastTo<typename data_detail::ObjectPointee<D>::type>;
             std::string label = info.name;
             info.invoke = [method, label](Object* target, const Value& v) {
                 U* self = dynamic_cast<U*>(target);
-                if (!self) return;
+                if (!self)
+                    return;
                 if (!data_detail::WithArgument<P>(v, [&](auto&& a) { (self->*method)(a); }))
                     data_detail::ReportBadArgument(label, target, data_detail::ArgKindOf<P>(), v);
             };
@@ -715,8 +737,7 @@ public:
 
     // Takes over the fields and methods a base class lists.
     template <class Base>
-        requires(std::is_base_of_v<Base, T> && !std::is_same_v<Base, T>)
-    void Inherit() {
+    requires(std::is_base_of_v<Base, T> && !std::is_same_v<Base, T>) void Inherit() {
         const FieldTable& base = FieldTableFor<Base>();
         for (const FieldInfo& f : base.fields()) {
             auto read = f.read;
@@ -724,12 +745,13 @@ public:
                                  read(static_cast<Base*>(static_cast<T*>(instance)), j, c);
                              }});
         }
-        for (const MethodInfo& m : base.methods()) table_.AddMethod(m);
+        for (const MethodInfo& m : base.methods())
+            table_.AddMethod(m);
     }
 
     FieldTable Take() { return std::move(table_); }
 
-private:
+  private:
     FieldTable table_;
 };
 
@@ -738,7 +760,8 @@ template <class T>
 const FieldTable& FieldTableFor() {
     static const FieldTable table = [] {
         TypeBuilder<T> builder;
-        if constexpr (HasFields<T>) T::Fields(builder);
+        if constexpr (HasFields<T>)
+            T::Fields(builder);
         return builder.Take();
     }();
     return table;
@@ -781,7 +804,7 @@ struct TypeInfo {
 const char* TypeKindName(TypeKind kind);
 
 class TypeRegistry {
-public:
+  public:
     static TypeRegistry& Instance();
 
     // Refuses (with an error) a name or a C++ type registered before.
@@ -793,7 +816,7 @@ public:
     static std::string NameOf(const Object& object);
     std::vector<const TypeInfo*> All() const;
 
-private:
+  private:
     TypeRegistry() = default;
     std::vector<std::unique_ptr<TypeInfo>> types_;
     std::map<std::string, const TypeInfo*, std::less<>> by_name_;
@@ -802,7 +825,8 @@ private:
 
 template <class T>
 std::string TypeLabel() {
-    if (const TypeInfo* info = TypeRegistry::FindFor(typeid(T))) return info->name;
+    if (const TypeInfo* info = TypeRegistry::FindFor(typeid(T)))
+        return info->name;
     return DemangledTypeName(typeid(T));
 }
 
@@ -818,7 +842,8 @@ void* InstanceOf(Object* o) {
 template <class T>
 TypeInfo MakeObjectType(std::string name, TypeKind kind) {
     static_assert(std::is_base_of_v<Object, T>);
-    static_assert(std::is_default_constructible_v<T>, "registered types need a default constructor");
+    static_assert(std::is_default_constructible_v<T>,
+                  "registered types need a default constructor");
     TypeInfo info;
     info.name = std::move(name);
     info.kind = kind;
@@ -840,9 +865,10 @@ TypeInfo MakeComponentType(std::string name) {
 template <class T>
 TypeInfo MakeAssetType(std::string name) {
     TypeInfo info = data_detail::MakeObjectType<T>(std::move(name), TypeKind::Asset);
-    if constexpr (requires(T& t) { t.OnLoaded(); })
+    if constexpr (requires(T & t) { t.OnLoaded(); })
         info.on_loaded = [](Object& o) {
-            if (T* t = dynamic_cast<T*>(&o)) t->OnLoaded();
+            if (T* t = dynamic_cast<T*>(&o))
+                t->OnLoaded();
         };
     return info;
 }
@@ -868,21 +894,21 @@ struct TypeRegistrar {
 #define ENGINE_DATA_CONCAT(a, b) ENGINE_DATA_CONCAT_INNER(a, b)
 
 // Registers a component under its class name ("game::Speedo" and "Speedo" both give "Speedo").
-#define ENGINE_REGISTER_COMPONENT(T)                                                  \
-    [[maybe_unused]] static const ::engine::TypeRegistrar ENGINE_DATA_CONCAT(         \
-        engine_type_registrar_, __COUNTER__) {                                        \
-        ::engine::MakeComponentType<T>(::engine::data_detail::UnqualifiedName(#T))    \
+#define ENGINE_REGISTER_COMPONENT(T)                                               \
+    [[maybe_unused]] static const ::engine::TypeRegistrar ENGINE_DATA_CONCAT(      \
+        engine_type_registrar_, __COUNTER__) {                                     \
+        ::engine::MakeComponentType<T>(::engine::data_detail::UnqualifiedName(#T)) \
     }
-#define ENGINE_REGISTER_COMPONENT_AS(T, NAME)                                        \
-    [[maybe_unused]] static const ::engine::TypeRegistrar ENGINE_DATA_CONCAT(        \
-        engine_type_registrar_, __COUNTER__) {                                       \
-        ::engine::MakeComponentType<T>(NAME)                                         \
+#define ENGINE_REGISTER_COMPONENT_AS(T, NAME)                                 \
+    [[maybe_unused]] static const ::engine::TypeRegistrar ENGINE_DATA_CONCAT( \
+        engine_type_registrar_, __COUNTER__) {                                \
+        ::engine::MakeComponentType<T>(NAME)                                  \
     }
 // Registers a data asset type (an engine::Object) under its class name.
-#define ENGINE_REGISTER_ASSET(T)                                                  \
-    [[maybe_unused]] static const ::engine::TypeRegistrar ENGINE_DATA_CONCAT(     \
-        engine_type_registrar_, __COUNTER__) {                                    \
-        ::engine::MakeAssetType<T>(::engine::data_detail::UnqualifiedName(#T))    \
+#define ENGINE_REGISTER_ASSET(T)                                               \
+    [[maybe_unused]] static const ::engine::TypeRegistrar ENGINE_DATA_CONCAT(  \
+        engine_type_registrar_, __COUNTER__) {                                 \
+        ::engine::MakeAssetType<T>(::engine::data_detail::UnqualifiedName(#T)) \
     }
 // Registers a plain struct with a static Fields under the given name.
 #define ENGINE_REGISTER_RECORD(T, NAME)                                       \

@@ -40,7 +40,7 @@ struct GearRecord {
 };
 
 class FieldKindsProbe : public Component {
-public:
+  public:
     bool flag = false;
     int count = 7;
     int64_t big = 5;
@@ -94,7 +94,8 @@ public:
         t.Field("limit", &FieldKindsProbe::limit);
         t.Custom("kmh", [](FieldKindsProbe& p, const Json& j, ReadContext& ctx) {
             float kmh = 0;
-            if (FieldCodec<float>::Read(j, kmh, ctx)) p.metres_per_second = kmh / 3.6f;
+            if (FieldCodec<float>::Read(j, kmh, ctx))
+                p.metres_per_second = kmh / 3.6f;
         });
     }
 };
@@ -102,12 +103,12 @@ ENGINE_REGISTER_COMPONENT(FieldKindsProbe);
 ENGINE_REGISTER_RECORD(GearRecord, "Test.GearRecord");
 
 class BaseGauge : public Component {
-public:
+  public:
     float needle = 0;
     static void Fields(TypeBuilder<BaseGauge>& t) { t.Field("needle", &BaseGauge::needle); }
 };
 class FuelGauge : public BaseGauge {
-public:
+  public:
     int tanks = 1;
     static void Fields(TypeBuilder<FuelGauge>& t) {
         t.Inherit<BaseGauge>();
@@ -129,15 +130,19 @@ std::string Dump(const FieldKindsProbe& p) {
       << p.precise << "|" << p.label << "|" << int(p.mode) << "|" << int(p.level) << "|"
       << int(p.signal) << "|" << p.size.x << "," << p.size.y << "|" << p.offset.x << ","
       << p.offset.y << "," << p.offset.z << "|" << p.tint.x << "," << p.tint.w << "|" << p.turn.w
-      << "," << p.turn.x << "," << p.turn.y << "," << p.turn.z << "|" << p.cell.x << ","
-      << p.cell.y << "|";
-    for (int c : p.counts) s << c << ",";
+      << "," << p.turn.x << "," << p.turn.y << "," << p.turn.z << "|" << p.cell.x << "," << p.cell.y
+      << "|";
+    for (int c : p.counts)
+        s << c << ",";
     s << "|";
-    for (bool b : p.switches) s << b << ",";
+    for (bool b : p.switches)
+        s << b << ",";
     s << "|" << p.points.size() << "|" << Gear(p.gear) << "|";
-    for (const auto& g : p.gears) s << Gear(g) << ",";
+    for (const auto& g : p.gears)
+        s << Gear(g) << ",";
     s << "|" << (p.spare ? Gear(*p.spare) : "-") << "|" << (p.extra ? Gear(*p.extra) : "-") << "|";
-    for (const auto& r : p.rows) s << (r ? Gear(*r) : "-") << ",";
+    for (const auto& r : p.rows)
+        s << (r ? Gear(*r) : "-") << ",";
     s << "|" << (p.limit ? std::to_string(*p.limit) : "-") << "|" << p.metres_per_second;
     return s.str();
 }
@@ -155,8 +160,10 @@ void Read(FieldKindsProbe& p, const std::string& fields) {
 bool ErrorWith(const LogCapture& log, const std::vector<std::string>& fragments) {
     for (const std::string& line : log.Lines(LogLevel::Error)) {
         bool all = true;
-        for (const auto& f : fragments) all = all && line.find(f) != std::string::npos;
-        if (all) return true;
+        for (const auto& f : fragments)
+            all = all && line.find(f) != std::string::npos;
+        if (all)
+            return true;
     }
     return false;
 }
@@ -231,10 +238,15 @@ TEST(TypeRegistryTest, ReadsEveryFieldKind) {
         {R"({"turn": {"x": 0, "y": 0, "z": 0, "w": 2}})",
          [](auto& p) { return p.turn == Quaternion(1, 0, 0, 0); }},
         {R"({"cell": [2, -3]})", [](auto& p) { return p.cell == glm::ivec2(2, -3); }},
-        {R"({"counts": [1, 2, 3]})", [](auto& p) { return p.counts == std::vector{1, 2, 3}; }},
+        {R"({"counts": [1, 2, 3]})",
+         [](auto& p) {
+             return p.counts == std::vector{1, 2, 3};
+         }},
         {R"({"counts": []})", [](auto& p) { return p.counts.empty(); }},
         {R"({"switches": [true, false, true]})",
-         [](auto& p) { return p.switches == std::vector<bool>{true, false, true}; }},
+         [](auto& p) {
+             return p.switches == std::vector<bool>{true, false, true};
+         }},
         {R"({"points": [[1, 2, 3], [4, 5, 6]]})",
          [](auto& p) { return p.points.size() == 2 && p.points[1] == Vector3(4, 5, 6); }},
         {R"({"gear": {"name": "low", "ratio": 3.5}})",
@@ -242,7 +254,8 @@ TEST(TypeRegistryTest, ReadsEveryFieldKind) {
         {R"({"gear": {}})", [](auto& p) { return Gear(p.gear) == "gear/1"; }},
         {R"({"gears": [{"name": "a"}, {"ratio": 2}]})",
          [](auto& p) {
-             return p.gears.size() == 2 && Gear(p.gears[0]) == "a/1" && Gear(p.gears[1]) == "gear/2";
+             return p.gears.size() == 2 && Gear(p.gears[0]) == "a/1" &&
+                    Gear(p.gears[1]) == "gear/2";
          }},
         {R"({"spare": {"name": "s"}})", [](auto& p) { return p.spare && p.spare->name == "s"; }},
         {R"({"spare": null})", [](auto& p) { return !p.spare; }},
@@ -312,9 +325,9 @@ TEST(TypeRegistryTest, AValueOfTheWrongKindIsNamedAndTheFieldKeepsItsDefault) {
         Read(p, std::string("{\"") + c.field + "\": " + c.value + "}");
         Log::SetTerminalOutput(true);
         EXPECT_EQ(log.Count(LogLevel::Error), 1u) << c.field << " " << c.value;
-        EXPECT_TRUE(ErrorWith(log, {kFile, "object 'Dash'", "component FieldKindsProbe",
-                                    std::string("field '") + (c.path ? c.path : c.field) + "'",
-                                    c.error}))
+        EXPECT_TRUE(
+            ErrorWith(log, {kFile, "object 'Dash'", "component FieldKindsProbe",
+                            std::string("field '") + (c.path ? c.path : c.field) + "'", c.error}))
             << c.field << " " << c.value << " logged:\n"
             << (log.entries().empty() ? "" : log.entries().front().text);
         EXPECT_EQ(Dump(p), untouched) << c.field << " " << c.value;
@@ -374,15 +387,15 @@ TEST(TypeRegistryTest, ReferencesOutsideAFileWithIdsAreRefused) {
     Log::SetTerminalOutput(false);
     ReadContext ctx(kFile, "asset Thing");
     auto scope = ctx.Enter("target");
-    EXPECT_TRUE(FieldCodec<Ref<GameObject>>::Read(Json::parse(R"({"ref": "truck"})"),
-                                                  holder.target, ctx));
-    EXPECT_FALSE(FieldCodec<Ref<GameObject>>::Read(Json::parse(R"({"reff": "truck"})"),
-                                                   holder.target, ctx));
+    EXPECT_TRUE(
+        FieldCodec<Ref<GameObject>>::Read(Json::parse(R"({"ref": "truck"})"), holder.target, ctx));
+    EXPECT_FALSE(
+        FieldCodec<Ref<GameObject>>::Read(Json::parse(R"({"reff": "truck"})"), holder.target, ctx));
     EXPECT_FALSE(FieldCodec<Ref<GameObject>>::Read(Json::parse(R"("truck")"), holder.target, ctx));
     EXPECT_FALSE(FieldCodec<Ref<GameObject>>::Read(
         Json::parse(R"({"asset": "a.json", "template": "b.json"})"), holder.target, ctx));
-    EXPECT_FALSE(FieldCodec<Ref<GameObject>>::Read(Json::parse(R"({"ref": ""})"), holder.target,
-                                                   ctx));
+    EXPECT_FALSE(
+        FieldCodec<Ref<GameObject>>::Read(Json::parse(R"({"ref": ""})"), holder.target, ctx));
     Log::SetTerminalOutput(true);
     EXPECT_FALSE(holder.target);
     EXPECT_TRUE(ErrorWith(log, {kFile, "field 'target'", "id 'truck' where no objects exist"}));

@@ -16,7 +16,9 @@ using Value = std::variant<std::monostate, int, float, bool, std::string, Ref<Ob
 // What a registered method takes; the order follows the alternatives of Value.
 enum class ArgKind { None, Int, Float, Bool, String, Object, EventData };
 
-inline ArgKind KindOf(const Value& v) { return static_cast<ArgKind>(v.index()); }
+inline ArgKind KindOf(const Value& v) {
+    return static_cast<ArgKind>(v.index());
+}
 
 inline const char* ArgKindName(ArgKind kind) {
     switch (kind) {
