@@ -22,12 +22,11 @@ Application::~Application() {
 bool Application::Start() {
     EngineOptions engine_options;
     std::string error;
+    // The loader logs each error; a project that still names scenes starts.
     if (!LoadProjectSettings(options_.assets_root / "project.json", engine_options.project,
-                             &error)) {
-        Log::Error("[App] Project settings: " + error);
-        if (engine_options.project.scenes.empty())
-            return false;
-    }
+                             &error) &&
+        engine_options.project.scenes.empty())
+        return false;
     std::string folder_error;
     if (!EnsureFolder(options_.data_folder, &folder_error))
         Log::Error("[App] Data folder " + options_.data_folder.string() + ": " + folder_error);
