@@ -1,9 +1,12 @@
 #include "platform/data/object_builder.h"
 
+#include <algorithm>
 #include <exception>
 
 #include "platform/core/files.h"
 #include "platform/core/log.h"
+#include "platform/data/asset_database.h"
+#include "platform/data/template.h"
 #include "platform/scene/game_object.h"
 #include "platform/scene/project_settings.h"
 #include "platform/scene/world.h"
@@ -26,15 +29,83 @@ std::optional<Json> ReadJsonFile(const std::filesystem::path& full, const std::s
     }
 }
 
+// The ids of one file: the file being built, or one template instance inside it.
+class ObjectBuilder::Scope final : public ReferenceScope {
+  public:
+    Scope(ObjectBuilder& builder, std::string file) : builder_(builder), file_(std::move(file)) {}
+
+    const std::string& file() const { return file_; }
+    void Defer(std::function<void()> fn) override { builder_.deferred_.push_back(std::move(fn)); }
+    Object* FindLocal(std::string_view id, std::string_view component, const ObjectWant& want,
+                      std::string* error) override;
+    void Register(const Json& id, Object* object, ReadContext& ctx);
+
+  private:
+    ObjectBuilder& builder_;
+    std::string file_;
+    std::map<std::string, Object*, std::less<>> ids_;
+};
+
+// Field values an instance entry sets on one component of the instance. It follows the objects
+// as they are built, so the values are read once, in place of the template's.
+struct ObjectBuilder::Override {
+    std::vector<std::string> path;  // child names below the instance root
+    std::string path_text;
+    const TypeInfo* type = nullptr;
+    const Json* fields = nullptr;
+    Scope* scope = nullptr;  // of the file that wrote it: its references resolve there
+    size_t index = 0;        // in the entry's list
+    GameObject* root = nullptr;
+    GameObject* at = nullptr;  // the deepest object of the path found so far
+    size_t matched = 0;        // names of the path found
+    bool applied = false;
+
+    bool found() const { return at && matched == path.size(); }
+};
+
+namespace {
+
+// Deeper hierarchies are refused rather than risking the stack on a damaged file.
+constexpr int kMaxDepth = 200;
+// Templates inside templates, counting the file built.
+constexpr size_t kMaxTemplateNesting = 16;
+
+template <class F>
+struct OnExit {
+    F f;
+    ~OnExit() { f(); }
+};
+template <class F>
+OnExit(F) -> OnExit<F>;
+
+std::string Joined(const std::vector<std::string>& parts, const std::string& separator) {
+    std::string out;
+    for (const std::string& p : parts)
+        out += (out.empty() ? "" : separator) + p;
+    return out;
+}
+
+}  // namespace
+
 ObjectBuilder::ObjectBuilder(World& world, std::string file)
-    : world_(world), file_(std::move(file)) {}
+    : world_(world), file_(std::move(file)) {
+    scopes_.push_back(std::make_unique<Scope>(*this, file_));
+    chain_.push_back(file_);
+}
+
+ObjectBuilder::~ObjectBuilder() = default;
 
 GameObject* ObjectBuilder::Build(const Json& data, Transform* parent, const std::string& label) {
-    return BuildObject(data, parent, label, 0);
+    return BuildObject(data, parent, label, 0, *scopes_.front(), nullptr);
 }
 
 void ObjectBuilder::Defer(std::function<void()> fn) {
     deferred_.push_back(std::move(fn));
+}
+
+Object* ObjectBuilder::FindLocal(std::string_view id, std::string_view component,
+                                 const ObjectWant& want, std::string* error) {
+    return scopes_.front()->FindLocal(id, component, want, error);
 }
 
 void ObjectBuilder::ResolveReferences() {
@@ -59,45 +130,49 @@ void ObjectBuilder::DestroyCreated() {
     deferred_.clear();
 }
 
-namespace {
-// Deeper hierarchies are refused rather than risking the stack on a damaged file.
-constexpr int kMaxDepth = 200;
-}  // namespace
-
 GameObject* ObjectBuilder::BuildObject(const Json& data, Transform* parent,
-                                       const std::string& fallback, int depth) {
+                                       const std::string& fallback, int depth, Scope& scope,
+                                       const RootSettings* root) {
+    const std::string& file = scope.file();
     if (depth > kMaxDepth) {
-        Log::Error(file_ + ": " + fallback + ": objects are nested more than " +
+        Log::Error(file + ": " + fallback + ": objects are nested more than " +
                    std::to_string(kMaxDepth) + " deep; the rest is left out");
         return nullptr;
     }
     if (!data.is_object()) {
-        Log::Error(file_ + ": " + fallback + ": expected an object {\"name\": ..}, " +
+        Log::Error(file + ": " + fallback + ": expected an object {\"name\": ..}, " +
                    DescribeJson(data));
         return nullptr;
     }
+    if (data.contains("template"))
+        return BuildInstance(data, parent, fallback, depth, scope, root);
+
     std::string name = "GameObject";
     if (auto n = data.find("name"); n != data.end()) {
         if (n->is_string())
             name = n->get<std::string>();
         else
-            Log::Error(file_ + ": " + fallback + ", field 'name': expected a string, " +
+            Log::Error(file + ": " + fallback + ", field 'name': expected a string, " +
                        DescribeJson(*n));
     }
-    ReadContext ctx(file_, "object '" + name + "'", this);
+    if (root && root->name)
+        name = *root->name;
+    ReadContext ctx(file, "object '" + name + "'", &scope);
 
     bool active = true;
     if (auto a = data.find("active"); a != data.end()) {
-        auto scope = ctx.Enter("active");
+        auto field = ctx.Enter("active");
         FieldCodec<bool>::Read(*a, active, ctx);
     }
+    if (root && root->active)
+        active = *root->active;
     if (parent && !parent->alive())
         parent = nullptr;
     GameObject* go = world_.CreateDormant(name, parent, active);
     created_.push_back(go);
     if (!parent)
         roots_.push_back(go);
-    Transform* t = go->transform();
+    MatchOverrides(go, root != nullptr);
 
     bool keep = false;
     const Json* components = nullptr;
@@ -105,56 +180,13 @@ GameObject* ObjectBuilder::BuildObject(const Json& data, Transform* parent,
     for (auto it = data.begin(); it != data.end(); ++it) {
         const std::string& key = it.key();
         const Json& v = it.value();
-        auto scope = ctx.Enter(key);
+        auto field = ctx.Enter(key);
         if (key == "name" || key == "active") {
             continue;
         } else if (key == "id") {
-            RegisterId(v, go, ctx);
-        } else if (key == "tag") {
-            std::string tag;
-            if (!FieldCodec<std::string>::Read(v, tag, ctx))
-                continue;
-            if (!world_.project().IsTagDefined(tag))
-                ctx.Error("tag '" + tag + "' is not defined in the project");
-            else
-                go->set_tag(tag);
-        } else if (key == "layer") {
-            if (v.is_string()) {
-                const int layer = world_.project().NameToLayer(v.get<std::string>());
-                if (layer < 0)
-                    ctx.Error("layer '" + v.get<std::string>() + "' is not defined in the project");
-                else
-                    go->set_layer(layer);
-            } else if (v.is_number()) {
-                int layer = 0;
-                if (!FieldCodec<int>::Read(v, layer, ctx))
-                    continue;
-                if (layer < 0 || layer > 31)
-                    ctx.Error("layer " + std::to_string(layer) + " is outside 0..31");
-                else
-                    go->set_layer(layer);
-            } else {
-                ctx.Error("expected a layer name or number, " + DescribeJson(v));
-            }
-        } else if (key == "position") {
-            Vector3 p{0, 0, 0};
-            if (FieldCodec<Vector3>::Read(v, p, ctx))
-                t->setLocalPosition(p);
-        } else if (key == "rotation") {
-            Quaternion q = math::Identity();
-            if (FieldCodec<Quaternion>::Read(v, q, ctx))
-                t->setLocalRotation(q);
-        } else if (key == "scale") {
-            Vector3 s{1, 1, 1};
-            if (FieldCodec<Vector3>::Read(v, s, ctx))
-                t->setLocalScale(s);
-        } else if (key == "dontDestroyOnLoad") {
-            if (!FieldCodec<bool>::Read(v, keep, ctx))
-                continue;
-            if (keep && parent) {
-                ctx.Error("only root objects can be kept across scene loads");
-                keep = false;
-            }
+            scope.Register(v, go, ctx);
+        } else if (ApplyObjectKey(go, key, v, ctx, keep)) {
+            continue;
         } else if (key == "components") {
             if (v.is_array())
                 components = &v;
@@ -172,21 +204,314 @@ GameObject* ObjectBuilder::BuildObject(const Json& data, Transform* parent,
 
     if (components) {
         for (size_t i = 0; i < components->size(); ++i)
-            BuildComponent(go, (*components)[i], "components[" + std::to_string(i) + "]");
+            BuildComponent(go, (*components)[i], "components[" + std::to_string(i) + "]", scope);
     }
-    if (children) {
-        for (size_t i = 0; i < children->size(); ++i)
-            BuildObject((*children)[i], t,
-                        "object '" + name + "', children[" + std::to_string(i) + "]", depth + 1);
-    }
+    if (children)
+        BuildChildren(*children, go, depth, scope);
+    if (root && root->keep)
+        keep = *root->keep;
     if (keep)
         world_.DontDestroyOnLoad(go);
     return go;
 }
 
-void ObjectBuilder::BuildComponent(GameObject* go, const Json& data, const std::string& where) {
-    ReadContext ctx(file_, "object '" + go->name() + "'", this);
-    auto scope = ctx.Enter(where);
+GameObject* ObjectBuilder::BuildInstance(const Json& data, Transform* parent,
+                                         const std::string& fallback, int depth, Scope& scope,
+                                         const RootSettings* root) {
+    const std::string& file = scope.file();
+    std::optional<std::string> name;
+    if (auto n = data.find("name"); n != data.end()) {
+        if (n->is_string())
+            name = n->get<std::string>();
+        else
+            Log::Error(file + ": " + fallback + ", field 'name': expected a string, " +
+                       DescribeJson(*n));
+    }
+    ReadContext ctx(file, name ? "object '" + *name + "'" : fallback, &scope);
+    const Template* tpl = InstanceTemplate(*data.find("template"), ctx);
+    if (!tpl)
+        return nullptr;
+
+    // An outer entry that instantiates this one decides first.
+    RootSettings settings;
+    settings.name = root && root->name ? root->name : name;
+    if (auto a = data.find("active"); a != data.end()) {
+        auto field = ctx.Enter("active");
+        bool active = true;
+        if (FieldCodec<bool>::Read(*a, active, ctx))
+            settings.active = active;
+    }
+    if (root && root->active)
+        settings.active = root->active;
+    if (auto k = data.find("dontDestroyOnLoad"); k != data.end()) {
+        auto field = ctx.Enter("dontDestroyOnLoad");
+        bool keep = false;
+        if (FieldCodec<bool>::Read(*k, keep, ctx)) {
+            if (keep && parent)
+                ctx.Error("only root objects can be kept across scene loads");
+            settings.keep = keep && !parent;
+        }
+    }
+    if (root && root->keep)
+        settings.keep = root->keep;
+
+    std::vector<Override> overrides;
+    if (auto o = data.find("overrides"); o != data.end())
+        overrides = ReadOverrides(*o, ctx, scope);
+    // Earlier in overrides_ wins: outer instances over inner ones, later entries over earlier.
+    for (auto it = overrides.rbegin(); it != overrides.rend(); ++it)
+        overrides_.push_back(&*it);
+    chain_.push_back(tpl->file());
+    OnExit restore{[this, n = overrides.size()] {
+        overrides_.resize(overrides_.size() - n);
+        chain_.pop_back();
+    }};
+
+    scopes_.push_back(std::make_unique<Scope>(*this, tpl->file()));
+    GameObject* go =
+        BuildObject(tpl->root(), parent, "the root object", depth, *scopes_.back(), &settings);
+    if (!go)
+        return nullptr;
+
+    // The entry's own keys, read against this file, after the template's.
+    ReadContext own(file, "object '" + go->name() + "'", &scope);
+    bool unused = false;  // dontDestroyOnLoad was read before the build
+    const Json* children = nullptr;
+    for (auto it = data.begin(); it != data.end(); ++it) {
+        const std::string& key = it.key();
+        const Json& v = it.value();
+        auto field = own.Enter(key);
+        if (key == "template" || key == "name" || key == "active" || key == "overrides" ||
+            key == "dontDestroyOnLoad") {
+            continue;
+        } else if (key == "id") {
+            scope.Register(v, go, own);
+        } else if (ApplyObjectKey(go, key, v, own, unused)) {
+            continue;
+        } else if (key == "children") {
+            if (v.is_array())
+                children = &v;
+            else
+                own.Error("expected an array of objects, " + DescribeJson(v));
+        } else if (key == "components") {
+            own.Error("a template instance lists no components: set fields through \"overrides\"");
+        } else {
+            own.Error("no such field in a template instance");
+        }
+    }
+    if (children)
+        BuildChildren(*children, go, depth, scope);
+    ReportUnused(overrides, own);
+    return go;
+}
+
+const Template* ObjectBuilder::InstanceTemplate(const Json& value, ReadContext& ctx) {
+    auto field = ctx.Enter("template");
+    if (!value.is_string()) {
+        ctx.Error("expected a template path, " + DescribeJson(value) + "; the object is left out");
+        return nullptr;
+    }
+    std::string why;
+    const std::string key = AssetDatabase::NormalPath(value.get<std::string>(), &why);
+    if (key.empty()) {
+        ctx.Error(why + "; the object is left out");
+        return nullptr;
+    }
+    if (std::find(chain_.begin(), chain_.end(), key) != chain_.end()) {
+        ctx.Error("template '" + key + "' includes itself (" + Joined(chain_, " -> ") + " -> " +
+                  key + "); the object is left out");
+        return nullptr;
+    }
+    if (chain_.size() >= kMaxTemplateNesting) {
+        ctx.Error("templates are nested more than " + std::to_string(kMaxTemplateNesting - 1) +
+                  " deep (" + Joined(chain_, " -> ") + "); the object is left out");
+        return nullptr;
+    }
+    AssetDatabase* db = ctx.assets();
+    if (!db) {
+        ctx.Error("no asset database is open to load template '" + key +
+                  "'; the object is left out");
+        return nullptr;
+    }
+    Ref<Template> tpl = db->LoadTemplate(key);
+    if (!tpl) {
+        ctx.Error("template '" + key + "' could not be loaded; the object is left out");
+        return nullptr;
+    }
+    return tpl.get();
+}
+
+std::vector<ObjectBuilder::Override> ObjectBuilder::ReadOverrides(const Json& value,
+                                                                  ReadContext& ctx, Scope& scope) {
+    std::vector<Override> out;
+    auto field = ctx.Enter("overrides");
+    if (!value.is_array()) {
+        ctx.Error("expected an array of {\"path\", \"component\", \"fields\"}, " +
+                  DescribeJson(value));
+        return out;
+    }
+    for (size_t i = 0; i < value.size(); ++i) {
+        auto index = ctx.EnterIndex(i);
+        const Json& entry = value[i];
+        if (!entry.is_object()) {
+            ctx.Error("expected an override {\"path\", \"component\", \"fields\"}, " +
+                      DescribeJson(entry));
+            continue;
+        }
+        Override o;
+        o.index = i;
+        o.scope = &scope;
+        bool ok = true;
+        for (auto it = entry.begin(); it != entry.end(); ++it) {
+            const std::string& key = it.key();
+            const Json& v = it.value();
+            auto in_key = ctx.Enter(key);
+            if (key == "path") {
+                if (!v.is_string()) {
+                    ctx.Error("expected a path of child names \"Body/Wheel\", " + DescribeJson(v));
+                    ok = false;
+                    continue;
+                }
+                o.path_text = v.get<std::string>();
+                for (size_t from = 0; !o.path_text.empty();) {
+                    const size_t slash = o.path_text.find('/', from);
+                    o.path.push_back(o.path_text.substr(from, slash - from));
+                    if (slash == std::string::npos)
+                        break;
+                    from = slash + 1;
+                }
+            } else if (key == "component") {
+                const TypeInfo* info =
+                    v.is_string() ? TypeRegistry::Find(v.get<std::string>()) : nullptr;
+                if (!v.is_string())
+                    ctx.Error("expected a component type name, " + DescribeJson(v));
+                else if (!info)
+                    ctx.Error("unknown component type '" + v.get<std::string>() + "'");
+                else if (info->kind != TypeKind::Component)
+                    ctx.Error("'" + info->name + "' is not a component type");
+                else
+                    o.type = info;
+                ok = ok && o.type;
+            } else if (key == "fields") {
+                if (v.is_object())
+                    o.fields = &v;
+                else
+                    ctx.Error("expected an object of fields, " + DescribeJson(v));
+                ok = ok && o.fields;
+            } else {
+                ctx.Error("no such key in an override (expected path, component, fields)");
+            }
+        }
+        if (ok && (!o.type || !o.fields)) {
+            ctx.Error(std::string("an override needs ") +
+                      (o.type ? "\"fields\"" : "\"component\": a component type name"));
+            ok = false;
+        }
+        if (ok)
+            out.push_back(std::move(o));
+    }
+    return out;
+}
+
+void ObjectBuilder::ReportUnused(const std::vector<Override>& overrides, ReadContext& ctx) {
+    for (const Override& o : overrides) {
+        if (o.applied)
+            continue;
+        auto field = ctx.Enter("overrides");
+        auto index = ctx.EnterIndex(o.index);
+        if (!o.found())
+            ctx.Error("the instance has no object at path '" + o.path_text + "'");
+        else
+            ctx.Error("object '" + o.at->name() + "' (path '" + o.path_text + "') has no " +
+                      o.type->name);
+    }
+}
+
+bool ObjectBuilder::ApplyObjectKey(GameObject* go, const std::string& key, const Json& v,
+                                   ReadContext& ctx, bool& keep) {
+    Transform* t = go->transform();
+    if (key == "tag") {
+        std::string tag;
+        if (!FieldCodec<std::string>::Read(v, tag, ctx))
+            return true;
+        if (!world_.project().IsTagDefined(tag))
+            ctx.Error("tag '" + tag + "' is not defined in the project");
+        else
+            go->set_tag(tag);
+    } else if (key == "layer") {
+        if (v.is_string()) {
+            const int layer = world_.project().NameToLayer(v.get<std::string>());
+            if (layer < 0)
+                ctx.Error("layer '" + v.get<std::string>() + "' is not defined in the project");
+            else
+                go->set_layer(layer);
+        } else if (v.is_number()) {
+            int layer = 0;
+            if (!FieldCodec<int>::Read(v, layer, ctx))
+                return true;
+            if (layer < 0 || layer > 31)
+                ctx.Error("layer " + std::to_string(layer) + " is outside 0..31");
+            else
+                go->set_layer(layer);
+        } else {
+            ctx.Error("expected a layer name or number, " + DescribeJson(v));
+        }
+    } else if (key == "position") {
+        Vector3 p{0, 0, 0};
+        if (FieldCodec<Vector3>::Read(v, p, ctx))
+            t->setLocalPosition(p);
+    } else if (key == "rotation") {
+        Quaternion q = math::Identity();
+        if (FieldCodec<Quaternion>::Read(v, q, ctx))
+            t->setLocalRotation(q);
+    } else if (key == "scale") {
+        Vector3 s{1, 1, 1};
+        if (FieldCodec<Vector3>::Read(v, s, ctx))
+            t->setLocalScale(s);
+    } else if (key == "dontDestroyOnLoad") {
+        bool value = false;
+        if (!FieldCodec<bool>::Read(v, value, ctx))
+            return true;
+        if (value && t->parent()) {
+            ctx.Error("only root objects can be kept across scene loads");
+            value = false;
+        }
+        keep = value;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+void ObjectBuilder::BuildChildren(const Json& children, GameObject* go, int depth, Scope& scope) {
+    for (size_t i = 0; i < children.size(); ++i)
+        BuildObject(children[i], go->transform(),
+                    "object '" + go->name() + "', children[" + std::to_string(i) + "]", depth + 1,
+                    scope, nullptr);
+}
+
+void ObjectBuilder::MatchOverrides(GameObject* go, bool instance_root) {
+    Transform* parent = go->transform()->parent();
+    GameObject* above = parent ? parent->gameObject() : nullptr;
+    for (Override* o : overrides_) {
+        if (!o->at) {
+            // Only the overrides of the instances whose root this is still wait for one.
+            if (instance_root)
+                o->root = o->at = go;
+        } else if (above && o->at == above && o->matched < o->path.size() &&
+                   o->path[o->matched] == go->name()) {
+            // The first child of that name, as Transform::Find takes it.
+            o->at = go;
+            ++o->matched;
+        }
+    }
+}
+
+void ObjectBuilder::BuildComponent(GameObject* go, const Json& data, const std::string& where,
+                                   Scope& scope) {
+    const std::string& file = scope.file();
+    ReadContext ctx(file, "object '" + go->name() + "'", &scope);
+    auto field = ctx.Enter(where);
     if (!data.is_object()) {
         ctx.Error("expected a component {\"type\": .., \"fields\": ..}, " + DescribeJson(data));
         return;
@@ -231,19 +556,20 @@ void ObjectBuilder::BuildComponent(GameObject* go, const Json& data, const std::
         return;
 
     // From here on messages name the component rather than its place in the list.
-    ReadContext cctx(file_, "object '" + go->name() + "'", this);
+    ReadContext cctx(file, "object '" + go->name() + "'", &scope);
     cctx.set_type("component " + type);
+    const Json* fields = nullptr;
     for (auto it = data.begin(); it != data.end(); ++it) {
         const std::string& key = it.key();
         if (key == "type")
             continue;
         if (key == "fields") {
-            info->table->ReadFields(info->instance_of(c), it.value(), cctx, type);
+            fields = &it.value();
             continue;
         }
-        auto field = cctx.Enter(key);
+        auto in_key = cctx.Enter(key);
         if (key == "id") {
-            RegisterId(it.value(), c, cctx);
+            scope.Register(it.value(), c, cctx);
         } else if (key == "enabled") {
             bool enabled = true;
             if (FieldCodec<bool>::Read(it.value(), enabled, cctx))
@@ -252,9 +578,56 @@ void ObjectBuilder::BuildComponent(GameObject* go, const Json& data, const std::
             cctx.Error("no such key in a component (expected type, id, enabled, fields)");
         }
     }
+    ReadComponentFields(c, *info, fields, cctx);
 }
 
-void ObjectBuilder::RegisterId(const Json& id, Object* object, ReadContext& ctx) {
+void ObjectBuilder::ReadComponentFields(Component* c, const TypeInfo& info, const Json* fields,
+                                        ReadContext& ctx) {
+    // Overrides meant for this component, the one that wins first.
+    std::vector<Override*> over;
+    for (Override* o : overrides_) {
+        if (!o->applied && o->found() && o->at == c->gameObject() && o->type->instance_of(c)) {
+            o->applied = true;
+            over.push_back(o);
+        }
+    }
+    if (over.empty()) {
+        if (fields)
+            info.table->ReadFields(info.instance_of(c), *fields, ctx, info.name);
+        return;
+    }
+    // Each field is read once, from the override that wins it: a value read twice would leave the
+    // first read's pending references writing over the second (or into a freed list).
+    auto set_by = [&](const std::string& key, size_t outer) {
+        for (size_t i = 0; i < outer; ++i)
+            if (over[i]->fields->contains(key))
+                return true;
+        return false;
+    };
+    auto remaining = [&](const Json& values, size_t outer) {
+        Json left = Json::object();
+        for (auto it = values.begin(); it != values.end(); ++it)
+            if (!set_by(it.key(), outer))
+                left[it.key()] = it.value();
+        return left;
+    };
+    if (fields) {
+        if (fields->is_object())
+            info.table->ReadFields(info.instance_of(c), remaining(*fields, over.size()), ctx,
+                                   info.name);
+        else
+            info.table->ReadFields(info.instance_of(c), *fields, ctx, info.name);
+    }
+    for (size_t i = over.size(); i-- > 0;) {
+        const Override& o = *over[i];
+        ReadContext octx(o.scope->file(), "object '" + o.root->name() + "'", o.scope);
+        octx.set_type("override '" + o.path_text + "', component " + o.type->name);
+        o.type->table->ReadFields(o.type->instance_of(c), remaining(*o.fields, i), octx,
+                                  o.type->name);
+    }
+}
+
+void ObjectBuilder::Scope::Register(const Json& id, Object* object, ReadContext& ctx) {
     std::string text;
     if (!FieldCodec<std::string>::Read(id, text, ctx))
         return;
@@ -266,8 +639,8 @@ void ObjectBuilder::RegisterId(const Json& id, Object* object, ReadContext& ctx)
         ctx.Error("id '" + text + "' is used twice in this file; the first keeps it");
 }
 
-Object* ObjectBuilder::FindLocal(std::string_view id, std::string_view component,
-                                 const ObjectWant& want, std::string* error) {
+Object* ObjectBuilder::Scope::FindLocal(std::string_view id, std::string_view component,
+                                        const ObjectWant& want, std::string* error) {
     auto it = ids_.find(id);
     if (it == ids_.end() || !it->second->alive()) {
         *error = "no object or component has the id '" + std::string(id) + "' in this file";

@@ -25,6 +25,28 @@
 //             "children": [OBJECT, ...]}
 //   The transform is built in: it is not listed among the components.
 //
+// Template instance (an OBJECT that names a template, in a scene or in another template):
+//   {"template": "templates/Truck.json",
+//    "name": "Player Truck",                    default: the template root's name (no " (Clone)")
+//    "id": "truck",                             names the instance root in this file
+//    "active", "tag", "layer", "position", "rotation", "scale", "dontDestroyOnLoad":
+//                                               when given, in place of the template root's
+//    "children": [OBJECT, ...],                 added under the instance root, after its own
+//    "overrides": [{"path": "Body/Wheel",       child names below the root ("" or none: the
+//                                               root), the first child of each name
+//                   "component": "Speedo",      the first component of that type (or derived)
+//                   "fields": {"speed": 2}}]}   in place of the template's values of those fields
+//   The instance is built where the entry stands: its objects take their place in the data order
+//   (and so in the order of callbacks). Ids inside the template are its own: its references point
+//   into the instance, and this file sees only the entry's "id". The entry's values, overrides
+//   included, are read against this file, so {"ref": ..} in them names this file's ids. Overrides
+//   of an outer entry win over those of the template's own entries; of two overrides of one field
+//   in one list the later wins. A field an override names takes the override's value only: one
+//   that can't be read keeps the component's default. An instance lists no "components".
+//   An unknown path, component type or field is logged and the rest goes on. A template that is
+//   missing, leaves the assets folder, includes itself (directly or through others) or nests
+//   more than 15 deep is logged and the entry is left out, with its children.
+//
 // References (values of Ref fields and object arguments):
 //   {"ref": "truck"}                           the object with that local id; for a transform
 //                                              field its transform, for a component field the
@@ -48,7 +70,8 @@
 //   call reaches the target whether or not it is enabled.
 //
 // Data asset (data/<Name>.json): {"type": "TruckDatabase", "fields": {...}}
-// Template (templates/<Name>.json): one OBJECT; its references resolve against its own ids.
+// Template (templates/<Name>.json): one OBJECT (an instance of another template makes a variant);
+// its references resolve against its own ids.
 //
 // Errors (a damaged file, a value of the wrong kind, an unknown type or field, a reference that
 // doesn't resolve) are logged naming the file, the object and the field; the rest loads, and
