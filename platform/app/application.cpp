@@ -2,6 +2,8 @@
 
 #include <chrono>
 
+#include "platform/audio/audio_clip.h"
+#include "platform/audio/audio_system.h"
 #include "platform/core/files.h"
 #include "platform/core/log.h"
 
@@ -37,6 +39,9 @@ bool Application::Start() {
     loader_ = std::make_unique<JsonSceneLoader>(options_.assets_root);
     engine_ = std::make_unique<Engine>(std::move(engine_options));
     engine_->scenes().SetLoader(loader_.get());
+    RegisterAudioLoaders(*assets_);
+    auto& audio = engine_->GetService<AudioSystem>();
+    if (!options_.headless) audio.OpenDevice();
 
     std::string scene = options_.start_scene;
     if (scene.empty()) {

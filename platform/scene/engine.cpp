@@ -40,8 +40,8 @@ Engine::Engine(EngineOptions options) : options_(std::move(options)), project_(o
 }
 
 Engine::~Engine() {
-    for (auto& hook : shutdown)
-        hook();
+    for (size_t i = 0; i < shutdown.size(); ++i)
+        shutdown[i]();
     routines_->Clear();
     world_->DestroyAll();
     routines_->Clear();
@@ -71,8 +71,8 @@ void Engine::Frame(float real_dt) {
     t.time += t.delta_time;
 
     // 1. platform events
-    for (auto& hook : input_phase)
-        hook();
+    for (size_t i = 0; i < input_phase.size(); ++i)
+        input_phase[i]();
     if (pending_focus_) {
         pending_focus_ = false;
         world_->SendFocus(focus_value_);
@@ -84,8 +84,8 @@ void Engine::Frame(float real_dt) {
     // 4. Start
     world_->RunPendingStarts();
     // 5. fixed steps, none at time scale 0
-    for (auto& hook : before_fixed_steps)
-        hook();
+    for (size_t i = 0; i < before_fixed_steps.size(); ++i)
+        before_fixed_steps[i]();
     fixed_accumulator_ += t.delta_time;
     const double step = t.fixed_delta_time;
     const double frame_end = t.time;
@@ -96,26 +96,26 @@ void Engine::Frame(float real_dt) {
         t.in_fixed_step = true;
         world_->RunFixedUpdate();
         routines_->ResumeFixedStep();
-        for (auto& hook : physics_step)
-            hook(static_cast<float>(step));
+        for (size_t i = 0; i < physics_step.size(); ++i)
+            physics_step[i](static_cast<float>(step));
         t.in_fixed_step = false;
         world_->RunPendingStarts();
     }
     t.time = frame_end;
-    for (auto& hook : after_fixed_steps)
-        hook();
+    for (size_t i = 0; i < after_fixed_steps.size(); ++i)
+        after_fixed_steps[i]();
     // 6. Update
     world_->RunUpdate();
     // 7. routines, then delayed calls
     routines_->ResumeFrame();
     world_->RunDelayedCalls();
-    for (auto& hook : after_update)
-        hook();
+    for (size_t i = 0; i < after_update.size(); ++i)
+        after_update[i]();
     // 8. LateUpdate
     world_->RunLateUpdate();
     // 9. rendering
-    for (auto& hook : render_phase)
-        hook();
+    for (size_t i = 0; i < render_phase.size(); ++i)
+        render_phase[i]();
     // 10. end of frame
     routines_->ResumeEndOfFrame();
     // 11. free what was destroyed

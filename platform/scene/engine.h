@@ -60,7 +60,8 @@ class Engine {
     template <class T>
     T* FindService() const;
 
-    // Hooks for the layers above the runtime, in frame order.
+    // Hooks for the layers above the runtime, in frame order. A hook may add hooks (a service
+    // made on first use inside one): the phases loop by index.
     std::vector<std::function<void()>> input_phase;         // platform events
     std::vector<std::function<void()>> before_fixed_steps;  // every frame, before the steps
     std::vector<std::function<void(float)>> physics_step;   // each fixed step, after FixedUpdate
