@@ -184,8 +184,8 @@ void World::Propagate(GameObject* object, bool parent_active) {
     if (now == object->active_in_hierarchy_)
         return;
     if (!now && !object->dormant_)
-        for (auto& hook : deactivation_hooks_)
-            hook(*object);
+        for (size_t i = 0; i < deactivation_hooks_.size(); ++i)
+            deactivation_hooks_[i](*object);
     object->active_in_hierarchy_ = now;
     if (!object->dormant_) {
         auto comps = object->components();
@@ -215,8 +215,8 @@ void World::Destroy(GameObject* object) {
     if (!object || object->destroying_ || !object->alive())
         return;
     if (object->active_in_hierarchy_ && !object->dormant_)
-        for (auto& hook : deactivation_hooks_)
-            hook(*object);
+        for (size_t i = 0; i < deactivation_hooks_.size(); ++i)
+            deactivation_hooks_[i](*object);
     std::vector<GameObject*> subtree;
     object->ForEachInHierarchy([&](GameObject& o) { subtree.push_back(&o); });
     for (GameObject* o : subtree) {

@@ -1,0 +1,19 @@
+#include "driving/wheel_collider_root_follower.h"
+
+#include "platform/core/math.h"
+
+namespace game {
+
+void WheelColliderRootFollower::Fields(engine::TypeBuilder<WheelColliderRootFollower>& t) {
+    t.Field("truckBody", &WheelColliderRootFollower::truckBody);
+}
+ENGINE_REGISTER_COMPONENT(WheelColliderRootFollower);
+
+void WheelColliderRootFollower::LateUpdate() {
+    if (!truckBody)
+        return;
+    transform()->setPosition(truckBody->position());
+    transform()->setRotation(engine::math::Euler(0, 0, truckBody->eulerAngles().z));
+}
+
+}  // namespace game

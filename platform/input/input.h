@@ -1,0 +1,47 @@
+#pragma once
+
+#include <string_view>
+
+#include "platform/core/math.h"
+#include "platform/input/key_code.h"
+#include "platform/input/touch.h"
+
+namespace engine {
+
+class InputSystem;
+
+// Static view of the current engine's InputSystem. Without an engine nothing is held and every
+// value is zero.
+class Input {
+  public:
+    Input() = delete;
+
+    static bool GetKey(KeyCode key);
+    // This frame's edge; inside a fixed step, any since the last frame that ran a fixed step.
+    static bool GetKeyDown(KeyCode key);
+    static bool GetKeyUp(KeyCode key);
+    static bool anyKey();
+    static bool anyKeyDown();
+
+    // 0 left, 1 right, 2 middle; other numbers are never held.
+    static bool GetMouseButton(int button);
+    static bool GetMouseButtonDown(int button);
+    static bool GetMouseButtonUp(int button);
+    // Pixels from the bottom-left, y up.
+    static Vector2 mousePosition();
+    // This frame's wheel movement in notches; positive y is up.
+    static Vector2 mouseScrollDelta();
+    // "Mouse X" and "Mouse Y": this frame's movement x 0.1 per pixel (positive y is up);
+    // "Mouse ScrollWheel": notches x 0.1.
+    static float GetAxis(std::string_view name);
+    static bool mousePresent();
+
+    static int touchCount();
+    static Touch GetTouch(int index);
+    static bool touchSupported();
+
+    // The current engine's input system (made on first use); none without an engine.
+    static InputSystem* Current();
+};
+
+}  // namespace engine

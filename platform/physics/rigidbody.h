@@ -1,0 +1,151 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "platform/core/math.h"
+#include "platform/scene/component.h"
+
+class btRigidBody;
+class btCompoundShape;
+
+namespace engine {
+
+class Collider;
+class WheelCollider;
+class PhysicsWorld;
+struct PhysicsOwner;
+template <class T>
+class TypeBuilder;
+template <class E>
+struct EnumNames;
+
+enum class ForceMode { Force, Acceleration, Impulse, VelocityChange };
+enum class RigidbodyInterpolation { None, Interpolate };
+
+// A body simulated by the physics world, made of the colliders on its object and on descendants
+// that have no body of their own.
+class Rigidbody : public Component {
+  public:
+    Rigidbody();
+    ~Rigidbody() override;
+
+    float mass = 1;  // kg
+    float drag = 0;  // share of linear velocity lost per second
+    float angularDrag = 0.05f;
+    bool useGravity = true;
+    bool isKinematic = false;
+    RigidbodyInterpolation interpolation = RigidbodyInterpolation::None;
+
+    // Centre of mass in the object's local space. Computed from the colliders until set; once
+    // set it stays until ResetCenterOfMass.
+    Vector3 centerOfMass() const;
+    void setCenterOfMass(Vector3 local);
+    void ResetCenterOfMass();
+    bool centerOfMassSet() const { return com_set_; }
+    Vector3 worldCenterOfMass() const;
+
+    // World-space velocities of the centre of mass (m/s, rad/s).
+    Vector3 velocity() const;
+    void setVelocity(Vector3 v);
+    Vector3 angularVelocity() const;
+    void setAngularVelocity(Vector3 w);
+    Vector3 GetPointVelocity(Vector3 world_point) const;
+
+    // The pose of the body in the physics world (not the interpolated one).
+    Vector3 position() const;
+    Quaternion rotation() const;
+
+    // Forces act in the next physics step (the current one when called from FixedUpdate).
+    void AddForce(Vector3 force, ForceMode mode = ForceMode::Force);
+    void AddRelativeForce(Vector3 local_force, ForceMode mode = ForceMode::Force);
+    void AddTorque(Vector3 torque, ForceMode mode = ForceMode::Force);
+    void AddForceAtPosition(Vector3 force, Vector3 world_point, ForceMode mode = ForceMode::Force);
+
+    // Kinematic bodies: the pose the body reaches in the next step, with the velocity that
+    // takes. On a dynamic body they teleport it.
+    void MovePosition(Vector3 position);
+    void MoveRotation(Quaternion rotation);
+
+    // Resting bodies without wheels fall asleep after two seconds below 5 cm/s; forces,
+    // velocity writes, moves and a change to what they rest on wake them. Kinematic bodies
+    // and bodies with wheels never sleep.
+    void WakeUp();
+    bool IsSleeping() const;
+
+    void OnEnable() override;
+    void OnDisable() override;
+
+    static void Fields(TypeBuilder<Rigidbody>& t);
+
+  private:
+    friend class PhysicsWorld;
+
+    bool Usable(Vector3 v, const char* what);
+
+    PhysicsWorld* world_ = nullptr;
+    std::unique_ptr<btRigidBody> body_;
+    std::unique_ptr<btCompoundShape> compound_;
+    std::unique_ptr<PhysicsOwner> owner_;
+    std::vector<Collider*> children_;  // compound children by index
+    std::vector<Collider*> triggers_;  // trigger colliders riding on the body
+    std::vector<Collider*> attached_;  // every collider that belongs to the body
+    std::vector<WheelCollider*> wheels_;
+
+    Vector3 com_{0, 0, 0};  // local, explicit when com_set_
+    bool com_set_ = false;
+    Vector3 com_offset_{0, 0, 0};  // centre of mass in the unscaled transform frame, as built
+
+    // Waiting for the next step.
+    Vector3 force_{0, 0, 0};
+    Vector3 torque_{0, 0, 0};
+    Vector3 delta_v_{0, 0, 0};
+    Vector3 angular_accel_{0, 0, 0};
+    Vector3 angular_impulse_{0, 0, 0};
+    Vector3 delta_w_{0, 0, 0};
+    std::optional<Vector3> move_position_;
+    std::optional<Quaternion> move_rotation_;
+    // Velocities kept while the body is not in the world.
+    Vector3 velocity_{0, 0, 0};
+    Vector3 angular_velocity_{0, 0, 0};
+    // Before the step, for contact reports.
+    Vector3 pre_step_velocity_{0, 0, 0};
+
+    // Transform poses of the last two steps, for interpolation.
+    Vector3 previous_position_{0, 0, 0};
+    Quaternion previous_rotation_{1, 0, 0, 0};
+    Vector3 current_position_{0, 0, 0};
+    Quaternion current_rotation_{1, 0, 0, 0};
+    bool has_pose_ = false;
+    bool moved_ = false;
+    bool awake_ =
+        true;  // at the start of the step  // kinematic, by MovePosition / MoveRotation this step
+    uint64_t seen_version_ = ~0ull;
+    int depth_ = 0;
+
+    // Field values the body was built with.
+    struct Built {
+        float mass = -1;
+        bool kinematic = false;
+        bool gravity = true;
+        Vector3 com{0, 0, 0};
+        bool com_set = false;
+        Vector3 scale{1, 1, 1};
+    } built_;
+    bool dirty_ = true;
+    bool warned_mass_ = false;
+};
+
+template <>
+struct EnumNames<ForceMode> {
+    static constexpr std::array names = {"Force", "Acceleration", "Impulse", "VelocityChange"};
+};
+template <>
+struct EnumNames<RigidbodyInterpolation> {
+    static constexpr std::array names = {"None", "Interpolate"};
+};
+
+}  // namespace engine

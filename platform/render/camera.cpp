@@ -1,0 +1,197 @@
+#include "platform/render/camera.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "platform/render/render_system.h"
+#include "platform/scene/engine.h"
+#include "platform/scene/game_object.h"
+
+namespace engine {
+
+float Camera::SafeFieldOfView() const {
+    if (!std::isfinite(fieldOfView))
+        return 60;
+    return math::Clamp(fieldOfView, 1e-5f, 179.0f);
+}
+
+float Camera::SafeNear() const {
+    if (!std::isfinite(nearClipPlane) || nearClipPlane < 1e-4f)
+        return 1e-4f;
+    return nearClipPlane;
+}
+
+float Camera::SafeFar() const {
+    const float n = SafeNear();
+    if (!std::isfinite(farClipPlane) || farClipPlane <= n + 1e-4f)
+        return n + 1e-4f;
+    return farClipPlane;
+}
+
+RectInt Camera::pixelRect() const {
+    int w = 1, h = 1;
+    if (RenderTexture* target = targetTexture.get()) {
+        w = target->width();
+        h = target->height();
+    } else if (RenderSystem* system = RenderSystem::Current()) {
+        w = system->screen_width();
+        h = system->screen_height();
+    }
+    auto clamp01 = [](float v) { return std::isfinite(v) ? math::Clamp(v, 0.0f, 1.0f) : 0.0f; };
+    const float x0 = clamp01(rect.x), y0 = clamp01(rect.y);
+    const float x1 = clamp01(rect.x + rect.width), y1 = clamp01(rect.y + rect.height);
+    const int px = static_cast<int>(std::lround(x0 * w)),
+              py = static_cast<int>(std::lround(y0 * h));
+    return {px, py, std::max(0, static_cast<int>(std::lround(x1 * w)) - px),
+            std::max(0, static_cast<int>(std::lround(y1 * h)) - py)};
+}
+
+float Camera::aspect() const {
+    const RectInt r = pixelRect();
+    return r.width > 0 && r.height > 0 ? static_cast<float>(r.width) / r.height : 1.0f;
+}
+
+Matrix4 Camera::worldToCameraMatrix() const {
+    const Transform* t = transform();
+    const Matrix4 inverse =
+        glm::mat4_cast(glm::conjugate(t->rotation())) * glm::translate(Matrix4(1), -t->position());
+    return glm::scale(Matrix4(1), Vector3(1, 1, -1)) * inverse;
+}
+
+Matrix4 Camera::projectionMatrix() const {
+    const float n = SafeNear(), f = SafeFar(), a = aspect();
+    if (orthographic) {
+        float size = std::isfinite(orthographicSize) ? orthographicSize : 5.0f;
+        if (std::fabs(size) < 1e-6f)
+            size = 1e-6f;
+        return glm::ortho(-size * a, size * a, -size, size, n, f);
+    }
+    return glm::perspective(SafeFieldOfView() * math::kDeg2Rad, a, n, f);
+}
+
+Vector3 Camera::WorldToViewportPoint(Vector3 world) const {
+    const Vector4 view = worldToCameraMatrix() * Vector4(world, 1);
+    Vector4 clip = projectionMatrix() * view;
+    if (std::fabs(clip.w) < 1e-12f)
+        clip.w = clip.w < 0 ? -1e-12f : 1e-12f;
+    return {clip.x / clip.w * 0.5f + 0.5f, clip.y / clip.w * 0.5f + 0.5f, -view.z};
+}
+
+Vector3 Camera::ViewportToScreenPoint(Vector3 v) const {
+    const RectInt r = pixelRect();
+    return {r.x + v.x * r.width, r.y + v.y * r.height, v.z};
+}
+
+Vector3 Camera::WorldToScreenPoint(Vector3 world) const {
+    return ViewportToScreenPoint(WorldToViewportPoint(world));
+}
+
+Vector3 Camera::ScreenToViewportPoint(Vector3 s) const {
+    const RectInt r = pixelRect();
+    const float w = r.width > 0 ? static_cast<float>(r.width) : 1.0f;
+    const float h = r.height > 0 ? static_cast<float>(r.height) : 1.0f;
+    return {(s.x - r.x) / w, (s.y - r.y) / h, s.z};
+}
+
+Vector3 Camera::ViewportToWorldPoint(Vector3 v) const {
+    float half_h, half_w;
+    if (orthographic) {
+        half_h = std::isfinite(orthographicSize) ? orthographicSize : 5.0f;
+        half_w = half_h * aspect();
+    } else {
+        half_h = std::tan(SafeFieldOfView() * 0.5f * math::kDeg2Rad) * v.z;
+        half_w = half_h * aspect();
+    }
+    const Vector3 local((v.x * 2 - 1) * half_w, (v.y * 2 - 1) * half_h, v.z);
+    return transform()->position() + transform()->rotation() * local;
+}
+
+Vector3 Camera::ScreenToWorldPoint(Vector3 s) const {
+    return ViewportToWorldPoint(ScreenToViewportPoint(s));
+}
+
+Ray Camera::ViewportPointToRay(Vector3 v) const {
+    const Vector3 origin = ViewportToWorldPoint(Vector3(v.x, v.y, SafeNear()));
+    if (orthographic)
+        return Ray(origin, transform()->forward());
+    return Ray(origin, origin - transform()->position());
+}
+
+Ray Camera::ScreenPointToRay(Vector3 s) const {
+    return ViewportPointToRay(ScreenToViewportPoint(s));
+}
+
+void Camera::Render() {
+    if (RenderSystem* system = RenderSystem::Current())
+        system->RenderCamera(*this);
+}
+
+Camera* Camera::main() {
+    RenderSystem* system = RenderSystem::Current();
+    return system ? system->main_camera() : nullptr;
+}
+
+std::vector<Camera*> Camera::allCameras() {
+    RenderSystem* system = RenderSystem::Current();
+    return system ? system->cameras() : std::vector<Camera*>{};
+}
+
+void Camera::OnEnable() {
+    if (RenderSystem* system = RenderSystem::Current())
+        system->Add(this);
+}
+
+void Camera::OnDisable() {
+    if (RenderSystem* system = RenderSystem::Current())
+        system->Remove(this);
+}
+
+void Camera::Fields(TypeBuilder<Camera>& t) {
+    t.Field("fieldOfView", &Camera::fieldOfView);
+    t.Field("orthographic", &Camera::orthographic);
+    t.Field("orthographicSize", &Camera::orthographicSize);
+    t.Field("nearClipPlane", &Camera::nearClipPlane);
+    t.Field("farClipPlane", &Camera::farClipPlane);
+    // A number, or the names of the layers drawn.
+    t.Custom("cullingMask", [](Camera& c, const Json& j, ReadContext& ctx) {
+        if (j.is_number()) {
+            long long v = 0;
+            if (FieldCodec<long long>::Read(j, v, ctx)) {
+                if (v < INT32_MIN || v > UINT32_MAX)
+                    ctx.Error("a culling mask is a 32-bit number, got " + j.dump());
+                else
+                    c.cullingMask = static_cast<int>(static_cast<uint32_t>(v));
+            }
+            return;
+        }
+        if (!j.is_array()) {
+            ctx.Error("expected a number or an array of layer names, " + DescribeJson(j));
+            return;
+        }
+        Engine* engine = Engine::CurrentOrNull();
+        uint32_t mask = 0;
+        for (size_t i = 0; i < j.size(); ++i) {
+            auto scope = ctx.EnterIndex(i);
+            std::string name;
+            if (!FieldCodec<std::string>::Read(j[i], name, ctx))
+                continue;
+            const int layer = engine ? engine->project().NameToLayer(name) : -1;
+            if (layer < 0)
+                ctx.Error("no layer is named '" + name + "'");
+            else
+                mask |= 1u << layer;
+        }
+        c.cullingMask = static_cast<int>(mask);
+    });
+    t.Field("clearFlags", &Camera::clearFlags);
+    t.Field("backgroundColor", &Camera::backgroundColor);
+    t.Field("depth", &Camera::depth);
+    t.Field("rect", &Camera::rect);
+    t.Field("targetTexture", &Camera::targetTexture);
+}
+
+ENGINE_REGISTER_COMPONENT(Camera);
+
+}  // namespace engine

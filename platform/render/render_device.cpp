@@ -1,0 +1,921 @@
+#include "platform/render/render_device.h"
+
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <unordered_map>
+
+#include "platform/core/log.h"
+#include "platform/render/render_system.h"
+#include "platform/render/render_texture.h"
+#include "platform/render/texture_2d.h"
+
+namespace engine {
+
+namespace {
+
+const char* kMeshVertex = R"(#version 330 core
+layout(location = 0) in vec3 a_position;
+layout(location = 1) in vec3 a_normal;
+layout(location = 2) in vec2 a_uv;
+layout(location = 3) in vec4 a_color;
+uniform mat4 u_model;
+uniform mat4 u_view_proj;
+uniform mat3 u_normal_matrix;
+uniform vec4 u_st;
+out vec3 v_world;
+out vec3 v_normal;
+out vec2 v_uv;
+out vec4 v_color;
+void main() {
+    vec4 world = u_model * vec4(a_position, 1.0);
+    v_world = world.xyz;
+    v_normal = u_normal_matrix * a_normal;
+    v_uv = a_uv * u_st.xy + u_st.zw;
+    v_color = a_color;
+    gl_Position = u_view_proj * world;
+}
+)";
+
+const char* kMeshFragment = R"(#version 330 core
+in vec3 v_world;
+in vec3 v_normal;
+in vec2 v_uv;
+in vec4 v_color;
+uniform sampler2D u_texture;
+uniform vec4 u_color;
+uniform int u_lit;
+uniform int u_vertex_colors;
+uniform vec3 u_light_dir;
+uniform vec3 u_light_color;
+uniform vec3 u_ambient_sky;
+uniform vec3 u_ambient_ground;
+uniform vec3 u_camera;
+uniform vec3 u_fog;  // start, end, on
+uniform vec3 u_fog_color;
+out vec4 o_color;
+void main() {
+    vec4 c = texture(u_texture, v_uv) * u_color;
+    if (u_vertex_colors != 0)
+        c *= v_color;
+    if (u_lit != 0) {
+        vec3 n = normalize(v_normal);
+        if (!gl_FrontFacing)
+            n = -n;
+        vec3 ambient = mix(u_ambient_ground, u_ambient_sky, n.y * 0.5 + 0.5);
+        float diffuse = max(dot(n, -u_light_dir), 0.0);
+        c.rgb *= ambient + u_light_color * diffuse;
+    }
+    if (u_fog.z > 0.5) {
+        float d = length(v_world - u_camera);
+        float keep = clamp((u_fog.y - d) / max(u_fog.y - u_fog.x, 1e-4), 0.0, 1.0);
+        c.rgb = mix(u_fog_color, c.rgb, keep);
+    }
+    o_color = c;
+}
+)";
+
+const char* kFullscreenVertex = R"(#version 330 core
+out vec2 v_uv;
+out vec2 v_ndc;
+void main() {
+    vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
+    v_uv = p;
+    v_ndc = p * 2.0 - 1.0;
+    gl_Position = vec4(v_ndc, 0.0, 1.0);
+}
+)";
+
+const char* kBlitFragment = R"(#version 330 core
+in vec2 v_uv;
+in vec2 v_ndc;
+uniform sampler2D u_texture;
+out vec4 o_color;
+void main() {
+    o_color = texture(u_texture, v_uv);
+}
+)";
+
+const char* kSkyFragment = R"(#version 330 core
+in vec2 v_uv;
+in vec2 v_ndc;
+uniform mat4 u_inverse_view_proj;
+uniform vec3 u_sky;
+uniform vec3 u_horizon;
+uniform vec3 u_ground;
+out vec4 o_color;
+void main() {
+    vec4 near = u_inverse_view_proj * vec4(v_ndc, -1.0, 1.0);
+    vec4 far = u_inverse_view_proj * vec4(v_ndc, 1.0, 1.0);
+    vec3 dir = normalize(far.xyz / far.w - near.xyz / near.w);
+    vec3 c = dir.y >= 0.0 ? mix(u_horizon, u_sky, sqrt(dir.y))
+                          : mix(u_horizon, u_ground, min(1.0, -dir.y * 6.0));
+    o_color = vec4(c, 1.0);
+}
+)";
+
+const char* kOverlayVertex = R"(#version 330 core
+layout(location = 0) in vec2 a_position;
+layout(location = 1) in vec2 a_uv;
+layout(location = 2) in vec4 a_color;
+uniform vec2 u_screen;
+out vec2 v_uv;
+out vec4 v_color;
+void main() {
+    v_uv = a_uv;
+    v_color = a_color;
+    gl_Position = vec4(a_position / u_screen * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+const char* kOverlayFragment = R"(#version 330 core
+in vec2 v_uv;
+in vec4 v_color;
+uniform sampler2D u_texture;
+out vec4 o_color;
+void main() {
+    o_color = texture(u_texture, v_uv) * v_color;
+}
+)";
+
+GLuint Compile(GLenum kind, const char* source, std::string* error) {
+    GLuint shader = glCreateShader(kind);
+    glShaderSource(shader, 1, &source, nullptr);
+    glCompileShader(shader);
+    GLint ok = 0;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char log[2048] = {};
+        glGetShaderInfoLog(shader, sizeof log, nullptr, log);
+        *error = std::string("shader compile failed: ") + log;
+        glDeleteShader(shader);
+        return 0;
+    }
+    return shader;
+}
+
+GLuint Link(const char* vertex, const char* fragment, std::string* error) {
+    GLuint vs = Compile(GL_VERTEX_SHADER, vertex, error);
+    if (!vs)
+        return 0;
+    GLuint fs = Compile(GL_FRAGMENT_SHADER, fragment, error);
+    if (!fs) {
+        glDeleteShader(vs);
+        return 0;
+    }
+    GLuint program = glCreateProgram();
+    glAttachShader(program, vs);
+    glAttachShader(program, fs);
+    glLinkProgram(program);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    GLint ok = 0;
+    glGetProgramiv(program, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        char log[2048] = {};
+        glGetProgramInfoLog(program, sizeof log, nullptr, log);
+        *error = std::string("shader link failed: ") + log;
+        glDeleteProgram(program);
+        return 0;
+    }
+    return program;
+}
+
+struct MeshProgram {
+    GLuint id = 0;
+    GLint model, view_proj, normal_matrix, st, texture, color, lit, vertex_colors, light_dir,
+        light_color, ambient_sky, ambient_ground, camera, fog, fog_color;
+    void Find() {
+        model = glGetUniformLocation(id, "u_model");
+        view_proj = glGetUniformLocation(id, "u_view_proj");
+        normal_matrix = glGetUniformLocation(id, "u_normal_matrix");
+        st = glGetUniformLocation(id, "u_st");
+        texture = glGetUniformLocation(id, "u_texture");
+        color = glGetUniformLocation(id, "u_color");
+        lit = glGetUniformLocation(id, "u_lit");
+        vertex_colors = glGetUniformLocation(id, "u_vertex_colors");
+        light_dir = glGetUniformLocation(id, "u_light_dir");
+        light_color = glGetUniformLocation(id, "u_light_color");
+        ambient_sky = glGetUniformLocation(id, "u_ambient_sky");
+        ambient_ground = glGetUniformLocation(id, "u_ambient_ground");
+        camera = glGetUniformLocation(id, "u_camera");
+        fog = glGetUniformLocation(id, "u_fog");
+        fog_color = glGetUniformLocation(id, "u_fog_color");
+    }
+};
+
+void Uniform(GLint at, Color c) {
+    glUniform4f(at, c.r, c.g, c.b, c.a);
+}
+void Uniform3(GLint at, Color c) {
+    glUniform3f(at, c.r, c.g, c.b);
+}
+
+// The layout of DrawVertex in a bound array buffer.
+void VertexLayout() {
+    const auto stride = static_cast<GLsizei>(sizeof(DrawVertex));
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<void*>(offsetof(DrawVertex, position)));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<void*>(offsetof(DrawVertex, normal)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<void*>(offsetof(DrawVertex, uv)));
+    glEnableVertexAttribArray(3);
+    glVertexAttribPointer(3, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
+                          reinterpret_cast<void*>(offsetof(DrawVertex, color)));
+}
+
+GLint MinFilter(FilterMode mode, bool mips) {
+    switch (mode) {
+        case FilterMode::Point:
+            return mips ? GL_NEAREST_MIPMAP_NEAREST : GL_NEAREST;
+        case FilterMode::Bilinear:
+            return mips ? GL_LINEAR_MIPMAP_NEAREST : GL_LINEAR;
+        case FilterMode::Trilinear:
+            return mips ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR;
+    }
+    return GL_LINEAR;
+}
+
+GLint Wrap(TextureWrapMode mode) {
+    switch (mode) {
+        case TextureWrapMode::Repeat:
+            return GL_REPEAT;
+        case TextureWrapMode::Clamp:
+            return GL_CLAMP_TO_EDGE;
+        case TextureWrapMode::Mirror:
+            return GL_MIRRORED_REPEAT;
+    }
+    return GL_REPEAT;
+}
+
+void ApplySampling(const Texture& t, bool mips) {
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, MinFilter(t.filterMode(), mips));
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER,
+                    t.filterMode() == FilterMode::Point ? GL_NEAREST : GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, Wrap(t.wrapMode()));
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, Wrap(t.wrapMode()));
+}
+
+}  // namespace
+
+struct RenderDevice::Impl {
+    struct GpuMesh {
+        std::shared_ptr<LifeBlock> life;
+        uint64_t version = 0;
+        bool valid = false;
+        GLuint vao = 0, vbo = 0, ibo = 0;
+        std::vector<std::pair<uint32_t, uint32_t>> submeshes;  // first index, count
+    };
+    struct GpuTexture {
+        std::shared_ptr<LifeBlock> life;
+        uint64_t content = 0;
+        uint64_t sampler = 0;
+        GLuint id = 0;
+        bool mips = false;
+    };
+    struct GpuTarget {
+        std::shared_ptr<LifeBlock> life;
+        uint64_t storage = 0;
+        uint64_t sampler = 0;
+        GLuint fbo = 0, color = 0, depth = 0;
+    };
+
+    MeshProgram mesh;
+    GLuint blit = 0, sky = 0, overlay = 0;
+    GLint blit_texture = -1, sky_inverse = -1, sky_sky = -1, sky_horizon = -1, sky_ground = -1;
+    GLint overlay_screen = -1, overlay_texture = -1;
+    GLuint empty_vao = 0;
+    GLuint dynamic_vao = 0, dynamic_vbo = 0, dynamic_ibo = 0;
+    GLuint overlay_vao = 0, overlay_vbo = 0, overlay_ibo = 0;
+    GLuint blit_sampler = 0;
+    std::unordered_map<uint64_t, GpuMesh> meshes;
+    std::unordered_map<uint64_t, GpuTexture> textures;
+    std::unordered_map<uint64_t, GpuTarget> targets;
+    int screen_width = 1, screen_height = 1;
+    GLuint screen_fbo = 0;
+    RenderSystem* system = nullptr;
+    Stats stats;
+    bool warned_invalid_mesh = false;
+
+    ~Impl() {
+        for (auto& [id, m] : meshes)
+            FreeMesh(m);
+        for (auto& [id, t] : textures)
+            glDeleteTextures(1, &t.id);
+        for (auto& [id, t] : targets)
+            FreeTarget(t);
+        GLuint vaos[] = {empty_vao, dynamic_vao, overlay_vao};
+        glDeleteVertexArrays(3, vaos);
+        GLuint buffers[] = {dynamic_vbo, dynamic_ibo, overlay_vbo, overlay_ibo};
+        glDeleteBuffers(4, buffers);
+        glDeleteSamplers(1, &blit_sampler);
+        for (GLuint p : {mesh.id, blit, sky, overlay})
+            glDeleteProgram(p);
+    }
+
+    static void FreeMesh(const GpuMesh& m) {
+        glDeleteVertexArrays(1, &m.vao);
+        glDeleteBuffers(1, &m.vbo);
+        glDeleteBuffers(1, &m.ibo);
+    }
+    static void FreeTarget(const GpuTarget& t) {
+        glDeleteFramebuffers(1, &t.fbo);
+        glDeleteTextures(1, &t.color);
+        glDeleteRenderbuffers(1, &t.depth);
+    }
+
+    bool Init(std::string* error) {
+        mesh.id = Link(kMeshVertex, kMeshFragment, error);
+        blit = mesh.id ? Link(kFullscreenVertex, kBlitFragment, error) : 0;
+        sky = blit ? Link(kFullscreenVertex, kSkyFragment, error) : 0;
+        overlay = sky ? Link(kOverlayVertex, kOverlayFragment, error) : 0;
+        if (!overlay)
+            return false;
+        mesh.Find();
+        blit_texture = glGetUniformLocation(blit, "u_texture");
+        sky_inverse = glGetUniformLocation(sky, "u_inverse_view_proj");
+        sky_sky = glGetUniformLocation(sky, "u_sky");
+        sky_horizon = glGetUniformLocation(sky, "u_horizon");
+        sky_ground = glGetUniformLocation(sky, "u_ground");
+        overlay_screen = glGetUniformLocation(overlay, "u_screen");
+        overlay_texture = glGetUniformLocation(overlay, "u_texture");
+
+        glGenVertexArrays(1, &empty_vao);
+        glGenVertexArrays(1, &dynamic_vao);
+        glGenBuffers(1, &dynamic_vbo);
+        glGenBuffers(1, &dynamic_ibo);
+        glBindVertexArray(dynamic_vao);
+        glBindBuffer(GL_ARRAY_BUFFER, dynamic_vbo);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, dynamic_ibo);
+        VertexLayout();
+
+        glGenVertexArrays(1, &overlay_vao);
+        glGenBuffers(1, &overlay_vbo);
+        glGenBuffers(1, &overlay_ibo);
+        glBindVertexArray(overlay_vao);
+        glBindBuffer(GL_ARRAY_BUFFER, overlay_vbo);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, overlay_ibo);
+        const auto stride = static_cast<GLsizei>(sizeof(OverlayDrawList::Vertex));
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride,
+                              reinterpret_cast<void*>(offsetof(OverlayDrawList::Vertex, position)));
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride,
+                              reinterpret_cast<void*>(offsetof(OverlayDrawList::Vertex, uv)));
+        glEnableVertexAttribArray(2);
+        glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
+                              reinterpret_cast<void*>(offsetof(OverlayDrawList::Vertex, color)));
+        glBindVertexArray(0);
+
+        glGenSamplers(1, &blit_sampler);
+        glSamplerParameteri(blit_sampler, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glSamplerParameteri(blit_sampler, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glSamplerParameteri(blit_sampler, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glSamplerParameteri(blit_sampler, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        return glGetError() == GL_NO_ERROR;
+    }
+
+    void Sweep() {
+        std::erase_if(meshes, [](auto& e) {
+            if (e.second.life->alive)
+                return false;
+            FreeMesh(e.second);
+            return true;
+        });
+        std::erase_if(textures, [](auto& e) {
+            if (e.second.life->alive)
+                return false;
+            glDeleteTextures(1, &e.second.id);
+            return true;
+        });
+        std::erase_if(targets, [](auto& e) {
+            if (e.second.life->alive)
+                return false;
+            FreeTarget(e.second);
+            return true;
+        });
+    }
+
+    // ---- resources ----
+
+    GpuMesh* MeshFor(const Mesh& m) {
+        GpuMesh& g = meshes[m.instance_id()];
+        if (g.vao && g.version == m.version())
+            return &g;
+        if (!g.vao) {
+            g.life = m.life();
+            glGenVertexArrays(1, &g.vao);
+            glGenBuffers(1, &g.vbo);
+            glGenBuffers(1, &g.ibo);
+            glBindVertexArray(g.vao);
+            glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+            glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
+            VertexLayout();
+        } else {
+            glBindVertexArray(g.vao);
+            glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+        }
+        g.version = m.version();
+        g.valid = m.IsValid();
+        g.submeshes.clear();
+        const size_t n = m.vertexCount();
+        std::vector<DrawVertex> vertices(n);
+        const bool normals = m.normals().size() == n, uvs = m.uv().size() == n,
+                   colors = m.colors32().size() == n;
+        for (size_t i = 0; i < n; ++i) {
+            vertices[i].position = m.vertices()[i];
+            vertices[i].normal = normals ? m.normals()[i] : Vector3(0, 1, 0);
+            vertices[i].uv = uvs ? m.uv()[i] : Vector2(0);
+            vertices[i].color = colors ? m.colors32()[i] : Color32{255, 255, 255, 255};
+        }
+        std::vector<uint32_t> indices;
+        for (int s = 0; s < m.subMeshCount(); ++s) {
+            const auto& part = m.GetTriangles(s);
+            g.submeshes.emplace_back(static_cast<uint32_t>(indices.size()),
+                                     static_cast<uint32_t>(part.size()));
+            indices.insert(indices.end(), part.begin(), part.end());
+        }
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(DrawVertex)),
+                     vertices.data(), GL_STATIC_DRAW);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                     static_cast<GLsizeiptr>(indices.size() * sizeof(uint32_t)), indices.data(),
+                     GL_STATIC_DRAW);
+        glBindVertexArray(0);
+        ++stats.mesh_uploads;
+        return &g;
+    }
+
+    GLuint TextureFor(Texture2D& t) {
+        GpuTexture& g = textures[t.instance_id()];
+        const bool mips = t.mipmapCount() > 1;
+        if (!g.id) {
+            g.life = t.life();
+            glGenTextures(1, &g.id);
+        }
+        glBindTexture(GL_TEXTURE_2D, g.id);
+        if (g.content != t.content_version() && !t.device_pixels().empty()) {
+            glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+            const bool rgba = t.format() == TextureFormat::RGBA32;
+            glTexImage2D(GL_TEXTURE_2D, 0, rgba ? GL_RGBA8 : GL_RGB8, t.width(), t.height(), 0,
+                         rgba ? GL_RGBA : GL_RGB, GL_UNSIGNED_BYTE, t.device_pixels().data());
+            glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+            if (mips)
+                glGenerateMipmap(GL_TEXTURE_2D);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, mips ? 1000 : 0);
+            g.content = t.content_version();
+            g.mips = mips;
+            g.sampler = 0;
+            ++stats.texture_uploads;
+            t.DevicePixelsTaken();
+        }
+        if (g.sampler != t.sampler_version()) {
+            ApplySampling(t, g.mips);
+            g.sampler = t.sampler_version();
+        }
+        return g.id;
+    }
+
+    GpuTarget* TargetFor(RenderTexture& rt) {
+        GpuTarget& g = targets[rt.instance_id()];
+        if (g.fbo && g.storage == rt.storage_version())
+            return &g;
+        if (g.fbo)
+            FreeTarget(g);
+        g = GpuTarget{};
+        // Made in the middle of other drawing: leave the bindings as they were.
+        GLint draw_fbo = 0, read_fbo = 0, viewport[4], scissor[4], texture = 0;
+        glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &draw_fbo);
+        glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read_fbo);
+        glGetIntegerv(GL_VIEWPORT, viewport);
+        glGetIntegerv(GL_SCISSOR_BOX, scissor);
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &texture);
+        const GLboolean scissor_on = glIsEnabled(GL_SCISSOR_TEST);
+        GLboolean depth_mask = GL_TRUE;
+        glGetBooleanv(GL_DEPTH_WRITEMASK, &depth_mask);
+        g.life = rt.life();
+        g.storage = rt.storage_version();
+        glGenTextures(1, &g.color);
+        glBindTexture(GL_TEXTURE_2D, g.color);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, rt.width(), rt.height(), 0, GL_RGBA,
+                     GL_UNSIGNED_BYTE, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+        glGenFramebuffers(1, &g.fbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, g.fbo);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, g.color, 0);
+        if (rt.depth() > 0) {
+            glGenRenderbuffers(1, &g.depth);
+            glBindRenderbuffer(GL_RENDERBUFFER, g.depth);
+            glRenderbufferStorage(GL_RENDERBUFFER,
+                                  rt.depth() <= 16 ? GL_DEPTH_COMPONENT16 : GL_DEPTH_COMPONENT24,
+                                  rt.width(), rt.height());
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER,
+                                      g.depth);
+        }
+        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+            Log::Error("[Render] The render target '" + rt.name() + "' is incomplete");
+        // A new target starts transparent black.
+        glViewport(0, 0, rt.width(), rt.height());
+        glDisable(GL_SCISSOR_TEST);
+        glClearColor(0, 0, 0, 0);
+        glClearDepth(1);
+        glDepthMask(GL_TRUE);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(draw_fbo));
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(read_fbo));
+        glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+        glScissor(scissor[0], scissor[1], scissor[2], scissor[3]);
+        if (scissor_on)
+            glEnable(GL_SCISSOR_TEST);
+        glDepthMask(depth_mask);
+        glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(texture));
+        rt.Create();
+        return &g;
+    }
+
+    // The GL texture that shows a texture; white for none.
+    GLuint Sampled(Texture* t) {
+        if (auto* t2 = dynamic_cast<Texture2D*>(t))
+            return TextureFor(*t2);
+        if (auto* rt = dynamic_cast<RenderTexture*>(t)) {
+            GpuTarget* g = TargetFor(*rt);
+            glBindTexture(GL_TEXTURE_2D, g->color);
+            if (g->sampler != rt->sampler_version()) {
+                ApplySampling(*rt, false);
+                g->sampler = rt->sampler_version();
+            }
+            return g->color;
+        }
+        return TextureFor(*Texture2D::whiteTexture());
+    }
+
+    void BindTarget(RenderTexture* target, GLenum which = GL_FRAMEBUFFER) {
+        glBindFramebuffer(which, target ? TargetFor(*target)->fbo : screen_fbo);
+    }
+
+    // ---- drawing ----
+
+    void DrawItems(const std::vector<DrawItem>& items, const CameraFrame& frame, bool blended) {
+        if (items.empty())
+            return;
+        glUseProgram(mesh.id);
+        if (blended) {
+            glEnable(GL_BLEND);
+            glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE,
+                                GL_ONE_MINUS_SRC_ALPHA);
+            glDepthMask(GL_FALSE);
+        } else {
+            glDisable(GL_BLEND);
+            glDepthMask(GL_TRUE);
+        }
+        for (const DrawItem& item : items) {
+            const Material& m = *item.material;
+            const Shader& s = *m.shader();
+            if (s.two_sided())
+                glDisable(GL_CULL_FACE);
+            else
+                glEnable(GL_CULL_FACE);
+            glActiveTexture(GL_TEXTURE0);
+            const GLuint tex = Sampled(m.ResolveTexture(item.block));
+            glBindTexture(GL_TEXTURE_2D, tex);
+            Uniform(mesh.color, m.ResolveColor(item.block));
+            const Vector4 st = m.ResolveTextureST(item.block);
+            glUniform4f(mesh.st, st.x, st.y, st.z, st.w);
+            glUniform1i(mesh.lit, s.lit() ? 1 : 0);
+            glUniform1i(mesh.vertex_colors, s.vertex_colors() || !item.mesh ? 1 : 0);
+            glUniformMatrix4fv(mesh.model, 1, GL_FALSE, &item.model[0][0]);
+            const glm::mat3 normal = glm::transpose(glm::inverse(glm::mat3(item.model)));
+            glUniformMatrix3fv(mesh.normal_matrix, 1, GL_FALSE, &normal[0][0]);
+            if (item.mesh) {
+                GpuMesh* g = MeshFor(*item.mesh);
+                if (!g->valid) {
+                    if (!warned_invalid_mesh)
+                        Log::Error("[Render] Mesh '" + item.mesh->name() +
+                                   "' has indices beyond its vertices; it is not drawn");
+                    warned_invalid_mesh = true;
+                    continue;
+                }
+                if (static_cast<size_t>(item.submesh) >= g->submeshes.size())
+                    continue;
+                const auto [first, count] = g->submeshes[static_cast<size_t>(item.submesh)];
+                glBindVertexArray(g->vao);
+                glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(count), GL_UNSIGNED_INT,
+                               reinterpret_cast<void*>(static_cast<uintptr_t>(first) * 4));
+                stats.triangles += static_cast<int>(count / 3);
+            } else {
+                glBindVertexArray(dynamic_vao);
+                glDrawElements(
+                    GL_TRIANGLES, static_cast<GLsizei>(item.index_count), GL_UNSIGNED_INT,
+                    reinterpret_cast<void*>(static_cast<uintptr_t>(item.first_index) * 4));
+                stats.triangles += static_cast<int>(item.index_count / 3);
+            }
+            ++stats.draw_calls;
+        }
+        (void)frame;
+    }
+
+    void DrawSky(const CameraFrame& frame) {
+        const Matrix4 inverse = glm::inverse(frame.projection * frame.view);
+        glDisable(GL_DEPTH_TEST);
+        glDepthMask(GL_FALSE);
+        glDisable(GL_CULL_FACE);
+        glDisable(GL_BLEND);
+        glUseProgram(sky);
+        glUniformMatrix4fv(sky_inverse, 1, GL_FALSE, &inverse[0][0]);
+        Uniform3(sky_sky, frame.environment.skyColor);
+        Uniform3(sky_horizon, frame.environment.horizonColor);
+        Uniform3(sky_ground, frame.environment.groundColor);
+        glBindVertexArray(empty_vao);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        ++stats.draw_calls;
+    }
+
+    void DrawDebugLines(const CameraFrame& frame) {
+        if (frame.debug_lines.empty())
+            return;
+        std::vector<DrawVertex> vertices;
+        std::vector<uint32_t> indices;
+        for (const DebugLine& l : frame.debug_lines) {
+            const Color32 c = ToColor32(l.color);
+            indices.push_back(static_cast<uint32_t>(vertices.size()));
+            vertices.push_back({l.from, Vector3(0, 1, 0), Vector2(0), c});
+            indices.push_back(static_cast<uint32_t>(vertices.size()));
+            vertices.push_back({l.to, Vector3(0, 1, 0), Vector2(0), c});
+        }
+        glUseProgram(mesh.id);
+        const Matrix4 identity(1);
+        const glm::mat3 normal(1);
+        glUniformMatrix4fv(mesh.model, 1, GL_FALSE, &identity[0][0]);
+        glUniformMatrix3fv(mesh.normal_matrix, 1, GL_FALSE, &normal[0][0]);
+        Uniform(mesh.color, Color::white());
+        glUniform4f(mesh.st, 1, 1, 0, 0);
+        glUniform1i(mesh.lit, 0);
+        glUniform1i(mesh.vertex_colors, 1);
+        glUniform3f(mesh.fog, 0, 0, 0);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, TextureFor(*Texture2D::whiteTexture()));
+        glBindVertexArray(dynamic_vao);
+        glBindBuffer(GL_ARRAY_BUFFER, dynamic_vbo);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(DrawVertex)),
+                     vertices.data(), GL_STREAM_DRAW);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                     static_cast<GLsizeiptr>(indices.size() * sizeof(uint32_t)), indices.data(),
+                     GL_STREAM_DRAW);
+        glDisable(GL_BLEND);
+        glDrawElements(GL_LINES, static_cast<GLsizei>(indices.size()), GL_UNSIGNED_INT, nullptr);
+        ++stats.draw_calls;
+    }
+
+    void DrawCamera(const CameraFrame& frame) {
+        const RectInt vp = frame.viewport;
+        if (vp.empty())
+            return;
+        BindTarget(frame.target);
+        glViewport(vp.x, vp.y, vp.width, vp.height);
+        glScissor(vp.x, vp.y, vp.width, vp.height);
+        glEnable(GL_SCISSOR_TEST);
+        glDepthMask(GL_TRUE);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        switch (frame.clear) {
+            case CameraClearFlags::Skybox:
+                glClearDepth(1);
+                glClear(GL_DEPTH_BUFFER_BIT);
+                DrawSky(frame);
+                break;
+            case CameraClearFlags::SolidColor:
+                glClearColor(frame.background.r, frame.background.g, frame.background.b,
+                             frame.background.a);
+                glClearDepth(1);
+                glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+                break;
+            case CameraClearFlags::Depth:
+                glClearDepth(1);
+                glClear(GL_DEPTH_BUFFER_BIT);
+                break;
+            case CameraClearFlags::Nothing:
+                break;
+        }
+
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
+        glFrontFace(GL_CW);
+        glCullFace(GL_BACK);
+
+        glUseProgram(mesh.id);
+        const Matrix4 view_proj = frame.projection * frame.view;
+        glUniformMatrix4fv(mesh.view_proj, 1, GL_FALSE, &view_proj[0][0]);
+        glUniform1i(mesh.texture, 0);
+        const LightState& light = frame.light;
+        const Vector3 dir = math::Normalize(light.direction);
+        glUniform3f(mesh.light_dir, dir.x, dir.y, dir.z);
+        const float strength = light.present ? std::max(light.intensity, 0.0f) : 0.0f;
+        glUniform3f(mesh.light_color, light.color.r * strength, light.color.g * strength,
+                    light.color.b * strength);
+        const EnvironmentSettings& env = frame.environment;
+        Uniform3(mesh.ambient_sky, env.ambientSkyColor);
+        Uniform3(mesh.ambient_ground, env.ambientGroundColor);
+        glUniform3f(mesh.camera, frame.position.x, frame.position.y, frame.position.z);
+        // Top-down map cameras (orthographic) see no fog.
+        glUniform3f(mesh.fog, env.fogStartDistance, env.fogEndDistance,
+                    env.fog && !frame.orthographic ? 1.0f : 0.0f);
+        Uniform3(mesh.fog_color, env.fogColor);
+
+        if (frame.geometry && !frame.geometry->indices.empty()) {
+            glBindVertexArray(dynamic_vao);
+            glBindBuffer(GL_ARRAY_BUFFER, dynamic_vbo);
+            glBufferData(
+                GL_ARRAY_BUFFER,
+                static_cast<GLsizeiptr>(frame.geometry->vertices.size() * sizeof(DrawVertex)),
+                frame.geometry->vertices.data(), GL_STREAM_DRAW);
+            glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                         static_cast<GLsizeiptr>(frame.geometry->indices.size() * sizeof(uint32_t)),
+                         frame.geometry->indices.data(), GL_STREAM_DRAW);
+        }
+        DrawItems(frame.opaque, frame, false);
+        DrawDebugLines(frame);
+        DrawItems(frame.transparent, frame, true);
+
+        glBindVertexArray(0);
+        glDepthMask(GL_TRUE);
+        glDisable(GL_BLEND);
+        glDisable(GL_SCISSOR_TEST);
+        if (frame.target)
+            frame.target->Create();
+    }
+
+    void DrawOverlay(const OverlayDrawList& list) {
+        if (list.empty())
+            return;
+        glBindFramebuffer(GL_FRAMEBUFFER, screen_fbo);
+        glViewport(0, 0, screen_width, screen_height);
+        glDisable(GL_DEPTH_TEST);
+        glDepthMask(GL_FALSE);
+        glDisable(GL_CULL_FACE);
+        glEnable(GL_BLEND);
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        glUseProgram(overlay);
+        glUniform2f(overlay_screen, static_cast<float>(screen_width),
+                    static_cast<float>(screen_height));
+        glUniform1i(overlay_texture, 0);
+        glBindVertexArray(overlay_vao);
+        glBindBuffer(GL_ARRAY_BUFFER, overlay_vbo);
+        glBufferData(
+            GL_ARRAY_BUFFER,
+            static_cast<GLsizeiptr>(list.vertices().size() * sizeof(OverlayDrawList::Vertex)),
+            list.vertices().data(), GL_STREAM_DRAW);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                     static_cast<GLsizeiptr>(list.indices().size() * sizeof(uint32_t)),
+                     list.indices().data(), GL_STREAM_DRAW);
+        for (const OverlayDrawList::Command& c : list.commands()) {
+            if (c.index_count == 0)
+                continue;
+            if (c.clipped) {
+                if (c.clip.empty())
+                    continue;
+                glEnable(GL_SCISSOR_TEST);
+                glScissor(c.clip.x, c.clip.y, c.clip.width, c.clip.height);
+            } else {
+                glDisable(GL_SCISSOR_TEST);
+            }
+            glActiveTexture(GL_TEXTURE0);
+            // A destroyed texture shows nothing: white under the vertex colour.
+            const GLuint tex = Sampled(c.texture.get());
+            glBindTexture(GL_TEXTURE_2D, tex);
+            glBindVertexArray(overlay_vao);
+            glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(c.index_count), GL_UNSIGNED_INT,
+                           reinterpret_cast<void*>(static_cast<uintptr_t>(c.first_index) * 4));
+            ++stats.draw_calls;
+            stats.triangles += static_cast<int>(c.index_count / 3);
+        }
+        glBindVertexArray(0);
+        glDisable(GL_SCISSOR_TEST);
+        glDisable(GL_BLEND);
+        glDepthMask(GL_TRUE);
+    }
+
+    void Blit(Texture* source, RenderTexture* dest) {
+        if (source == dest) {
+            Log::Error("[Render] Blit: a target can't be copied onto itself");
+            return;
+        }
+        glActiveTexture(GL_TEXTURE0);
+        const GLuint tex = Sampled(source);
+        BindTarget(dest);
+        const int w = dest ? dest->width() : screen_width,
+                  h = dest ? dest->height() : screen_height;
+        glViewport(0, 0, w, h);
+        glDisable(GL_SCISSOR_TEST);
+        glDisable(GL_DEPTH_TEST);
+        glDepthMask(GL_FALSE);
+        glDisable(GL_CULL_FACE);
+        glDisable(GL_BLEND);
+        glUseProgram(blit);
+        glUniform1i(blit_texture, 0);
+        glBindTexture(GL_TEXTURE_2D, tex);
+        glBindSampler(0, blit_sampler);
+        glBindVertexArray(empty_vao);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        glBindSampler(0, 0);
+        glBindVertexArray(0);
+        glDepthMask(GL_TRUE);
+        ++stats.draw_calls;
+    }
+
+    bool ReadPixels(RenderTexture* source, RectInt rect, std::vector<uint8_t>* rgba) {
+        BindTarget(source, GL_READ_FRAMEBUFFER);
+        if (source)
+            glReadBuffer(GL_COLOR_ATTACHMENT0);
+        else
+            glReadBuffer(screen_fbo == 0 ? GL_BACK : GL_COLOR_ATTACHMENT0);
+        rgba->resize(static_cast<size_t>(rect.width) * rect.height * 4);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(rect.x, rect.y, rect.width, rect.height, GL_RGBA, GL_UNSIGNED_BYTE,
+                     rgba->data());
+        glPixelStorei(GL_PACK_ALIGNMENT, 4);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, screen_fbo);
+        const GLenum error = glGetError();
+        if (error != GL_NO_ERROR) {
+            Log::Error("[Render] ReadPixels failed (GL error " + std::to_string(error) + ")");
+            return false;
+        }
+        return true;
+    }
+};
+
+RenderDevice::RenderDevice() : impl_(std::make_unique<Impl>()) {}
+
+std::unique_ptr<RenderDevice> RenderDevice::Create(std::string* error) {
+    std::string local;
+    if (!error)
+        error = &local;
+    if (!epoxy_is_desktop_gl() || epoxy_gl_version() < 33) {
+        *error = "an OpenGL 3.3 context must be current";
+        return nullptr;
+    }
+    std::unique_ptr<RenderDevice> device(new RenderDevice());
+    if (!device->impl_->Init(error)) {
+        if (error->empty())
+            *error = "setting up the device failed";
+        return nullptr;
+    }
+    return device;
+}
+
+RenderDevice::~RenderDevice() {
+    if (impl_->system)
+        impl_->system->AttachDevice(nullptr);
+}
+
+void RenderDevice::SetScreen(int width, int height, unsigned framebuffer) {
+    impl_->screen_width = std::max(width, 1);
+    impl_->screen_height = std::max(height, 1);
+    impl_->screen_fbo = framebuffer;
+}
+
+void RenderDevice::BeginFrame() {
+    impl_->stats = Stats{};
+    impl_->Sweep();
+}
+
+void RenderDevice::DrawCamera(const CameraFrame& frame) {
+    impl_->DrawCamera(frame);
+}
+
+void RenderDevice::DrawOverlay(const OverlayDrawList& list) {
+    impl_->DrawOverlay(list);
+}
+
+void RenderDevice::Blit(Texture* source, RenderTexture* dest) {
+    impl_->Blit(source, dest);
+}
+
+bool RenderDevice::ReadPixels(RenderTexture* source, RectInt rect, std::vector<uint8_t>* rgba) {
+    return impl_->ReadPixels(source, rect, rgba);
+}
+
+const RenderDevice::Stats& RenderDevice::frame_stats() const {
+    return impl_->stats;
+}
+
+size_t RenderDevice::mesh_count() const {
+    return impl_->meshes.size();
+}
+
+size_t RenderDevice::texture_count() const {
+    return impl_->textures.size() + impl_->targets.size();
+}
+
+void RenderDevice::Attached(RenderSystem* system) {
+    impl_->system = system;
+}
+
+void RenderDevice::Detached(RenderSystem* system) {
+    if (impl_->system == system)
+        impl_->system = nullptr;
+}
+
+}  // namespace engine

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/render/draw_list.h"
+#include "platform/render/overlay_draw_list.h"
+#include "platform/render/rect.h"
+
+namespace engine {
+
+class RenderSystem;
+class RenderTexture;
+class Texture;
+
+// Draws the render model with OpenGL 3.3 core (through libepoxy) on the context current when
+// it was made. Meshes and textures are uploaded when first drawn and again when they change;
+// the device lets go of what belonged to destroyed assets. The screen is a framebuffer of a
+// given size (0: the window's own).
+class RenderDevice {
+  public:
+    struct Stats {
+        int draw_calls = 0;
+        int triangles = 0;
+        int mesh_uploads = 0;
+        int texture_uploads = 0;
+    };
+
+    // None, with *error, when the current context lacks OpenGL 3.3 or a shader fails.
+    static std::unique_ptr<RenderDevice> Create(std::string* error);
+    // The context it was made on must still be current.
+    ~RenderDevice();
+    RenderDevice(const RenderDevice&) = delete;
+    RenderDevice& operator=(const RenderDevice&) = delete;
+
+    void SetScreen(int width, int height, unsigned framebuffer);
+    // Starts a frame's statistics and lets go of the resources of destroyed assets.
+    void BeginFrame();
+    void DrawCamera(const CameraFrame& frame);
+    void DrawOverlay(const OverlayDrawList& list);
+    // Stretches a texture over a render target (none: the screen), sampling bilinearly.
+    void Blit(Texture* source, RenderTexture* dest);
+    // RGBA rows from the bottom up of a rectangle of a target (none: the screen).
+    bool ReadPixels(RenderTexture* source, RectInt rect, std::vector<uint8_t>* rgba);
+    const Stats& frame_stats() const;
+
+    // Resources held, for tests.
+    size_t mesh_count() const;
+    size_t texture_count() const;
+
+    // Kept by RenderSystem::AttachDevice.
+    void Attached(RenderSystem* system);
+    void Detached(RenderSystem* system);
+
+  private:
+    RenderDevice();
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace engine

@@ -1,0 +1,305 @@
+#include "platform/render/render_device.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "platform/core/log.h"
+#include "platform/data/testing.h"
+#include "platform/render/camera.h"
+#include "platform/render/gl_context.h"
+#include "platform/render/graphics.h"
+#include "platform/render/light.h"
+#include "platform/render/line_renderer.h"
+#include "platform/render/mesh_filter.h"
+#include "platform/render/mesh_renderer.h"
+#include "platform/render/render_system.h"
+#include "platform/render/texture_2d.h"
+#include "platform/scene/game_object.h"
+
+namespace engine {
+namespace {
+
+constexpr int kSize = 64;
+
+// One offscreen context for the whole program, kept to its end: Mesa releases some of its
+// memory only with the process.
+GlContext* SharedContext(std::string* why) {
+    static GlContext* context = nullptr;
+    static std::string error;
+    static bool tried = false;
+    if (!tried) {
+        tried = true;
+        if (!std::getenv("SDL_VIDEODRIVER"))
+            setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        GlContextOptions options;
+        options.width = kSize;
+        options.height = kSize;
+        context = GlContext::Create(options, &error).release();
+        if (!context)
+            Log::Warning("[Test] No OpenGL context, pixel tests are skipped: " + error);
+    }
+    *why = error;
+    return context;
+}
+
+bool Near(Color32 a, Color32 b, int tolerance) {
+    return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance &&
+           std::abs(a.b - b.b) <= tolerance && std::abs(a.a - b.a) <= tolerance;
+}
+
+::testing::AssertionResult PixelIs(Color32 got, Color32 want, int tolerance = 2) {
+    if (Near(got, want, tolerance))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << "pixel (" << int(got.r) << ", " << int(got.g) << ", " << int(got.b) << ", "
+           << int(got.a) << "), wanted (" << int(want.r) << ", " << int(want.g) << ", "
+           << int(want.b) << ", " << int(want.a) << ")";
+}
+
+class RenderDeviceTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string why;
+        if (!SharedContext(&why))
+            GTEST_SKIP() << "no offscreen OpenGL context: " << why;
+        device_ = RenderDevice::Create(&why);
+        ASSERT_NE(device_, nullptr) << why;
+        system().SetScreenSize(kSize, kSize);
+        system().AttachDevice(device_.get());
+    }
+    void TearDown() override {
+        if (device_)
+            system().AttachDevice(nullptr);
+        device_.reset();
+    }
+
+    RenderSystem& system() { return te_.engine().GetService<RenderSystem>(); }
+
+    Material* Paint(Color color, const char* shader = "Unlit") {
+        auto* m = NewAsset<Material>(Shader::Find(shader));
+        m->set_color(color);
+        return m;
+    }
+    MeshRenderer* Box(Vector3 position, Material* material,
+                      PrimitiveType type = PrimitiveType::Cube) {
+        GameObject* go = GameObject::Create("Box");
+        go->transform()->setPosition(position);
+        go->AddComponent<MeshFilter>()->sharedMesh = Ref<Mesh>(Mesh::Builtin(type));
+        auto* r = go->AddComponent<MeshRenderer>();
+        r->set_sharedMaterial(material);
+        return r;
+    }
+    Camera* ScreenCamera(Color background = Color(0, 0, 0.5f, 1)) {
+        auto* cam = GameObject::Create("Camera")->AddComponent<Camera>();
+        cam->clearFlags = CameraClearFlags::SolidColor;
+        cam->backgroundColor = background;
+        return cam;
+    }
+    // A pixel of the active target (none: the screen).
+    Color32 Pixel(int x, int y) {
+        Texture2D t(1, 1, TextureFormat::RGBA32, false);
+        EXPECT_TRUE(t.ReadPixels({x, y, 1, 1}, 0, 0));
+        return t.GetPixels32()[0];
+    }
+
+    TestEngine te_;
+    std::unique_ptr<RenderDevice> device_;
+};
+
+TEST_F(RenderDeviceTest, ABoxInFrontOfTheCameraCoversTheCentre) {
+    Camera* cam = ScreenCamera();
+    Box({0, 0, 5}, Paint(Color::red()));
+    cam->Render();
+    EXPECT_TRUE(PixelIs(Pixel(kSize / 2, kSize / 2), {255, 0, 0, 255}));
+    EXPECT_TRUE(PixelIs(Pixel(1, 1), {0, 0, 128, 255}));
+}
+
+TEST_F(RenderDeviceTest, TheLitShaderKeepsTheBoxColourFacingTheSun) {
+    Camera* cam = ScreenCamera();
+    Box({0, 0, 5}, Paint(Color(0.6f, 0.1f, 0.1f, 1), "Standard"));
+    GameObject::Create("Sun")->AddComponent<Light>();  // shines along +z, onto the face we see
+    cam->Render();
+    const Color32 lit = Pixel(kSize / 2, kSize / 2);
+    EXPECT_GT(lit.r, 150);
+    EXPECT_LT(lit.g, lit.r / 3);
+    EXPECT_NEAR(lit.g, lit.b, 2);
+}
+
+TEST_F(RenderDeviceTest, AnOrthographicCameraDrawsIntoItsTarget) {
+    auto* target = NewAsset<RenderTexture>(32, 32, 16);
+    auto* cam = GameObject::Create("Map")->AddComponent<Camera>();
+    cam->orthographic = true;
+    cam->orthographicSize = 4;
+    cam->clearFlags = CameraClearFlags::SolidColor;
+    cam->backgroundColor = Color::black();
+    cam->targetTexture = Ref(target);
+    cam->transform()->setPosition({0, 20, 0});
+    cam->transform()->setEulerAngles({90, 0, 0});
+    Box({0, 0, 0}, Paint(Color::green()));
+    te_.Step();
+
+    RenderTexture::set_active(target);
+    EXPECT_TRUE(PixelIs(Pixel(16, 16), {0, 255, 0, 255}));
+    EXPECT_TRUE(PixelIs(Pixel(1, 30), {0, 0, 0, 255}));
+    RenderTexture::set_active(nullptr);
+
+    // Shown on the screen like a raw image shows it.
+    system().overlay_phase.push_back([&](OverlayDrawList& list) {
+        list.AddRect({0, 0, kSize, kSize}, Color::white(), target);
+    });
+    te_.Step();
+    EXPECT_TRUE(PixelIs(Pixel(kSize / 2, kSize / 2), {0, 255, 0, 255}));
+    EXPECT_TRUE(PixelIs(Pixel(2, kSize - 3), {0, 0, 0, 255}));
+}
+
+TEST_F(RenderDeviceTest, TheCullingMaskHidesALayer) {
+    Camera* cam = ScreenCamera();
+    MeshRenderer* box = Box({0, 0, 5}, Paint(Color::red()));
+    box->gameObject()->set_layer(8);
+    cam->cullingMask = ~(1 << 8);
+    cam->Render();
+    EXPECT_TRUE(PixelIs(Pixel(kSize / 2, kSize / 2), {0, 0, 128, 255}));
+    cam->cullingMask = 1 << 8;
+    cam->Render();
+    EXPECT_TRUE(PixelIs(Pixel(kSize / 2, kSize / 2), {255, 0, 0, 255}));
+}
+
+TEST_F(RenderDeviceTest, ALineRendererDrawsItsSegment) {
+    Camera* cam = ScreenCamera();
+    auto* line = GameObject::Create("Route")->AddComponent<LineRenderer>();
+    line->SetPositions({{-2, 0, 5}, {2, 0, 5}});
+    line->SetWidth(0.4f);
+    line->numCapVertices = 4;
+    line->set_sharedMaterial(Paint(Color::yellow(), "Lines"));
+    cam->Render();
+    const Color32 yellow = ToColor32(Color::yellow());
+    EXPECT_TRUE(PixelIs(Pixel(kSize / 2, kSize / 2), yellow));
+    EXPECT_TRUE(PixelIs(Pixel(kSize / 4, kSize / 2), yellow));
+    EXPECT_TRUE(PixelIs(Pixel(kSize / 2, kSize / 2 + 8), {0, 0, 128, 255}));
+    EXPECT_TRUE(PixelIs(Pixel(2, kSize / 2), {0, 0, 128, 255}));
+}
+
+TEST_F(RenderDeviceTest, EveryEnabledCameraDrawsInDepthOrder) {
+    Camera* back = ScreenCamera(Color::blue());
+    back->depth = 0;
+    Camera* front = ScreenCamera(Color::red());
+    front->depth = 1;
+    front->rect = Rect{0, 0, 0.5f, 1};
+    te_.Step();
+    EXPECT_TRUE(PixelIs(Pixel(8, 8), {255, 0, 0, 255}));
+    EXPECT_TRUE(PixelIs(Pixel(kSize - 8, 8), {0, 0, 255, 255}));
+    front->depth = -1;
+    te_.Step();
+    EXPECT_TRUE(PixelIs(Pixel(8, 8), {0, 0, 255, 255}));
+}
+
+TEST_F(RenderDeviceTest, TransparentDrawsBlendOverOpaqueOnes) {
+    Camera* cam = ScreenCamera();
+    Box({0, 0, 8}, Paint(Color::red()));
+    Material* glass = Paint(Color(1, 1, 1, 0.5f));
+    glass->set_renderQueue(3000);
+    MeshRenderer* pane = Box({0, 0, 4}, glass, PrimitiveType::Quad);
+    pane->transform()->setLocalScale({3, 3, 1});
+    cam->Render();
+    EXPECT_TRUE(PixelIs(Pixel(kSize / 2, kSize / 2), {255, 128, 128, 255}, 3));
+}
+
+TEST_F(RenderDeviceTest, BlocksAndOwnCopiesChangeOneRendererOnly) {
+    Camera* cam = ScreenCamera();
+    Material* shared = Paint(Color::red());
+    MeshRenderer* left = Box({-1.2f, 0, 5}, shared);
+    MeshRenderer* right = Box({1.2f, 0, 5}, shared);
+    MaterialPropertyBlock block;
+    block.SetColor("_BaseColor", Color::green());
+    left->SetPropertyBlock(block, 0);
+    right->material()->set_color(Color::blue());
+    cam->Render();
+    const int left_x = static_cast<int>(cam->WorldToScreenPoint({-1.2f, 0, 4.5f}).x);
+    const int right_x = static_cast<int>(cam->WorldToScreenPoint({1.2f, 0, 4.5f}).x);
+    EXPECT_TRUE(PixelIs(Pixel(left_x, kSize / 2), {0, 255, 0, 255}));
+    EXPECT_TRUE(PixelIs(Pixel(right_x, kSize / 2), {0, 0, 255, 255}));
+    EXPECT_EQ(shared->color(), Color::red());
+}
+
+TEST_F(RenderDeviceTest, TexturesUploadAgainWhenChangedAndShowNothingOnceDestroyed) {
+    Camera* cam = ScreenCamera();
+    auto* texture = NewAsset<Texture2D>(2, 2, TextureFormat::RGBA32, false);
+    texture->SetPixels(std::vector<Color>(4, Color(0, 1, 0, 1)));
+    texture->Apply();
+    Material* m = Paint(Color::white());
+    m->set_mainTexture(texture);
+    Box({0, 0, 5}, m);
+    cam->Render();
+    EXPECT_TRUE(PixelIs(Pixel(kSize / 2, kSize / 2), {0, 255, 0, 255}));
+
+    texture->SetPixels(std::vector<Color>(4, Color(1, 0, 1, 1)));
+    texture->Apply();
+    cam->Render();
+    EXPECT_TRUE(PixelIs(Pixel(kSize / 2, kSize / 2), {255, 0, 255, 255}));
+
+    Destroy(texture);
+    cam->Render();
+    EXPECT_TRUE(PixelIs(Pixel(kSize / 2, kSize / 2), {255, 255, 255, 255}));
+}
+
+TEST_F(RenderDeviceTest, AGpuCopyOfANonReadableTextureCanBeReadBack) {
+    auto* source = NewAsset<Texture2D>(2, 2, TextureFormat::RGBA32, false);
+    source->SetPixels32(
+        {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 255, 255}});
+    source->Apply(false, true);
+    RenderTexture* previous = NewAsset<RenderTexture>(4, 4, 0);
+    RenderTexture::set_active(previous);
+
+    RenderTexture* temp = RenderTexture::GetTemporary(2, 2);
+    Graphics::Blit(source, temp);
+    EXPECT_EQ(RenderTexture::active(), previous);
+    RenderTexture::set_active(temp);
+    Texture2D copy(2, 2, TextureFormat::RGBA32, false);
+    ASSERT_TRUE(copy.ReadPixels({0, 0, 2, 2}, 0, 0, false));
+    copy.Apply(false);
+    RenderTexture::set_active(previous);
+    RenderTexture::ReleaseTemporary(temp);
+    const std::vector<Color32> px = copy.GetPixels32();
+    EXPECT_TRUE(PixelIs(px[0], {255, 0, 0, 255}));
+    EXPECT_TRUE(PixelIs(px[1], {0, 255, 0, 255}));
+    EXPECT_TRUE(PixelIs(px[2], {0, 0, 255, 255}));
+    EXPECT_TRUE(PixelIs(px[3], {255, 255, 255, 255}));
+}
+
+TEST_F(RenderDeviceTest, AScreenshotWrittenAsPngReadsBackTheSame) {
+    Camera* cam = ScreenCamera(Color(0.2f, 0.6f, 0.3f, 1));
+    Box({0.5f, 0.3f, 4}, Paint(Color(0.9f, 0.5f, 0.1f, 1), "Standard"), PrimitiveType::Sphere);
+    GameObject::Create("Sun")->AddComponent<Light>()->transform()->setEulerAngles({50, 30, 0});
+    te_.Step();
+    (void)cam;
+    Texture2D shot(kSize, kSize, TextureFormat::RGB24, false);
+    ASSERT_TRUE(shot.ReadPixels({0, 0, kSize, kSize}, 0, 0, false));
+    shot.Apply(false);
+    const std::vector<uint8_t> png = shot.EncodeToPNG();
+    Texture2D back(2, 2, TextureFormat::RGB24, false);
+    ASSERT_TRUE(back.LoadImage(png));
+    EXPECT_EQ(back.GetPixels32(), shot.GetPixels32());
+    // The sphere is there: not every pixel is the background.
+    const std::vector<Color32> px = shot.GetPixels32();
+    EXPECT_TRUE(std::any_of(px.begin(), px.end(), [&](Color32 c) { return c != px.front(); }));
+}
+
+TEST_F(RenderDeviceTest, ResourcesOfDestroyedAssetsAreReleased) {
+    Camera* cam = ScreenCamera();
+    auto* mesh = NewAsset<Mesh>();
+    mesh->SetVertices({{-1, -1, 0}, {-1, 1, 0}, {1, 1, 0}});
+    mesh->SetTriangles({0, 1, 2});
+    mesh->RecalculateNormals();
+    mesh->RecalculateBounds();
+    MeshRenderer* r = Box({0, 0, 3}, Paint(Color::red()));
+    r->GetComponent<MeshFilter>()->sharedMesh = Ref<Mesh>(mesh);
+    cam->Render();
+    const size_t meshes = device_->mesh_count();
+    Destroy(mesh);
+    te_.Step();
+    EXPECT_EQ(device_->mesh_count(), meshes - 1);
+}
+
+}  // namespace
+}  // namespace engine

@@ -1,0 +1,192 @@
+#include "platform/render/render_system.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/core/log.h"
+#include "platform/data/testing.h"
+#include "platform/render/camera.h"
+#include "platform/render/debug_draw.h"
+#include "platform/render/graphics.h"
+#include "platform/render/texture_2d.h"
+#include "platform/scene/game_object.h"
+
+namespace engine {
+namespace {
+
+class RenderSystemTest : public ::testing::Test {
+  protected:
+    void SetUp() override { Log::SetTerminalOutput(false); }
+    void TearDown() override { Log::SetTerminalOutput(true); }
+    RenderSystem& system() { return te_.engine().GetService<RenderSystem>(); }
+    Camera* MakeCamera(const std::string& name) {
+        return GameObject::Create(name)->AddComponent<Camera>();
+    }
+    TestEngine te_;
+};
+
+TEST_F(RenderSystemTest, TemporariesAreReusedByDescription) {
+    RenderTexture* a = RenderTexture::GetTemporary(64, 32);
+    ASSERT_NE(a, nullptr);
+    EXPECT_TRUE(a->temporary());
+    EXPECT_EQ(a->depth(), 0);
+    RenderTexture::ReleaseTemporary(a);
+    EXPECT_EQ(RenderTexture::GetTemporary(64, 32), a);
+    RenderTexture* other_size = RenderTexture::GetTemporary(64, 64);
+    RenderTexture* with_depth = RenderTexture::GetTemporary(64, 32, 24);
+    RenderTexture* second = RenderTexture::GetTemporary(64, 32);
+    EXPECT_NE(other_size, a);
+    EXPECT_NE(with_depth, a);
+    EXPECT_NE(second, a);
+    EXPECT_EQ(system().temporary_count(), 4u);
+}
+
+TEST_F(RenderSystemTest, TemporariesNotAskedForAgainAreDestroyed) {
+    Ref<RenderTexture> t(RenderTexture::GetTemporary(16, 16));
+    RenderTexture::ReleaseTemporary(t.get());
+    te_.Step(30);
+    EXPECT_FALSE(t);
+    EXPECT_EQ(system().temporary_count(), 0u);
+}
+
+TEST_F(RenderSystemTest, ReleasingTwiceOrAStrangerWarns) {
+    RenderTexture* t = RenderTexture::GetTemporary(8, 8);
+    RenderTexture own(8, 8, 0);
+    LogCapture log;
+    RenderTexture::ReleaseTemporary(t);
+    RenderTexture::ReleaseTemporary(t);
+    RenderTexture::ReleaseTemporary(&own);
+    RenderTexture::ReleaseTemporary(nullptr);
+    EXPECT_EQ(log.Count(LogLevel::Warning), 2u);
+}
+
+TEST_F(RenderSystemTest, TheActiveTargetReadsAsScreenOnceDestroyed) {
+    auto* rt = NewAsset<RenderTexture>(8, 8, 0);
+    RenderTexture::set_active(rt);
+    EXPECT_EQ(RenderTexture::active(), rt);
+    Destroy(rt);
+    EXPECT_EQ(RenderTexture::active(), nullptr);
+}
+
+TEST_F(RenderSystemTest, WithoutADeviceACameraClearsItsTargetToItsBackground) {
+    auto* rt = NewAsset<RenderTexture>(8, 4, 24);
+    Camera* cam = MakeCamera("Minimap");
+    cam->clearFlags = CameraClearFlags::SolidColor;
+    cam->backgroundColor = Color(0, 1, 0, 1);
+    cam->targetTexture = Ref(rt);
+    te_.Step();
+
+    RenderTexture::set_active(rt);
+    Texture2D read(8, 4, TextureFormat::RGBA32, false);
+    ASSERT_TRUE(read.ReadPixels({0, 0, 8, 4}, 0, 0));
+    for (const Color32& c : read.GetPixels32())
+        EXPECT_EQ(c, (Color32{0, 255, 0, 255}));
+
+    // On demand, a disabled camera renders too; half its rectangle here.
+    cam->set_enabled(false);
+    cam->backgroundColor = Color::red();
+    cam->rect = Rect{0, 0, 0.5f, 1};
+    cam->Render();
+    ASSERT_TRUE(read.ReadPixels({0, 0, 8, 4}, 0, 0));
+    EXPECT_EQ(read.GetPixels32()[0], (Color32{255, 0, 0, 255}));
+    EXPECT_EQ(read.GetPixels32()[7], (Color32{0, 255, 0, 255}));
+}
+
+TEST_F(RenderSystemTest, ReadPixelsLeavesOutWhatLiesOutside) {
+    auto* rt = NewAsset<RenderTexture>(4, 4, 0);
+    Camera* cam = MakeCamera("Cam");
+    cam->clearFlags = CameraClearFlags::SolidColor;
+    cam->backgroundColor = Color::blue();
+    cam->targetTexture = Ref(rt);
+    cam->Render();
+    RenderTexture::set_active(rt);
+    Texture2D read(4, 4, TextureFormat::RGBA32, false);
+    LogCapture log;
+    ASSERT_TRUE(read.ReadPixels({2, 2, 4, 4}, 1, 1));
+    EXPECT_EQ(log.Count(LogLevel::Warning), 1u);
+    const std::vector<Color32> px = read.GetPixels32();
+    EXPECT_EQ(px[0], (Color32{0, 0, 0, 0}));
+    EXPECT_EQ(px[5], (Color32{0, 0, 255, 255}));
+    EXPECT_EQ(px[6], (Color32{0, 0, 255, 255}));
+    EXPECT_EQ(px[7], (Color32{0, 0, 0, 0}));
+    EXPECT_FALSE(read.ReadPixels({10, 10, 2, 2}, 0, 0));
+}
+
+TEST_F(RenderSystemTest, BlitStretchesANonReadableTextureWithoutADevice) {
+    Texture2D source(2, 1, TextureFormat::RGB24, false);
+    source.SetPixels32({{0, 0, 0, 255}, {200, 100, 50, 255}});
+    source.Apply(false, true);
+    RenderTexture* rt = RenderTexture::GetTemporary(4, 2);
+    RenderTexture* before = RenderTexture::active();
+    Graphics::Blit(&source, rt);
+    EXPECT_EQ(RenderTexture::active(), before);
+    RenderTexture::set_active(rt);
+    Texture2D read(4, 2, TextureFormat::RGBA32, false);
+    ASSERT_TRUE(read.ReadPixels({0, 0, 4, 2}, 0, 0));
+    const std::vector<Color32> px = read.GetPixels32();
+    EXPECT_EQ(px[0], (Color32{0, 0, 0, 255}));
+    EXPECT_EQ(px[1], (Color32{50, 25, 13, 255}));
+    EXPECT_EQ(px[3], (Color32{200, 100, 50, 255}));
+    RenderTexture::set_active(nullptr);
+    RenderTexture::ReleaseTemporary(rt);
+}
+
+TEST_F(RenderSystemTest, CamerasDrawTargetsFirstThenByDepth) {
+    Camera* late = MakeCamera("Late");
+    late->depth = 5;
+    Camera* early = MakeCamera("Early");
+    early->depth = -1;
+    Camera* map = MakeCamera("Map");
+    map->depth = 10;
+    map->targetTexture = Ref(NewAsset<RenderTexture>(8, 8, 0));
+    const std::vector<Camera*> order = system().cameras();
+    ASSERT_EQ(order.size(), 3u);
+    EXPECT_EQ(order[0], map);
+    EXPECT_EQ(order[1], early);
+    EXPECT_EQ(order[2], late);
+}
+
+TEST_F(RenderSystemTest, DebugLinesLastTheirFrameOrTheirDuration) {
+    DebugDraw::Line({0, 0, 0}, {1, 0, 0}, Color::green());
+    DebugDraw::Line({0, 0, 0}, {0, 1, 0}, Color::red(), 0.05f);
+    DebugDraw::WireSphere({0, 0, 0}, 1, Color::green(), 1);
+    EXPECT_EQ(system().debug_lines().size(), 2u + 72u);
+    te_.Step(1, 0.02f);
+    EXPECT_EQ(system().debug_lines().size(), 1u + 72u);
+    te_.Step(3, 0.02f);
+    EXPECT_EQ(system().debug_lines().size(), 72u);
+}
+
+TEST_F(RenderSystemTest, TheOverlayIsFilledEachFrame) {
+    int calls = 0;
+    system().overlay_phase.push_back([&](OverlayDrawList& list) {
+        ++calls;
+        list.AddRect({0, 0, 10, 10}, Color::white());
+    });
+    te_.Step(2);
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(system().overlay().commands().size(), 1u);
+    EXPECT_EQ(system().overlay().indices().size(), 6u);
+}
+
+TEST(OverlayDrawListTest, MergesDrawsAndRefusesIndicesPastItsVertices) {
+    OverlayDrawList list;
+    Texture2D t(2, 2);
+    list.AddRect({0, 0, 1, 1}, Color::white(), &t);
+    list.AddRect({1, 0, 1, 1}, Color::white(), &t);
+    list.PushClip({0, 0, 5, 5});
+    list.AddRect({2, 0, 1, 1}, Color::white(), &t);
+    list.PopClip();
+    list.AddRect({3, 0, 1, 1}, Color::white());
+    ASSERT_EQ(list.commands().size(), 3u);
+    EXPECT_EQ(list.commands()[0].index_count, 12u);
+    EXPECT_TRUE(list.commands()[1].clipped);
+
+    const OverlayDrawList::Vertex v[3] = {};
+    const uint32_t bad[3] = {0, 1, 3};
+    list.AddTriangles(v, bad);
+    EXPECT_EQ(list.indices().size(), 24u);
+    EXPECT_EQ(list.vertices().size(), 16u);
+}
+
+}  // namespace
+}  // namespace engine

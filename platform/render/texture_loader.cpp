@@ -1,0 +1,75 @@
+#include "platform/render/texture_loader.h"
+
+#include "platform/core/files.h"
+#include "platform/core/log.h"
+#include "platform/data/object_builder.h"
+
+namespace engine {
+
+namespace {
+
+struct ImportSettings {
+    bool readable = false;
+    bool mipmaps = true;
+    bool linear = false;
+    TextureFormat format = TextureFormat::RGBA32;
+    FilterMode filterMode = FilterMode::Bilinear;
+    TextureWrapMode wrapMode = TextureWrapMode::Repeat;
+
+    static void Fields(TypeBuilder<ImportSettings>& t) {
+        t.Field("readable", &ImportSettings::readable);
+        t.Field("mipmaps", &ImportSettings::mipmaps);
+        t.Field("linear", &ImportSettings::linear);
+        t.Field("format", &ImportSettings::format);
+        t.Field("filterMode", &ImportSettings::filterMode);
+        t.Field("wrapMode", &ImportSettings::wrapMode);
+    }
+};
+
+}  // namespace
+
+std::unique_ptr<Texture2D> LoadTextureFile(const std::filesystem::path& file,
+                                           const std::string& shown) {
+    ImportSettings settings;
+    std::filesystem::path sidecar = file;
+    sidecar += ".json";
+    std::error_code ec;
+    if (std::filesystem::exists(sidecar, ec)) {
+        std::string error;
+        std::optional<Json> doc = ReadJsonFile(sidecar, shown + ".json", &error);
+        if (!doc) {
+            Log::Error(error);
+            return nullptr;
+        }
+        ReadContext ctx(shown + ".json", "texture settings");
+        FieldCodec<ImportSettings>::Read(*doc, settings, ctx);
+    }
+    std::string error;
+    std::optional<std::string> bytes = ReadFileBytes(file, &error);
+    if (!bytes) {
+        Log::Error(shown + ": " + error);
+        return nullptr;
+    }
+    auto texture =
+        std::make_unique<Texture2D>(2, 2, settings.format, settings.mipmaps, settings.linear);
+    texture->set_name(file.stem().string());
+    const auto* data = reinterpret_cast<const uint8_t*>(bytes->data());
+    if (!texture->LoadImage(std::span<const uint8_t>(data, bytes->size()), !settings.readable)) {
+        Log::Error(shown + ": the picture could not be decoded");
+        return nullptr;
+    }
+    texture->set_filterMode(settings.filterMode);
+    texture->set_wrapMode(settings.wrapMode);
+    return texture;
+}
+
+void RegisterTextureLoaders(AssetDatabase& database) {
+    auto loader = [](const std::filesystem::path& file,
+                     const std::string& relative) -> std::unique_ptr<Object> {
+        return LoadTextureFile(file, relative);
+    };
+    for (const char* extension : {".png", ".jpg", ".jpeg"})
+        database.AddLoader(extension, loader);
+}
+
+}  // namespace engine

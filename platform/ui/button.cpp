@@ -1,0 +1,18 @@
+#include "platform/ui/button.h"
+
+namespace engine {
+
+void Button::OnPointerClick(PointerEventData& eventData) {
+    if (eventData.button != InputButton::Left || !isActiveAndEnabled() || !IsInteractable())
+        return;
+    onClick.Invoke();
+}
+
+void Button::Fields(TypeBuilder<Button>& t) {
+    t.Inherit<Selectable>();
+    t.Field("onClick", &Button::onClick);
+}
+
+ENGINE_REGISTER_COMPONENT(Button);
+
+}  // namespace engine

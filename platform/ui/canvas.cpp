@@ -1,0 +1,68 @@
+#include "platform/ui/canvas.h"
+
+#include <cmath>
+
+#include "platform/scene/game_object.h"
+#include "platform/ui/rect_transform.h"
+#include "platform/ui/ui_system.h"
+
+namespace engine {
+
+bool Canvas::isRootCanvas() const {
+    const Transform* t = transform();
+    for (const Transform* p = t ? t->parent() : nullptr; p; p = p->parent())
+        if (p->GetComponent<Canvas>())
+            return false;
+    return true;
+}
+
+Canvas* Canvas::rootCanvas() {
+    Canvas* root = this;
+    for (Transform* p = transform()->parent(); p; p = p->parent())
+        if (Canvas* c = p->GetComponent<Canvas>())
+            root = c;
+    return root;
+}
+
+ScreenCamera* Canvas::eventCamera() const {
+    if (onScreenOverlay())
+        return nullptr;
+    return worldCamera.get();
+}
+
+bool Canvas::onScreenOverlay() const {
+    return renderMode == RenderMode::ScreenSpaceOverlay ||
+           (renderMode == RenderMode::ScreenSpaceCamera && !worldCamera);
+}
+
+float Canvas::effectiveScaleFactor() const {
+    return std::isfinite(scaleFactor) && scaleFactor > 0 ? scaleFactor : 1.0f;
+}
+
+void Canvas::Awake() {
+    if (!GetComponent<RectTransform>())
+        gameObject()->AddComponent<RectTransform>();
+}
+
+void Canvas::OnEnable() {
+    if (UiSystem* ui = UiSystem::Current())
+        ui->Add(this);
+}
+
+void Canvas::OnDisable() {
+    if (UiSystem* ui = UiSystem::Find())
+        ui->Remove(this);
+}
+
+void Canvas::Fields(TypeBuilder<Canvas>& t) {
+    t.Field("renderMode", &Canvas::renderMode);
+    t.Field("worldCamera", &Canvas::worldCamera);
+    t.Field("sortingOrder", &Canvas::sortingOrder);
+    t.Field("overrideSorting", &Canvas::overrideSorting);
+    t.Field("scaleFactor", &Canvas::scaleFactor);
+    t.Field("planeDistance", &Canvas::planeDistance);
+}
+
+ENGINE_REGISTER_COMPONENT(Canvas);
+
+}  // namespace engine

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <array>
+
+#include "platform/core/ref.h"
+#include "platform/data/type_registry.h"
+#include "platform/scene/component.h"
+#include "platform/ui/screen_camera.h"
+
+namespace engine {
+
+// ScreenSpaceOverlay: drawn over everything, world units are screen pixels. ScreenSpaceCamera:
+// screen-sized, drawn by worldCamera (which the render layer places in front of it); without a
+// camera it behaves as an overlay. WorldSpace: a rectangle in the world, seen through worldCamera.
+enum class RenderMode { ScreenSpaceOverlay, ScreenSpaceCamera, WorldSpace };
+
+template <>
+struct EnumNames<RenderMode> {
+    static constexpr std::array names = {"ScreenSpaceOverlay", "ScreenSpaceCamera", "WorldSpace"};
+};
+
+// The root of a piece of user interface. A root canvas on the screen (overlay or camera) takes the
+// screen's size divided by scaleFactor. Canvases are drawn, and take pointers, in ascending
+// sortingOrder (camera canvases below overlays, listing order between equals); inside one,
+// later siblings are on top. A nested canvas draws with its root unless overrideSorting gives it
+// its own order; a disabled canvas hides everything under it.
+class Canvas : public Component {
+  public:
+    RenderMode renderMode = RenderMode::ScreenSpaceOverlay;
+    Ref<ScreenCamera> worldCamera;
+    int sortingOrder = 0;
+    bool overrideSorting = false;
+    float scaleFactor = 1;
+    // Distance from worldCamera at which the render layer shows a camera canvas.
+    float planeDistance = 100;
+
+    // No canvas on any parent.
+    bool isRootCanvas() const;
+    // The outermost canvas of this one's hierarchy (itself when root).
+    Canvas* rootCanvas();
+    // The camera pointer events on this canvas go through: none for an overlay (and for a camera
+    // canvas without a camera).
+    ScreenCamera* eventCamera() const;
+    // Overlays, and camera canvases without a camera: placed on the screen by the layout.
+    bool onScreenOverlay() const;
+    // scaleFactor when above 0, else 1.
+    float effectiveScaleFactor() const;
+
+    void Awake() override;
+    void OnEnable() override;
+    void OnDisable() override;
+
+    static void Fields(TypeBuilder<Canvas>& t);
+};
+
+}  // namespace engine

@@ -1,0 +1,13 @@
+#include "platform/ui/raw_image.h"
+
+namespace engine {
+
+void RawImage::Fields(TypeBuilder<RawImage>& t) {
+    t.Inherit<Graphic>();
+    t.Field("texture", &RawImage::texture);
+    t.Field("uvRect", &RawImage::uvRect);
+}
+
+ENGINE_REGISTER_COMPONENT(RawImage);
+
+}  // namespace engine

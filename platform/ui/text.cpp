@@ -1,0 +1,15 @@
+#include "platform/ui/text.h"
+
+namespace engine {
+
+void Text::Fields(TypeBuilder<Text>& t) {
+    t.Inherit<Graphic>();
+    t.Field("text", &Text::text);
+    t.Field("fontSize", &Text::fontSize);
+    t.Field("alignment", &Text::alignment);
+    t.Field("font", &Text::font);
+}
+
+ENGINE_REGISTER_COMPONENT(Text);
+
+}  // namespace engine

@@ -1,0 +1,11 @@
+#include "platform/ui/text_label.h"
+
+namespace engine {
+
+void TextLabel::Fields(TypeBuilder<TextLabel>& t) {
+    t.Inherit<Text>();
+}
+
+ENGINE_REGISTER_COMPONENT(TextLabel);
+
+}  // namespace engine

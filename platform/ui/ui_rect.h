@@ -1,0 +1,36 @@
+#pragma once
+
+#include "platform/core/math.h"
+#include "platform/data/type_registry.h"
+
+namespace engine {
+
+// A rectangle from its lower-left corner (x, y) and its size; a negative size contains nothing.
+struct UiRect {
+    float x = 0;
+    float y = 0;
+    float width = 0;
+    float height = 0;
+
+    static UiRect MinMax(float x_min, float y_min, float x_max, float y_max) {
+        return {x_min, y_min, x_max - x_min, y_max - y_min};
+    }
+    float xMin() const { return x; }
+    float yMin() const { return y; }
+    float xMax() const { return x + width; }
+    float yMax() const { return y + height; }
+    Vector2 position() const { return {x, y}; }
+    Vector2 size() const { return {width, height}; }
+    Vector2 center() const { return {x + width * 0.5f, y + height * 0.5f}; }
+    // Lower and left edges inside, upper and right edges outside.
+    bool Contains(Vector2 p) const { return p.x >= x && p.x < xMax() && p.y >= y && p.y < yMax(); }
+    bool operator==(const UiRect& o) const = default;
+};
+
+// Scene data writes a rectangle as [x, y, width, height] or {"x", "y", "width", "height"}.
+template <>
+struct FieldCodec<UiRect> {
+    static bool Read(const Json& j, UiRect& out, ReadContext& ctx);
+};
+
+}  // namespace engine

@@ -1,0 +1,242 @@
+#include "platform/ui/ui_system.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+#include "platform/input/input_system.h"
+#include "platform/scene/engine.h"
+#include "platform/scene/game_object.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/canvas_group.h"
+#include "platform/ui/event_system.h"
+#include "platform/ui/graphic.h"
+#include "platform/ui/rect_transform.h"
+#include "platform/ui/rect_transform_utility.h"
+#include "platform/ui/selectable.h"
+#include "platform/ui/sprite.h"
+
+namespace engine {
+
+namespace {
+
+template <class T>
+void AddTo(std::vector<Ref<T>>& list, T* item) {
+    std::erase_if(list, [](const Ref<T>& r) { return !r; });
+    if (std::find(list.begin(), list.end(), Ref<T>(item)) == list.end())
+        list.emplace_back(item);
+}
+
+template <class T>
+void RemoveFrom(std::vector<Ref<T>>& list, T* item) {
+    std::erase_if(list, [item](const Ref<T>& r) { return !r || r.get() == item; });
+}
+
+struct Visit {
+    std::unordered_map<const Graphic*, Vector4> tints;
+    std::vector<UiDrawItem> items;
+    int depth = 0;
+
+    void Walk(GameObject* go, Canvas* root, int order, CanvasGroup::State group) {
+        if (!go->activeInHierarchy() || go->destroying())
+            return;
+        if (Canvas* c = go->GetComponent<Canvas>(); c && c != root) {
+            if (!c->enabled())
+                return;
+            if (c->overrideSorting)
+                order = c->sortingOrder;
+        }
+        const auto groups = go->GetComponents<CanvasGroup>();
+        if (std::any_of(groups.begin(), groups.end(),
+                        [](CanvasGroup* g) { return g->enabled() && g->ignoreParentGroups; }))
+            group = CanvasGroup::State{};
+        for (CanvasGroup* g : groups)
+            if (g->enabled()) {
+                group.alpha *= math::Clamp01(g->alpha);
+                group.interactable = group.interactable && g->interactable;
+                group.blocksRaycasts = group.blocksRaycasts && g->blocksRaycasts;
+            }
+        for (Graphic* graphic : go->GetComponents<Graphic>()) {
+            RectTransform* rect = graphic->rectTransform();
+            if (!graphic->enabled() || !rect)
+                continue;
+            UiDrawItem item;
+            item.graphic = graphic;
+            item.canvas = root;
+            item.overlay = root->onScreenOverlay();
+            item.camera = root->eventCamera();
+            item.sortingOrder = order;
+            item.depth = depth++;
+            item.corners = rect->LaidOutWorldCorners();
+            item.color = graphic->color;
+            if (auto it = tints.find(graphic); it != tints.end())
+                item.color *= it->second;
+            item.color.w *= group.alpha;
+            const bool seen = root->renderMode != RenderMode::WorldSpace || item.camera;
+            item.raycastTarget = graphic->raycastTarget && group.blocksRaycasts && seen;
+            items.push_back(item);
+        }
+        auto children = go->transform()->children();
+        for (Transform* child : children)
+            Walk(child->gameObject(), root, order, group);
+    }
+};
+
+int ModeRank(const Canvas* c) {
+    return c->onScreenOverlay() ? 1 : 0;
+}
+
+}  // namespace
+
+UiSystem::UiSystem(Engine& engine)
+    : engine_(engine),
+      input_(engine.GetService<InputSystem>()),
+      self_(std::make_shared<UiSystem*>(this)) {
+    input_.after_sample.push_back([this] { AfterInputSample(); });
+    engine.render_phase.push_back([this] { UpdateLayout(); });
+    engine.world().AddDeactivationHook([weak = std::weak_ptr<UiSystem*>(self_)](GameObject& o) {
+        if (auto self = weak.lock())
+            (*self)->ObjectDeactivating(o);
+    });
+}
+
+UiSystem::~UiSystem() {
+    self_.reset();
+}
+
+UiSystem* UiSystem::Current() {
+    Engine* e = Engine::CurrentOrNull();
+    return e ? &e->GetService<UiSystem>() : nullptr;
+}
+
+UiSystem* UiSystem::Find() {
+    Engine* e = Engine::CurrentOrNull();
+    return e ? e->FindService<UiSystem>() : nullptr;
+}
+
+Vector2 UiSystem::screenSize() const {
+    return {static_cast<float>(input_.screenWidth()), static_cast<float>(input_.screenHeight())};
+}
+
+void UiSystem::UpdateLayout() {
+    const uint64_t pass = RectTransform::NewPass();
+    std::erase_if(rects_, [](const Ref<RectTransform>& r) { return !r; });
+    const auto rects = rects_;
+    for (const Ref<RectTransform>& r : rects)
+        if (RectTransform* rect = r.get(); rect && rect->gameObject()->activeInHierarchy())
+            rect->SyncChain(pass);
+    std::erase_if(sprites_, [](const std::unique_ptr<Sprite>& s) { return !s->alive(); });
+}
+
+std::vector<UiDrawItem> UiSystem::BuildDrawList() {
+    // One pass here, so every graphic below reads corners as laid out.
+    UpdateLayout();
+    std::vector<Canvas*> roots;
+    for (const Ref<Canvas>& r : canvases_)
+        if (Canvas* c = r.get(); c && c->isActiveAndEnabled() && c->isRootCanvas())
+            roots.push_back(c);
+    std::sort(roots.begin(), roots.end(), [](const Canvas* a, const Canvas* b) {
+        if (ModeRank(a) != ModeRank(b))
+            return ModeRank(a) < ModeRank(b);
+        if (a->sortingOrder != b->sortingOrder)
+            return a->sortingOrder < b->sortingOrder;
+        return a->gameObject()->sequence() < b->gameObject()->sequence();
+    });
+    Visit visit;
+    for (const Ref<Selectable>& r : selectables_)
+        if (Selectable* s = r.get(); s && s->isActiveAndEnabled())
+            if (const Graphic* g = s->targetGraphic.get())
+                visit.tints[g] = s->currentTint();
+    for (Canvas* root : roots)
+        visit.Walk(root->gameObject(), root, root->sortingOrder, CanvasGroup::State{});
+    std::stable_sort(visit.items.begin(), visit.items.end(),
+                     [](const UiDrawItem& a, const UiDrawItem& b) {
+                         if (ModeRank(a.canvas) != ModeRank(b.canvas))
+                             return ModeRank(a.canvas) < ModeRank(b.canvas);
+                         return a.sortingOrder < b.sortingOrder;
+                     });
+    for (size_t i = 0; i < visit.items.size(); ++i)
+        visit.items[i].depth = static_cast<int>(i);
+    return std::move(visit.items);
+}
+
+std::vector<RaycastResult> UiSystem::RaycastAll(Vector2 screenPosition) {
+    std::vector<RaycastResult> hits;
+    const auto items = BuildDrawList();
+    for (auto it = items.rbegin(); it != items.rend(); ++it) {
+        if (!it->raycastTarget)
+            continue;
+        Vector3 world;
+        Vector2 local;
+        RectTransform* rect = it->graphic->rectTransform();
+        if (!RectTransformUtility::ScreenPointToPlane(*rect->transform(), screenPosition,
+                                                      it->camera, &world, &local) ||
+            !rect->laidOutRect().Contains(local))
+            continue;
+        RaycastResult hit;
+        hit.gameObject = it->graphic->gameObject();
+        hit.camera = it->camera;
+        hit.sortingOrder = it->sortingOrder;
+        hit.depth = it->depth;
+        hit.screenPosition = screenPosition;
+        hit.worldPosition = world;
+        hits.push_back(hit);
+    }
+    return hits;
+}
+
+RaycastResult UiSystem::Raycast(Vector2 screenPosition) {
+    auto hits = RaycastAll(screenPosition);
+    return hits.empty() ? RaycastResult{} : hits.front();
+}
+
+EventSystem* UiSystem::currentEventSystem() const {
+    for (const Ref<EventSystem>& r : event_systems_)
+        if (EventSystem* e = r.get(); e && e->isActiveAndEnabled())
+            return e;
+    return nullptr;
+}
+
+void UiSystem::AfterInputSample() {
+    UpdateLayout();
+    if (EventSystem* e = currentEventSystem())
+        e->Process(input_, *this);
+}
+
+void UiSystem::ObjectDeactivating(GameObject& object) {
+    const auto systems = event_systems_;
+    for (const Ref<EventSystem>& r : systems)
+        if (EventSystem* e = r.get())
+            e->ObjectDeactivating(object);
+}
+
+void UiSystem::Add(RectTransform* r) {
+    AddTo(rects_, r);
+}
+void UiSystem::Remove(RectTransform* r) {
+    RemoveFrom(rects_, r);
+}
+void UiSystem::Add(Canvas* c) {
+    AddTo(canvases_, c);
+}
+void UiSystem::Remove(Canvas* c) {
+    RemoveFrom(canvases_, c);
+}
+void UiSystem::Add(Selectable* s) {
+    AddTo(selectables_, s);
+}
+void UiSystem::Remove(Selectable* s) {
+    RemoveFrom(selectables_, s);
+}
+void UiSystem::Add(EventSystem* e) {
+    AddTo(event_systems_, e);
+}
+void UiSystem::Remove(EventSystem* e) {
+    RemoveFrom(event_systems_, e);
+}
+
+Sprite* UiSystem::AdoptSprite(std::unique_ptr<Sprite> sprite) {
+    sprites_.push_back(std::move(sprite));
+    return sprites_.back().get();
+}
+
+}  // namespace engine
