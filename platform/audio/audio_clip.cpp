@@ -63,13 +63,23 @@ std::unique_ptr<AudioClip> AudioClip::LoadWavFile(const std::filesystem::path& f
     return FromWav(*bytes, std::move(name));
 }
 
+namespace {
+std::unique_ptr<Object> LoadWavAsset(const std::filesystem::path& file,
+                                     const std::string& relative) {
+    std::unique_ptr<AudioClip> clip = AudioClip::LoadWavFile(file, relative);
+    if (clip)
+        clip->set_name(std::filesystem::path(relative).stem().string());
+    return std::unique_ptr<Object>(std::move(clip));
+}
+// Every asset database reads sounds once this library is loaded.
+const bool default_loader_registered = [] {
+    AssetDatabase::AddDefaultLoader(".wav", LoadWavAsset);
+    return true;
+}();
+}  // namespace
+
 void RegisterAudioLoaders(AssetDatabase& db) {
-    db.AddLoader(".wav", [](const std::filesystem::path& file, const std::string& relative) {
-        std::unique_ptr<AudioClip> clip = AudioClip::LoadWavFile(file, relative);
-        if (clip)
-            clip->set_name(std::filesystem::path(relative).stem().string());
-        return std::unique_ptr<Object>(std::move(clip));
-    });
+    db.AddLoader(".wav", LoadWavAsset);
 }
 
 bool FieldCodec<Ref<AudioClip>>::Read(const Json& j, Ref<AudioClip>& out, ReadContext& ctx) {

@@ -17,6 +17,13 @@ void AssetDatabase::SetCurrent(AssetDatabase* db) {
     current_database = db;
 }
 
+namespace {
+std::map<std::string, AssetDatabase::FileLoader, std::less<>>& DefaultLoaders() {
+    static std::map<std::string, AssetDatabase::FileLoader, std::less<>> loaders;
+    return loaders;
+}
+}  // namespace
+
 AssetDatabase::AssetDatabase(std::filesystem::path root) : root_(std::move(root)) {}
 
 AssetDatabase::~AssetDatabase() {
@@ -46,6 +53,10 @@ void AssetDatabase::AddLoader(std::string extension, FileLoader fn) {
     loaders_[std::move(extension)] = std::move(fn);
 }
 
+void AssetDatabase::AddDefaultLoader(std::string extension, FileLoader fn) {
+    DefaultLoaders()[std::move(extension)] = std::move(fn);
+}
+
 bool AssetDatabase::IsLoaded(std::string_view path) const {
     std::string error;
     const std::string key = NormalPath(path, &error);
@@ -65,8 +76,13 @@ Ref<Object> AssetDatabase::LoadAsset(std::string_view path) {
 
     try {
         const std::string extension = std::filesystem::path(key).extension().string();
-        if (auto loader = loaders_.find(extension); loader != loaders_.end()) {
-            std::unique_ptr<Object> made = loader->second(full, key);
+        const FileLoader* loader = nullptr;
+        if (auto own = loaders_.find(extension); own != loaders_.end())
+            loader = &own->second;
+        else if (auto shared = DefaultLoaders().find(extension); shared != DefaultLoaders().end())
+            loader = &shared->second;
+        if (loader) {
+            std::unique_ptr<Object> made = (*loader)(full, key);
             if (!made)
                 return {};
             Object* raw = made.get();

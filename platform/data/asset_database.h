@@ -43,6 +43,9 @@ class AssetDatabase {
     using FileLoader = std::function<std::unique_ptr<Object>(const std::filesystem::path& file,
                                                              const std::string& relative)>;
     void AddLoader(std::string extension, FileLoader fn);
+    // A loader every database uses for files of this extension unless it has its own; layers
+    // register theirs when their library loads.
+    static void AddDefaultLoader(std::string extension, FileLoader fn);
 
     bool IsLoaded(std::string_view path) const;
     size_t loaded_count() const { return assets_.size() + templates_.size(); }

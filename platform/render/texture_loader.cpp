@@ -63,6 +63,15 @@ std::unique_ptr<Texture2D> LoadTextureFile(const std::filesystem::path& file,
     return texture;
 }
 
+namespace {
+// Every asset database decodes pictures once this library is loaded.
+const bool default_loaders_registered = [] {
+    for (const char* extension : {".png", ".jpg", ".jpeg"})
+        AssetDatabase::AddDefaultLoader(extension, LoadTextureFile);
+    return true;
+}();
+}  // namespace
+
 void RegisterTextureLoaders(AssetDatabase& database) {
     auto loader = [](const std::filesystem::path& file,
                      const std::string& relative) -> std::unique_ptr<Object> {
