@@ -1,0 +1,11 @@
+#pragma once
+
+#include "platform/data/type_registry.h"
+
+namespace game {
+
+// A layer mask in scene data: a 32-bit number (bit i for layer i, -1 for all), or the names of
+// the layers it holds. An unknown name is an error and leaves that layer out.
+void ReadLayerMask(const engine::Json& value, int& mask, engine::ReadContext& ctx);
+
+}  // namespace game
