@@ -1,4 +1,5 @@
-// truckgame: starts the game on the assets folder and runs it.
+// truckgame: starts the game on the assets folder and runs it, in a window where a display
+// exists, else headless.
 #include <CLI/CLI.hpp>
 
 #include <cstdlib>
@@ -11,6 +12,17 @@
 #define TRUCKGAME_DEFAULT_ASSETS "assets"
 #endif
 
+namespace {
+
+bool HasDisplay() {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"})
+        if (const char* value = std::getenv(name); value && *value)
+            return true;
+    return false;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     CLI::App cli{"Truck driving and cargo delivery game"};
     engine::ApplicationOptions options;
@@ -18,26 +30,35 @@ int main(int argc, char** argv) {
     if (const char* env = std::getenv("TRUCKGAME_ASSETS"); env && *env)
         assets = env;
     std::string data_dir;
+    std::string screenshot;
+    bool headless = false;
     bool windowed = false;
     cli.add_option("--scene", options.start_scene, "Scene to start (default: the first one)");
-    cli.add_flag("--headless", options.headless, "Run without a window");
-    cli.add_flag("--window", windowed, "Open a window");
+    auto* headless_flag =
+        cli.add_flag("--headless", headless, "Run without a window, drawing offscreen");
+    cli.add_flag("--window", windowed,
+                 "Open a window (the default where $DISPLAY or $WAYLAND_DISPLAY is set)")
+        ->excludes(headless_flag);
+    cli.add_option("--width", options.width, "Window or offscreen width in pixels")
+        ->check(CLI::Range(1, 16384));
+    cli.add_option("--height", options.height, "Window or offscreen height in pixels")
+        ->check(CLI::Range(1, 16384));
     cli.add_option("--frames", options.max_frames, "Stop after this many frames")
         ->check(CLI::NonNegativeNumber);
     cli.add_option("--seconds", options.max_seconds, "Stop after this many seconds")
         ->check(CLI::NonNegativeNumber);
+    cli.add_option("--screenshot", screenshot, "Write the last frame to this PNG file");
     cli.add_option("--data-dir", data_dir, "Folder for preferences and saved files");
     cli.add_option("--assets", assets, "Assets folder")->check(CLI::ExistingDirectory);
     CLI11_PARSE(cli, argc, argv);
 
-    if (windowed) {
-        engine::Log::Warning("[App] No window yet in this build; running headless");
-    }
-    options.headless = true;
-    if (options.max_frames < 0 && options.max_seconds < 0)
+    options.headless = headless || (!windowed && !HasDisplay());
+    // A headless run without limits would never end.
+    if (options.headless && options.max_frames < 0 && options.max_seconds < 0)
         options.max_seconds = 3;
     options.assets_root = assets;
     options.data_folder = data_dir;
+    options.screenshot = screenshot;
 
     engine::Application app(std::move(options));
     if (!app.Start())

@@ -1,21 +1,74 @@
 #include "platform/app/application.h"
 
-#include <chrono>
+#include <SDL.h>
+#include <epoxy/gl.h>
 
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+#include <utility>
+
+#include "platform/app/sdl_input_source.h"
 #include "platform/audio/audio_clip.h"
 #include "platform/audio/audio_system.h"
 #include "platform/core/files.h"
 #include "platform/core/log.h"
+#include "platform/input/input_system.h"
+#include "platform/render/gl_context.h"
+#include "platform/render/image_codec.h"
+#include "platform/render/render_device.h"
+#include "platform/render/render_system.h"
+#include "platform/uidraw/ui_renderer.h"
 
 namespace engine {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Nothing else clears the window when no camera draws to it.
+void ClearScreen() {
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDisable(GL_SCISSOR_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glDepthMask(GL_TRUE);
+    glClearColor(0, 0, 0, 1);
+    glClearDepth(1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+}
+
+// Mesa frees part of its memory only when the process ends: unloading its driver earlier leaves
+// that memory unreachable (and LeakSanitizer reports it). So the video subsystem and the GL
+// library, once loaded, stay for the life of the process.
+void HoldGlLibrary() {
+    static bool held = false;
+    if (held)
+        return;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        return;
+    if (SDL_GL_LoadLibrary(nullptr) != 0) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return;
+    }
+    held = true;
+}
+
+}  // namespace
 
 Application::Application(ApplicationOptions options) : options_(std::move(options)) {
     if (options_.data_folder.empty())
         options_.data_folder = DataFolder();
     preference_file_ = options_.data_folder / "prefs.json";
+    if (options_.width < 1 || options_.height < 1) {
+        Log::Warning("[App] Screen size " + std::to_string(options_.width) + " x " +
+                     std::to_string(options_.height) + " refused; using 1280 x 720");
+        options_.width = 1280;
+        options_.height = 720;
+    }
 }
 
 Application::~Application() {
+    CloseScreen();
     engine_.reset();
     if (AssetDatabase::Current() == assets_.get())
         AssetDatabase::SetCurrent(nullptr);
@@ -40,8 +93,12 @@ bool Application::Start() {
     engine_ = std::make_unique<Engine>(std::move(engine_options));
     engine_->scenes().SetLoader(loader_.get());
     RegisterAudioLoaders(*assets_);
+    if (!OpenScreen())
+        return false;
+    UiRenderer::Install(*engine_);
     auto& audio = engine_->GetService<AudioSystem>();
-    if (!options_.headless) audio.OpenDevice();
+    if (!options_.headless)
+        audio.OpenDevice();
 
     std::string scene = options_.start_scene;
     if (scene.empty()) {
@@ -56,30 +113,189 @@ bool Application::Start() {
     return engine_->scenes().LoadScene(scene);
 }
 
+bool Application::OpenScreen() {
+    const bool window = !options_.headless;
+    if (!window) {
+        if (const char* driver = std::getenv("SDL_VIDEODRIVER"); !driver || !*driver)
+            setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    } else {
+        // Each finger and the mouse are reported once, as themselves.
+        SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+        SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    }
+    HoldGlLibrary();
+    GlContextOptions gl;
+    gl.title = options_.title;
+    gl.width = options_.width;
+    gl.height = options_.height;
+    gl.visible = window;
+    gl.resizable = window;
+    gl.vsync = window;
+    std::string error;
+    context_ = GlContext::Create(gl, &error);
+    if (context_) {
+        device_ = RenderDevice::Create(&error);
+        if (!device_)
+            context_.reset();
+    }
+    auto& render = engine_->GetService<RenderSystem>();
+    auto& input = engine_->GetService<InputSystem>();
+    if (!device_) {
+        if (window) {
+            Log::Error("[App] The window could not be opened (" + error +
+                       "); --headless runs without one");
+            return false;
+        }
+        Log::Warning("[App] No offscreen OpenGL (" + error + "); running without drawing");
+        render.SetScreenSize(options_.width, options_.height);
+        input.events().ScreenSize(options_.width, options_.height, 0);
+        return true;
+    }
+    Log::Info("[App] OpenGL " + context_->version() + " on " + context_->renderer() +
+              (window ? ", in a window" : ", offscreen"));
+    const int width = context_->drawable_width(), height = context_->drawable_height();
+    render.SetScreenSize(width, height);
+    render.AttachDevice(device_.get());
+    if (!window) {
+        input.events().ScreenSize(width, height, 0);
+        return true;
+    }
+    auto source = std::make_unique<SdlInputSource>(context_->window());
+    source->on_quit = [this] { engine_->RequestQuit(); };
+    source->on_focus = [this](bool focused) { engine_->SetFocus(focused); };
+    source->on_resize = [this](int w, int h) { Resized(w, h); };
+    sdl_source_ = source.get();
+    input.SetSource(std::move(source));
+    return true;
+}
+
+void Application::Resized(int width, int height) {
+    if (engine_)
+        engine_->GetService<RenderSystem>().SetScreenSize(width, height);
+}
+
+void Application::CloseScreen() {
+    if (engine_) {
+        if (auto* render = engine_->FindService<RenderSystem>())
+            render->AttachDevice(nullptr);
+        // The window's input source goes with the window.
+        if (auto* input = engine_->FindService<InputSystem>();
+            input && sdl_source_ && input->source() == sdl_source_)
+            input->SetSource(nullptr);
+        sdl_source_ = nullptr;
+    }
+    if (context_)
+        context_->MakeCurrent();
+    device_.reset();
+    context_.reset();
+}
+
 int Application::Run() {
     if (!engine_)
         return 1;
-    using Clock = std::chrono::steady_clock;
+    const bool window = !options_.headless;
     int frames = 0;
     double elapsed = 0;
+    bool screenshot_written = options_.screenshot.empty();
     auto last = Clock::now();
-    while (!engine_->quit_requested()) {
-        if (options_.max_frames >= 0 && frames >= options_.max_frames)
-            break;
-        if (options_.max_seconds >= 0 && elapsed >= options_.max_seconds)
-            break;
+    auto next_frame = last;
+    auto limit_reached = [&] {
+        return (options_.max_frames >= 0 && frames >= options_.max_frames) ||
+               (options_.max_seconds >= 0 && elapsed >= options_.max_seconds);
+    };
+    while (!engine_->quit_requested() && !limit_reached()) {
         float dt = options_.headless_frame_time;
-        if (!options_.headless) {
-            auto now = Clock::now();
+        if (window) {
+            const auto now = Clock::now();
             dt = std::chrono::duration<float>(now - last).count();
             last = now;
         }
+        if (device_)
+            ClearScreen();
         engine_->Frame(dt);
         elapsed += dt;
         ++frames;
+        const bool last_frame = engine_->quit_requested() || limit_reached();
+        // Read before the buffers swap: afterwards the back buffer is undefined. The last frame
+        // is not swapped, so it can still be read after Run.
+        if (!requested_screenshot_.empty())
+            SaveScreenshot(std::exchange(requested_screenshot_, {}));
+        if (last_frame && !options_.screenshot.empty())
+            screenshot_written = SaveScreenshot(options_.screenshot);
+        if (last_frame)
+            break;
+        if (context_)
+            context_->SwapBuffers();
+        if (!window)
+            continue;
+        // Vsync paces the swap; a target frame rate paces below it.
+        const int fps = engine_->time().target_frame_rate;
+        if (fps > 0) {
+            const auto period = std::chrono::duration_cast<Clock::duration>(
+                std::chrono::duration<double>(1.0 / fps));
+            next_frame += period;
+            const auto now = Clock::now();
+            if (next_frame + period < now)
+                next_frame = now;
+            else
+                std::this_thread::sleep_until(next_frame);
+        } else {
+            next_frame = Clock::now();
+        }
+        // A minimised window doesn't swap at the screen's pace.
+        if (SDL_GetWindowFlags(context_->window()) & SDL_WINDOW_MINIMIZED)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     Log::Info("[App] Stopped after " + std::to_string(frames) + " frames");
+    if (!screenshot_written) {
+        if (frames == 0)
+            Log::Error("[App] No frame was drawn, so no screenshot was written");
+        return 1;
+    }
     return 0;
+}
+
+void Application::RequestScreenshot(std::filesystem::path file) {
+    requested_screenshot_ = std::move(file);
+}
+
+bool Application::SaveScreenshot(const std::filesystem::path& file, std::string* error) {
+    std::string local;
+    if (!error)
+        error = &local;
+    auto fail = [&](std::string why) {
+        *error = std::move(why);
+        Log::Error("[App] Screenshot " + file.string() + ": " + *error);
+        return false;
+    };
+    if (!engine_ || !device_)
+        return fail("nothing is drawn without a graphics device");
+    if (file.empty())
+        return fail("no file name");
+    auto& render = engine_->GetService<RenderSystem>();
+    const RectInt whole = render.TargetRect(nullptr);
+    std::vector<uint8_t> rgba;
+    if (!render.ReadTarget(nullptr, whole, &rgba))
+        return fail("the screen could not be read");
+    // The screen's alpha means nothing to a picture viewer.
+    const size_t pixels = static_cast<size_t>(whole.width) * whole.height;
+    std::vector<uint8_t> rgb(pixels * 3);
+    for (size_t i = 0; i < pixels; ++i)
+        for (size_t k = 0; k < 3; ++k)
+            rgb[i * 3 + k] = rgba[i * 4 + k];
+    std::string why;
+    const std::vector<uint8_t> png =
+        ImageCodec::EncodePng(whole.width, whole.height, 3, rgb.data(), &why);
+    if (png.empty())
+        return fail("PNG encoding failed: " + why);
+    const std::filesystem::path folder = file.parent_path();
+    if (!folder.empty() && !EnsureFolder(folder, &why))
+        return fail(why);
+    if (!WriteFileAtomic(
+            file, std::string_view(reinterpret_cast<const char*>(png.data()), png.size()), &why))
+        return fail(why);
+    Log::Info("[App] Screenshot written to " + file.string());
+    return true;
 }
 
 }  // namespace engine

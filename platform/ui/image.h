@@ -6,7 +6,7 @@
 
 namespace engine {
 
-// A sprite stretched over the rectangle, tinted by the colour. Without a sprite it draws nothing
+// A sprite stretched over the rectangle, tinted by the colour. Without a sprite it is a plain rectangle of its colour
 // (it still takes pointers when it is a raycast target).
 class Image : public Graphic {
   public:

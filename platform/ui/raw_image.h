@@ -6,7 +6,7 @@
 
 namespace engine {
 
-// A texture (or render target) shown straight over the rectangle; none shows no picture.
+// A texture (or render target) shown straight over the rectangle; none: a plain rectangle of its colour.
 class RawImage : public Graphic {
   public:
     Ref<Object> texture;
