@@ -40,6 +40,8 @@ Engine::Engine(EngineOptions options) : options_(std::move(options)), project_(o
 }
 
 Engine::~Engine() {
+    // Quit first, while everything still exists; then the shutdown hooks and the teardown.
+    world_->SendApplicationQuit();
     for (size_t i = 0; i < shutdown.size(); ++i)
         shutdown[i]();
     routines_->Clear();

@@ -215,6 +215,21 @@ TEST_F(LifecycleTest, DelayedCallsRunInGameTimeEvenWhenDisabledAndDieWithTheComp
     EXPECT_EQ(fired, 11);
 }
 
+TEST(EngineShutdownTest, QuitReachesEnabledComponentsBeforeTheyAreDestroyed) {
+    struct QuitProbe : Component {
+        std::vector<std::string>* out = nullptr;
+        void OnApplicationQuit() override { out->push_back("quit"); }
+        void OnDestroy() override { out->push_back("destroy"); }
+    };
+    std::vector<std::string> seen;
+    {
+        Engine engine;
+        GameObject::Create("a")->AddComponent<QuitProbe>()->out = &seen;
+        engine.Frame(0.01f);
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"quit", "destroy"}));
+}
+
 TEST_F(LifecycleTest, FocusReachesEnabledComponentsOnly) {
     struct FocusProbe : Component {
         std::vector<bool> seen;

@@ -462,6 +462,16 @@ void World::SendFocus(bool focused) {
     }
 }
 
+void World::SendApplicationQuit() {
+    for (GameObject* o : LiveObjects()) {
+        if (!o->active_in_hierarchy_)
+            continue;
+        for (Component* c : o->components())
+            if (c->running_)
+                Guard(c, "OnApplicationQuit", [c] { c->OnApplicationQuit(); });
+    }
+}
+
 // ---- searches ----
 
 GameObject* World::FindWithTag(std::string_view tag) const {

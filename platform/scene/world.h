@@ -66,6 +66,7 @@ class World {
     void RunLateUpdate();
     void RunDelayedCalls();
     void SendFocus(bool focused);
+    void SendApplicationQuit();
     void FreeDestroyed();
     void DestroyAll();
 

@@ -1,0 +1,37 @@
+#include "driving/steer_ui_selector.h"
+
+namespace game {
+
+void SteerUISelector::Fields(engine::TypeBuilder<SteerUISelector>& t) {
+    using C = SteerUISelector;
+    t.Field("steeringWheelUIRoot", &C::steeringWheelUIRoot);
+    t.Field("buttonsUIRoot", &C::buttonsUIRoot);
+    t.Field("steeringWheelSpecificComponents", &C::steeringWheelSpecificComponents);
+    t.Field("buttonsSpecificComponents", &C::buttonsSpecificComponents);
+    t.Method("ApplyMode", static_cast<void (C::*)(int)>(&C::ApplyMode));
+}
+ENGINE_REGISTER_COMPONENT(SteerUISelector);
+
+void SteerUISelector::Start() {
+    ApplyMode(SteerControlSettings::Mode());
+}
+
+void SteerUISelector::ApplyMode(int mode) {
+    ApplyMode(static_cast<SteerControlMode>(mode));
+}
+
+void SteerUISelector::ApplyMode(SteerControlMode mode) {
+    const bool wheel = mode == SteerControlMode::SteeringWheel;
+    if (engine::GameObject* root = steeringWheelUIRoot.get())
+        root->SetActive(wheel);
+    if (engine::GameObject* root = buttonsUIRoot.get())
+        root->SetActive(!wheel);
+    for (const auto& c : steeringWheelSpecificComponents)
+        if (engine::Component* component = c.get())
+            component->set_enabled(wheel);
+    for (const auto& c : buttonsSpecificComponents)
+        if (engine::Component* component = c.get())
+            component->set_enabled(!wheel);
+}
+
+}  // namespace game

@@ -1,0 +1,36 @@
+#include "garage/cash_hud.h"
+
+#include "garage/wallet.h"
+#include "platform/core/format.h"
+#include "platform/scene/time.h"
+
+namespace game {
+
+void CashHUD::Fields(engine::TypeBuilder<CashHUD>& t) {
+    t.Field("cashText", &CashHUD::cashText);
+    t.Field("prefix", &CashHUD::prefix);
+    t.Field("refreshInterval", &CashHUD::refreshInterval);
+    t.Method("Refresh", &CashHUD::Refresh);
+}
+ENGINE_REGISTER_COMPONENT(CashHUD);
+
+void CashHUD::OnEnable() {
+    Refresh();
+}
+
+void CashHUD::Update() {
+    t += engine::Time::deltaTime();
+    if (t >= refreshInterval) {
+        t = 0;
+        Refresh();
+    }
+}
+
+void CashHUD::Refresh() {
+    engine::Text* label = cashText.get();
+    if (!label)
+        return;
+    label->text = prefix + engine::Format("{0:N0}", Wallet::GetCash());
+}
+
+}  // namespace game

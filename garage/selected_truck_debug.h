@@ -1,0 +1,20 @@
+#pragma once
+
+#include "garage/truck_database.h"
+#include "platform/core/ref.h"
+#include "platform/data/type_registry.h"
+#include "platform/scene/component.h"
+
+namespace game {
+
+// Logs the stored truck selection whenever it is enabled.
+class SelectedTruckDebug : public engine::Component {
+  public:
+    engine::Ref<TruckDatabase> db;
+
+    void OnEnable() override;
+
+    static void Fields(engine::TypeBuilder<SelectedTruckDebug>& t);
+};
+
+}  // namespace game
