@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "cameras/layer_mask_field.h"
+#include "platform/data/layer_mask.h"
 #include "platform/input/input.h"
 #include "platform/input/screen.h"
 #include "platform/physics/physics.h"
@@ -41,7 +41,7 @@ void CameraModesController::Fields(engine::TypeBuilder<CameraModesController>& t
     t.Field("startMode", &CameraModesController::startMode);
     t.Custom("collisionMask",
              [](CameraModesController& c, const engine::Json& j, engine::ReadContext& ctx) {
-                 ReadLayerMask(j, c.collisionMask, ctx);
+                 engine::ReadLayerMask(j, c.collisionMask, ctx);
              });
     t.Field("camCollisionRadius", &CameraModesController::camCollisionRadius);
     t.Field("collisionPushSmooth", &CameraModesController::collisionPushSmooth);

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "cameras/layer_mask_field.h"
+#include "platform/data/layer_mask.h"
 #include "platform/input/input.h"
 #include "platform/input/screen.h"
 #include "platform/physics/physics.h"
@@ -67,7 +67,7 @@ void GarageOrbitCamera::Fields(engine::TypeBuilder<GarageOrbitCamera>& t) {
     t.Field("avoidClipping", &GarageOrbitCamera::avoidClipping);
     t.Custom("collisionMask",
              [](GarageOrbitCamera& c, const engine::Json& j, engine::ReadContext& ctx) {
-                 ReadLayerMask(j, c.collisionMask, ctx);
+                 engine::ReadLayerMask(j, c.collisionMask, ctx);
              });
     t.Field("collisionRadius", &GarageOrbitCamera::collisionRadius);
     t.Field("collisionBuffer", &GarageOrbitCamera::collisionBuffer);

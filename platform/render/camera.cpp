@@ -1,5 +1,7 @@
 #include "platform/render/camera.h"
 
+#include "platform/data/layer_mask.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -156,34 +158,7 @@ void Camera::Fields(TypeBuilder<Camera>& t) {
     t.Field("farClipPlane", &Camera::farClipPlane);
     // A number, or the names of the layers drawn.
     t.Custom("cullingMask", [](Camera& c, const Json& j, ReadContext& ctx) {
-        if (j.is_number()) {
-            long long v = 0;
-            if (FieldCodec<long long>::Read(j, v, ctx)) {
-                if (v < INT32_MIN || v > UINT32_MAX)
-                    ctx.Error("a culling mask is a 32-bit number, got " + j.dump());
-                else
-                    c.cullingMask = static_cast<int>(static_cast<uint32_t>(v));
-            }
-            return;
-        }
-        if (!j.is_array()) {
-            ctx.Error("expected a number or an array of layer names, " + DescribeJson(j));
-            return;
-        }
-        Engine* engine = Engine::CurrentOrNull();
-        uint32_t mask = 0;
-        for (size_t i = 0; i < j.size(); ++i) {
-            auto scope = ctx.EnterIndex(i);
-            std::string name;
-            if (!FieldCodec<std::string>::Read(j[i], name, ctx))
-                continue;
-            const int layer = engine ? engine->project().NameToLayer(name) : -1;
-            if (layer < 0)
-                ctx.Error("no layer is named '" + name + "'");
-            else
-                mask |= 1u << layer;
-        }
-        c.cullingMask = static_cast<int>(mask);
+        ReadLayerMask(j, c.cullingMask, ctx);
     });
     t.Field("clearFlags", &Camera::clearFlags);
     t.Field("backgroundColor", &Camera::backgroundColor);

@@ -1,14 +1,13 @@
-#include "cameras/layer_mask_field.h"
+#include "platform/data/layer_mask.h"
 
 #include <cstdint>
 #include <string>
 
 #include "platform/scene/engine.h"
 
-namespace game {
+namespace engine {
 
-void ReadLayerMask(const engine::Json& value, int& mask, engine::ReadContext& ctx) {
-    using engine::FieldCodec;
+void ReadLayerMask(const Json& value, int& mask, ReadContext& ctx) {
     if (value.is_number()) {
         long long v = 0;
         if (!FieldCodec<long long>::Read(value, v, ctx))
@@ -20,10 +19,10 @@ void ReadLayerMask(const engine::Json& value, int& mask, engine::ReadContext& ct
         return;
     }
     if (!value.is_array()) {
-        ctx.Error("expected a number or an array of layer names, " + engine::DescribeJson(value));
+        ctx.Error("expected a number or an array of layer names, " + DescribeJson(value));
         return;
     }
-    engine::Engine* engine = engine::Engine::CurrentOrNull();
+    Engine* engine = Engine::CurrentOrNull();
     uint32_t bits = 0;
     for (size_t i = 0; i < value.size(); ++i) {
         auto scope = ctx.EnterIndex(i);
@@ -39,4 +38,4 @@ void ReadLayerMask(const engine::Json& value, int& mask, engine::ReadContext& ct
     mask = static_cast<int>(bits);
 }
 
-}  // namespace game
+}  // namespace engine

@@ -2,10 +2,10 @@
 
 #include "platform/data/type_registry.h"
 
-namespace game {
+namespace engine {
 
 // A layer mask in scene data: a 32-bit number (bit i for layer i, -1 for all), or the names of
 // the layers it holds. An unknown name is an error and leaves that layer out.
-void ReadLayerMask(const engine::Json& value, int& mask, engine::ReadContext& ctx);
+void ReadLayerMask(const Json& value, int& mask, ReadContext& ctx);
 
-}  // namespace game
+}  // namespace engine
