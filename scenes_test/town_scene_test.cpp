@@ -1,0 +1,165 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "driving/simple_car_controller_mobile.h"
+#include "platform/core/log.h"
+#include "platform/data/testing.h"
+#include "platform/physics/collider.h"
+#include "platform/physics/physics.h"
+#include "platform/physics/wheel_collider.h"
+#include "platform/render/renderer.h"
+#include "platform/scene/game_object.h"
+#include "platform/scene/time.h"
+#include "platform/scene/world.h"
+#include "tools/town_builder/town_layout.h"
+
+namespace game {
+namespace {
+
+using engine::Vector3;
+
+std::string Joined(const std::vector<std::string>& lines) {
+    std::string all;
+    for (const std::string& line : lines)
+        all += "\n  " + line;
+    return all;
+}
+
+// Remembers what the truck's body runs into.
+class CollisionProbe : public engine::Component {
+  public:
+    std::vector<std::string> hits;
+    void OnCollisionEnter(const engine::Collision& c) override {
+        engine::Collider* other = c.collider.get();
+        hits.push_back(other && other->gameObject() ? other->gameObject()->name() : "?");
+    }
+};
+
+TEST(TownScene, IsTheFirstSceneOfTheGame) {
+    engine::TestEngine test{{.assets_root = {}, .project_file = "project.json"}};
+    const std::vector<std::string>& scenes = test.project().scenes;
+    ASSERT_FALSE(scenes.empty());
+    EXPECT_EQ(scenes.front(), "Town");
+}
+
+TEST(TownScene, LoadsAndRunsWithoutErrorsOrWarnings) {
+    engine::LogCapture log;
+    engine::TestEngine test{{.assets_root = {}, .project_file = "project.json"}};
+    ASSERT_TRUE(test.LoadScene("Town"));
+    test.Step(10);
+    EXPECT_EQ(log.Count(engine::LogLevel::Error), 0u) << Joined(log.Lines(engine::LogLevel::Error));
+    EXPECT_EQ(log.Count(engine::LogLevel::Warning), 0u)
+        << Joined(log.Lines(engine::LogLevel::Warning));
+}
+
+TEST(TownScene, EveryRoadIsSolidUnderTheWheels) {
+    engine::TestEngine test{{.assets_root = {}, .project_file = "project.json"}};
+    ASSERT_TRUE(test.LoadScene("Town"));
+    test.Step();
+    const int road = 1 << test.project().NameToLayer("Road");
+    // Wheel-like rays down both lanes of every road, east-west and north-south.
+    int misses = 0;
+    std::string first;
+    for (int line = 0; line <= TownGrid::kBlocks; ++line)
+        for (double lane : {-4.0, -1.0, 1.0, 4.0})
+            for (double along = -TownGrid::kHalfExtent + 1; along < TownGrid::kHalfExtent;
+                 along += 1.7)
+                for (bool north : {true, false}) {
+                    const double across = TownGrid::RoadLine(line) + lane;
+                    const Vector3 from(north ? across : along, 0.6f, north ? along : across);
+                    engine::RaycastHit hit;
+                    if (engine::Physics::Raycast(from, Vector3(0, -1, 0), hit, 1, road) &&
+                        hit.collider->gameObject()->name() == "Asphalt" &&
+                        std::abs(hit.point.y - TownGrid::kRoadTop) < 0.005f)
+                        continue;
+                    if (misses++ == 0)
+                        first = std::to_string(from.x) + ", " + std::to_string(from.z);
+                }
+    EXPECT_EQ(misses, 0) << "first at " << first;
+}
+
+class TownDriveTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(test.LoadScene("Town"));
+        player = engine::FindWithTag("Player");
+        ASSERT_NE(player, nullptr);
+        truck = player->GetComponent<SimpleCarController_Mobile>();
+        ASSERT_NE(truck, nullptr);
+    }
+    float ForwardSpeed() const {
+        return glm::dot(truck->body()->velocity(), truck->transform()->forward());
+    }
+
+    engine::TestEngine test{{.assets_root = {}, .project_file = "project.json"}};
+    engine::GameObject* player = nullptr;
+    SimpleCarController_Mobile* truck = nullptr;
+};
+
+TEST_F(TownDriveTest, TheTruckStandsOnAllFourWheelsAfterASecond) {
+    test.StepSeconds(1);
+    const std::array<engine::WheelCollider*, 4> wheels = {
+        truck->wheelFL.get(), truck->wheelFR.get(), truck->wheelRL.get(), truck->wheelRR.get()};
+    for (engine::WheelCollider* wheel : wheels) {
+        ASSERT_NE(wheel, nullptr);
+        EXPECT_TRUE(wheel->isGrounded()) << wheel->gameObject()->name();
+    }
+    EXPECT_LT(glm::length(truck->body()->velocity()), 0.2f);
+}
+
+TEST_F(TownDriveTest, ItsModelIsWiredToTheControllerAndOnTheVehicleLayer) {
+    for (const auto* mesh : {&truck->meshFL, &truck->meshFR, &truck->meshRL, &truck->meshRR}) {
+        ASSERT_TRUE(*mesh);
+        EXPECT_FALSE((*mesh)->gameObject()->GetComponentsInChildren<engine::Renderer>().empty())
+            << (*mesh)->gameObject()->name() << " draws nothing";
+    }
+    ASSERT_TRUE(truck->steeringWheel);
+    EXPECT_FALSE(
+        truck->steeringWheel->gameObject()->GetComponentsInChildren<engine::Renderer>().empty());
+    EXPECT_NE(truck->transform()->Find("InteriorAnchor"), nullptr);
+
+    const int vehicle = test.project().NameToLayer("Vehicle");
+    ASSERT_GE(vehicle, 0);
+    for (engine::Renderer* r : player->GetComponentsInChildren<engine::Renderer>(true))
+        EXPECT_EQ(r->gameObject()->layer(), vehicle) << r->gameObject()->name();
+}
+
+TEST_F(TownDriveTest, FullThrottleDrivesUpTheAvenueWithoutHittingAnything) {
+    test.StepSeconds(1);  // settle on the suspension
+    auto* probe = player->AddComponent<CollisionProbe>();
+    const Vector3 start = truck->transform()->position();
+    const Vector3 ahead = truck->transform()->forward();
+    truck->SetThrottle(1);
+    float last = ForwardSpeed();
+    for (int second = 1; second <= 5; ++second) {
+        test.StepSeconds(1, engine::Time::fixedDeltaTime());
+        const float speed = ForwardSpeed();
+        EXPECT_GT(speed, last + 0.5f) << "after " << second << " s";
+        last = speed;
+    }
+    const Vector3 moved = truck->transform()->position() - start;
+    EXPECT_GT(glm::dot(moved, ahead), 15.0f);
+    EXPECT_LT(glm::length(moved - ahead * glm::dot(moved, ahead)), 0.5f) << "drifted sideways";
+    EXPECT_TRUE(probe->hits.empty()) << "hit " << probe->hits.front();
+
+    // The chase camera came along, behind the truck.
+    engine::GameObject* camera = engine::FindWithTag("MainCamera");
+    ASSERT_NE(camera, nullptr);
+    const Vector3 behind = camera->transform()->position() - truck->transform()->position();
+    EXPECT_LT(glm::length(behind), 12.0f);
+    EXPECT_LT(glm::dot(behind, ahead), -4.0f);
+
+    // Still on the road surface.
+    engine::RaycastHit hit;
+    ASSERT_TRUE(engine::Physics::Raycast(truck->transform()->position() + Vector3(0, 0.5f, 0),
+                                         Vector3(0, -1, 0), hit, 5,
+                                         1 << test.project().NameToLayer("Road")));
+    EXPECT_EQ(hit.collider->gameObject()->name(), "Asphalt");
+}
+
+}  // namespace
+}  // namespace game

@@ -1,0 +1,65 @@
+#include "tools/town_builder/mesh_asset.h"
+
+#include <utility>
+
+namespace game {
+namespace {
+
+Vec3 Minus(Vec3 a, Vec3 b) {
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+Vec3 Cross(Vec3 a, Vec3 b) {
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+double Dot(Vec3 a, Vec3 b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+
+}  // namespace
+
+uint32_t MeshAsset::AddVertex(Vec3 position, Vec3 normal) {
+    positions_.push_back(position);
+    normals_.push_back(normal);
+    return static_cast<uint32_t>(positions_.size() - 1);
+}
+
+void MeshAsset::AddTriangle(uint32_t a, uint32_t b, uint32_t c) {
+    const Vec3 face =
+        Cross(Minus(positions_[b], positions_[a]), Minus(positions_[c], positions_[a]));
+    if (Dot(face, face) <= 1e-18)
+        return;
+    const Vec3 na = normals_[a], nb = normals_[b], nc = normals_[c];
+    if (Dot(face, {na.x + nb.x + nc.x, na.y + nb.y + nc.y, na.z + nb.z + nc.z}) < 0)
+        std::swap(b, c);
+    indices_.insert(indices_.end(), {a, b, c});
+}
+
+void MeshAsset::AddQuad(uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
+    AddTriangle(a, b, c);
+    AddTriangle(a, c, d);
+}
+
+void MeshAsset::AddFlatRect(double x0, double z0, double x1, double z1, double y) {
+    const Vec3 up{0, 1, 0};
+    AddQuad(AddVertex({x0, y, z0}, up), AddVertex({x0, y, z1}, up), AddVertex({x1, y, z1}, up),
+            AddVertex({x1, y, z0}, up));
+}
+
+Json MeshAsset::ToAsset() const {
+    Json vertices = Json::array();
+    Json normals = Json::array();
+    for (size_t i = 0; i < positions_.size(); ++i) {
+        vertices.push_back(Vec3Json(positions_[i]));
+        normals.push_back(Vec3Json(normals_[i]));
+    }
+    Json fields = Json::object();
+    fields["vertices"] = std::move(vertices);
+    fields["normals"] = std::move(normals);
+    fields["triangles"] = indices_;
+    Json asset = Json::object();
+    asset["type"] = "Mesh";
+    asset["fields"] = std::move(fields);
+    return asset;
+}
+
+}  // namespace game

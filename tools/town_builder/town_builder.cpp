@@ -1,0 +1,95 @@
+#include "tools/town_builder/town_builder.h"
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+#include "tools/town_builder/material_library.h"
+#include "tools/town_builder/town_layout.h"
+#include "tools/town_builder/truck_model.h"
+
+namespace game {
+
+bool GenerateTownAssets(const Json& test_truck, uint64_t seed, TownAssets* out,
+                        std::string* error) {
+    MaterialLibrary materials;
+    TruckModel truck;
+    if (!BuildTruck(test_truck, kSteeringRimPath, materials, &truck, error)) {
+        *error = std::string(kTestTruckPath) + ": " + *error;
+        return false;
+    }
+    TownLayout layout(materials, seed);
+    TownOutput town = layout.Build(kTruckPath, kMarkingMeshPath);
+    if (!materials.unknown().empty()) {
+        *error = "no material is defined as '" + materials.unknown().front() + "'";
+        return false;
+    }
+
+    TownAssets assets;
+    assets.files.push_back({kTruckPath, DumpAssetJson(truck.truck.ToJson())});
+    assets.files.push_back({kSteeringRimPath, DumpAssetJson(truck.steering_rim)});
+    assets.files.push_back({kTownPath, DumpAssetJson(town.scene)});
+    assets.files.push_back({kMarkingMeshPath, DumpAssetJson(town.marking_mesh)});
+    for (const auto& [path, asset] : materials.UsedAssets())
+        assets.files.push_back({path, DumpAssetJson(asset)});
+    std::sort(assets.files.begin(), assets.files.end(),
+              [](const GeneratedFile& a, const GeneratedFile& b) { return a.path < b.path; });
+    assets.town_renderers = town.renderers;
+    assets.truck_renderers = truck.truck.CountRenderers();
+    *out = std::move(assets);
+    return true;
+}
+
+bool GenerateTownAssets(const std::filesystem::path& assets_root, TownAssets* out,
+                        std::string* error) {
+    const std::filesystem::path file = assets_root / kTestTruckPath;
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        *error = "can't read " + file.string();
+        return false;
+    }
+    std::stringstream text;
+    text << in.rdbuf();
+    Json truck = Json::parse(text.str(), nullptr, /*allow_exceptions=*/false,
+                             /*ignore_comments=*/true);
+    if (truck.is_discarded()) {
+        *error = file.string() + " is not valid JSON";
+        return false;
+    }
+    return GenerateTownAssets(truck, kTownSeed, out, error);
+}
+
+bool WriteGeneratedFiles(const std::filesystem::path& assets_root,
+                         const std::vector<GeneratedFile>& files, std::string* error) {
+    for (const GeneratedFile& f : files) {
+        const std::filesystem::path target = assets_root / f.path;
+        std::error_code ec;
+        std::filesystem::create_directories(target.parent_path(), ec);
+        if (ec) {
+            *error = "can't make " + target.parent_path().string() + ": " + ec.message();
+            return false;
+        }
+        std::filesystem::path temp = target;
+        temp += ".tmp";
+        {
+            std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+            out << f.text;
+            out.flush();
+            if (!out) {
+                *error = "can't write " + temp.string();
+                std::filesystem::remove(temp, ec);
+                return false;
+            }
+        }
+        std::filesystem::rename(temp, target, ec);
+        if (ec) {
+            *error = "can't replace " + target.string() + ": " + ec.message();
+            std::filesystem::remove(temp, ec);
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace game
