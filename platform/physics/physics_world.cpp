@@ -183,16 +183,77 @@ struct QueryFilter {
     }
 };
 
+// Where the ray from `from` to `to` (both in the box's frame) first enters the box, as a
+// fraction of its length, with the face normal in that frame; false when it misses or starts
+// inside.
+bool RayEntersBox(const btVector3& from, const btVector3& to, const btVector3& half,
+                  btScalar* fraction, btVector3* normal) {
+    const btVector3 d = to - from;
+    btScalar enter = 0, leave = 1;
+    int axis = -1;
+    btScalar sign = 0;
+    for (int i = 0; i < 3; ++i) {
+        if (std::abs(d[i]) < btScalar(1e-12)) {
+            if (from[i] < -half[i] || from[i] > half[i])
+                return false;
+            continue;
+        }
+        btScalar t0 = (-half[i] - from[i]) / d[i];
+        btScalar t1 = (half[i] - from[i]) / d[i];
+        btScalar face = -1;
+        if (t0 > t1) {
+            std::swap(t0, t1);
+            face = 1;
+        }
+        if (t0 > enter) {
+            enter = t0;
+            axis = i;
+            sign = face;
+        }
+        leave = std::min(leave, t1);
+        if (enter > leave)
+            return false;
+    }
+    if (axis < 0)
+        return false;
+    *fraction = enter;
+    *normal = btVector3(0, 0, 0);
+    (*normal)[axis] = sign;
+    return true;
+}
+
+// Closest ray hit. Boxes, alone or as parts of a compound body, are tested exactly here: both of
+// Bullet's convex ray casts miss or misplace hits on very large or thin boxes (a 2 km ground
+// slab gave hits 0.3 m off or none). Other shapes go through Bullet's test.
 class RayQuery : public btCollisionWorld::ClosestRayResultCallback {
   public:
     RayQuery(const btVector3& from, const btVector3& to, const QueryFilter& filter)
-        : ClosestRayResultCallback(from, to), filter_(filter) {
-        // The default convex ray test loses precision on large boxes (a 2 km ground slab gave
-        // hits a quarter metre off); the GJK cast stays exact.
-        m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
-    }
+        : ClosestRayResultCallback(from, to), filter_(filter) {}
     bool needsCollision(btBroadphaseProxy* proxy) const override {
-        return filter_.ObjectMayHit(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+        const auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        if (!filter_.ObjectMayHit(object))
+            return false;
+        const btCollisionShape* shape = object->getCollisionShape();
+        if (shape->getShapeType() == BOX_SHAPE_PROXYTYPE) {
+            const_cast<RayQuery*>(this)->TestBox(object, static_cast<const btBoxShape*>(shape),
+                                                 object->getWorldTransform(), -1);
+            return false;
+        }
+        if (shape->getShapeType() == COMPOUND_SHAPE_PROXYTYPE) {
+            const auto* compound = static_cast<const btCompoundShape*>(shape);
+            bool all_boxes = true;
+            for (int i = 0; i < compound->getNumChildShapes(); ++i)
+                if (compound->getChildShape(i)->getShapeType() != BOX_SHAPE_PROXYTYPE)
+                    all_boxes = false;
+            if (all_boxes) {
+                for (int i = 0; i < compound->getNumChildShapes(); ++i)
+                    const_cast<RayQuery*>(this)->TestBox(
+                        object, static_cast<const btBoxShape*>(compound->getChildShape(i)),
+                        object->getWorldTransform() * compound->getChildTransform(i), i);
+                return false;
+            }
+        }
+        return true;
     }
     btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normal_in_world) override {
         const int index = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
@@ -205,8 +266,31 @@ class RayQuery : public btCollisionWorld::ClosestRayResultCallback {
     Collider* collider = nullptr;
 
   private:
+    void TestBox(const btCollisionObject* object, const btBoxShape* box, const btTransform& frame,
+                 int child) {
+        const btTransform inverse = frame.inverse();
+        btScalar fraction = 1;
+        btVector3 normal;
+        if (!RayEntersBox(inverse * m_rayFromWorld, inverse * m_rayToWorld,
+                          box->getHalfExtentsWithMargin(), &fraction, &normal) ||
+            fraction >= m_closestHitFraction)
+            return;
+        Collider* c = filter_.world->ColliderOf(object, child);
+        if (!filter_.Accepts(c))
+            return;
+        collider = c;
+        m_closestHitFraction = fraction;
+        m_collisionObject = object;
+        m_hitNormalWorld = frame.getBasis() * normal;
+        m_hitPointWorld.setInterpolate3(m_rayFromWorld, m_rayToWorld, fraction);
+    }
+
     QueryFilter filter_;
 };
+
+void CastRay(btCollisionWorld& world, RayQuery& ray) {
+    world.rayTest(ray.m_rayFromWorld, ray.m_rayToWorld, ray);
+}
 
 // Every collider touching a probe object, each once.
 class OverlapQuery : public btCollisionWorld::ContactResultCallback {
@@ -1183,7 +1267,7 @@ void PhysicsWorld::UpdateWheels(float dt) {
             const Vector3 to = top - up * (travel + radius);
             RayQuery ray(ToBt(top), ToBt(to), filter);
             if (IsFinite(top) && IsFinite(up))
-                impl_->world.rayTest(ray.m_rayFromWorld, ray.m_rayToWorld, ray);
+                CastRay(impl_->world, ray);
             if (!ray.hasHit()) {
                 wheel->grounded_ = false;
                 wheel->compression_ = 0;
@@ -1595,7 +1679,7 @@ bool PhysicsWorld::Raycast(Vector3 origin, Vector3 direction, RaycastHit& hit, f
                           (triggers == QueryTriggerInteraction::UseGlobal && queriesHitTriggers);
     const Vector3 to = origin + dir * length;
     RayQuery ray(ToBt(origin), ToBt(to), filter);
-    impl_->world.rayTest(ray.m_rayFromWorld, ray.m_rayToWorld, ray);
+    CastRay(impl_->world, ray);
     if (!ray.hasHit() || !ray.collider)
         return false;
     hit.point = ToGlm(ray.m_hitPointWorld);
