@@ -1,11 +1,16 @@
 // truckgame: starts the game on the assets folder and runs it, in a window where a display
-// exists, else headless.
+// exists, else headless. A headless run without limits is the demo: a short scripted drive,
+// then a screenshot in the data folder.
 #include <CLI/CLI.hpp>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 
+#include "app/demo_drive.h"
 #include "platform/app/application.h"
+#include "platform/core/files.h"
 #include "platform/core/log.h"
 
 #ifndef TRUCKGAME_DEFAULT_ASSETS
@@ -35,7 +40,9 @@ int main(int argc, char** argv) {
     bool windowed = false;
     cli.add_option("--scene", options.start_scene, "Scene to start (default: the first one)");
     auto* headless_flag =
-        cli.add_flag("--headless", headless, "Run without a window, drawing offscreen");
+        cli.add_flag("--headless", headless,
+                     "Run without a window, drawing offscreen; without --frames or --seconds, "
+                     "the demo drive");
     cli.add_flag("--window", windowed,
                  "Open a window (the default where $DISPLAY or $WAYLAND_DISPLAY is set)")
         ->excludes(headless_flag);
@@ -53,15 +60,27 @@ int main(int argc, char** argv) {
     CLI11_PARSE(cli, argc, argv);
 
     options.headless = headless || (!windowed && !HasDisplay());
-    // A headless run without limits would never end.
-    if (options.headless && options.max_frames < 0 && options.max_seconds < 0)
-        options.max_seconds = 3;
     options.assets_root = assets;
-    options.data_folder = data_dir;
+    options.data_folder = data_dir.empty() ? engine::DataFolder() : std::filesystem::path(data_dir);
     options.screenshot = screenshot;
+    // A headless run without limits would never end: it is the demo.
+    const bool demo = options.headless && options.max_frames < 0 && options.max_seconds < 0;
+    if (demo) {
+        options.max_seconds = game::DemoDrive::kSeconds;
+        if (options.screenshot.empty())
+            options.screenshot = game::DemoDrive::ScreenshotFile(options.data_folder);
+    }
+    const std::filesystem::path shot = options.screenshot;
 
     engine::Application app(std::move(options));
     if (!app.Start())
         return 1;
-    return app.Run();
+    std::optional<game::DemoDrive> drive;
+    if (demo)
+        drive.emplace(app.engine());
+    const int code = app.Run();
+    drive.reset();
+    if (demo && code == 0)
+        std::printf("Screenshot: %s\n", std::filesystem::absolute(shot).string().c_str());
+    return code;
 }

@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <random>
 #include <string>
@@ -138,6 +139,69 @@ void BM_TownFrameOnDevice(benchmark::State& state) {
     system.AttachDevice(nullptr);
 }
 BENCHMARK(BM_TownFrameOnDevice)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The game's own town scene: one engine frame (simulation, culling and submission) with the
+// truck driving, on the device; `cpu_ms` is the main thread's processor time per frame.
+void BM_GameTownFrame(benchmark::State& state) {
+    GlContext* context = SharedContext();
+    if (!context) {
+        state.SkipWithError("no OpenGL context");
+        return;
+    }
+    std::string error;
+    std::unique_ptr<RenderDevice> device = RenderDevice::Create(&error);
+    if (!device) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    Log::SetTerminalOutput(false);
+    TestEngine te({.assets_root = {}, .project_file = "project.json"});
+    RenderSystem& system = te.engine().GetService<RenderSystem>();
+    system.SetScreenSize(kWidth, kHeight);
+    system.AttachDevice(device.get());
+    if (!te.LoadScene("Town")) {
+        state.SkipWithError("the Town scene did not load");
+        system.AttachDevice(nullptr);
+        return;
+    }
+    te.Step(30);
+    double cpu_seconds = 0;
+    for (auto _ : state) {
+        const std::clock_t start = std::clock();
+        te.Step();
+        glFinish();
+        cpu_seconds += static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
+    }
+    state.counters["cpu_ms"] = 1000.0 * cpu_seconds / static_cast<double>(state.iterations());
+    state.counters["draw_calls"] = system.last_frame_stats().draw_calls;
+    state.counters["renderers"] = static_cast<double>(system.renderers().size());
+    system.AttachDevice(nullptr);
+}
+BENCHMARK(BM_GameTownFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same frames without a device: simulation, culling and draw lists only.
+void BM_GameTownFrameWithoutDevice(benchmark::State& state) {
+    Log::SetTerminalOutput(false);
+    TestEngine te({.assets_root = {}, .project_file = "project.json"});
+    RenderSystem& system = te.engine().GetService<RenderSystem>();
+    system.SetScreenSize(kWidth, kHeight);
+    if (!te.LoadScene("Town")) {
+        state.SkipWithError("the Town scene did not load");
+        return;
+    }
+    te.Step(30);
+    CameraFrame frame;
+    DrawCollector geometry;
+    for (auto _ : state) {
+        te.Step();
+        for (Camera* cam : Camera::allCameras()) {
+            geometry.Clear();
+            system.BuildCameraFrame(*cam, &frame, &geometry);
+        }
+        benchmark::DoNotOptimize(frame.opaque.data());
+    }
+}
+BENCHMARK(BM_GameTownFrameWithoutDevice)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -71,7 +71,7 @@ TownOutput TownLayout::Build(const std::string& truck_template,
         list.push_back(o.ToJson());
     }
     list.push_back(TruckEntry(truck_template));
-    list.push_back(MainCamera().ToJson());
+    list.push_back(HudEntry());
     out.scene = {{"objects", std::move(list)}};
     out.marking_mesh = MarkingMesh();
     return out;
@@ -365,30 +365,24 @@ Json TownLayout::TruckEntry(const std::string& truck_template) {
     return entry;
 }
 
-SceneObject TownLayout::MainCamera() {
-    // Starts where the chase view puts it: 3 m up and 7.5 m behind the truck.
+Json TownLayout::HudEntry() {
+    // The driving interface carries the camera rig (so the rig knows the controls it must not
+    // take touches from); it starts where the chase view puts it: 3 m up and 7.5 m behind.
     const Vec3 t = TruckStart();
-    SceneObject cam("Main Camera");
-    cam.tag = "MainCamera";
-    cam.At({t.x, t.y + 3, t.z - 7.5}).Turned({6, 0, 0});
-    cam.With(Component("Camera", {{"fieldOfView", 60},
-                                  {"nearClipPlane", 0.3},
-                                  {"farClipPlane", 600},
-                                  {"clearFlags", "Skybox"}}));
-    cam.With(Component("AudioListener"));
-    // The driving rig: chase view first; its casts leave out the truck's own layer. The default
-    // drag gains barely turn the view, so these are tuned for the mouse (a drag across the
-    // window turns the orbit about a full circle) and the wheel (about 0.8 m a notch).
-    cam.With(
-        Component("CameraModesController", {{"playerRoot", {{"ref", "truck"}}},
-                                            {"startMode", "ThirdPerson"},
-                                            {"collisionMask", Json::array({"Default", "Road"})},
-                                            {"interiorYawSensitivity", 20},
-                                            {"interiorYawInertia", 0.5},
-                                            {"orbitRotateSensitivity", 20},
-                                            {"orbitInertia", 0.5},
-                                            {"orbitZoomSensitivity", 6}}));
-    return cam;
+    auto override_ref = [](const char* path, const char* component, const char* field) {
+        return Json{
+            {"path", path}, {"component", component}, {"fields", {{field, {{"ref", "truck"}}}}}};
+    };
+    Json entry = Json::object();
+    entry["template"] = "templates/DrivingHud.json";
+    entry["id"] = "hud";
+    entry["position"] = Vec3Json({t.x, t.y + 3, t.z - 7.5});
+    entry["rotation"] = Json::array({6, 0, 0});
+    entry["overrides"] =
+        Json::array({override_ref("Main Camera", "CameraModesController", "playerRoot"),
+                     override_ref("Input", "MobileCarInput", "controller"),
+                     override_ref("Canvas/SteeringWheel/Wheel", "SteeringWheelUI", "controller")});
+    return entry;
 }
 
 }  // namespace game

@@ -63,7 +63,8 @@ class TownLayout {
     SceneObject OuterTrees();
     SceneObject Tree(const std::string& name, Vec3 at);
     Json TruckEntry(const std::string& truck_template);
-    SceneObject MainCamera();
+    // The driving interface with the camera rig, bound to the truck.
+    Json HudEntry();
 
     MaterialLibrary& m_;
     SeededRandom rng_;

@@ -1,0 +1,61 @@
+#include "driving/hud_scaler.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/core/log.h"
+#include "platform/input/screen.h"
+#include "platform/scene/game_object.h"
+#include "platform/ui/canvas.h"
+
+namespace game {
+
+void HudScaler::Fields(engine::TypeBuilder<HudScaler>& t) {
+    t.Field("referenceHeight", &HudScaler::referenceHeight);
+    t.Field("minWidth", &HudScaler::minWidth);
+}
+ENGINE_REGISTER_COMPONENT(HudScaler);
+
+float HudScaler::ScaleFor(float width, float height, float referenceHeight, float minWidth) {
+    if (!(width > 0) || !(height > 0) || !(referenceHeight > 0) || !std::isfinite(width) ||
+        !std::isfinite(height) || !std::isfinite(referenceHeight))
+        return 0;
+    float scale = height / referenceHeight;
+    if (minWidth > 0 && std::isfinite(minWidth))
+        scale = std::min(scale, width / minWidth);
+    return scale;
+}
+
+void HudScaler::OnEnable() {
+    Apply();
+}
+
+void HudScaler::LateUpdate() {
+    Apply();
+}
+
+void HudScaler::Apply() {
+    engine::Canvas* canvas = GetComponent<engine::Canvas>();
+    if (!canvas) {
+        if (!warned_)
+            engine::Log::Warning("[HudScaler] " + Label() + " has no canvas on its object");
+        warned_ = true;
+        return;
+    }
+    const float scale =
+        ScaleFor(static_cast<float>(engine::Screen::width()),
+                 static_cast<float>(engine::Screen::height()), referenceHeight, minWidth);
+    if (scale > 0) {
+        canvas->scaleFactor = scale;
+        return;
+    }
+    // No screen yet is normal before the first frame; a bad reference height is not.
+    if (!(referenceHeight > 0 && std::isfinite(referenceHeight)) && !warned_) {
+        engine::Log::Warning("[HudScaler] " + Label() + ": referenceHeight " +
+                             std::to_string(referenceHeight) +
+                             " must be above 0; the canvas keeps its scale");
+        warned_ = true;
+    }
+}
+
+}  // namespace game

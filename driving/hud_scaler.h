@@ -1,0 +1,38 @@
+#pragma once
+
+#include "platform/data/type_registry.h"
+#include "platform/scene/component.h"
+
+namespace engine {
+class Canvas;
+}
+
+namespace game {
+
+// Scales the screen canvas on its object with the window, so a layout made for a phone held
+// sideways (1920 x 1080 units) keeps its proportions on any window: one canvas unit is
+// screenHeight / referenceHeight pixels, but never so large that the canvas is narrower than
+// minWidth units, where the controls on the two sides would meet. Applied when enabled and after
+// every frame's updates, before the layout that rendering and the next pointer events use.
+class HudScaler : public engine::Component {
+  public:
+    float referenceHeight = 1080;
+    // 0 or less: no limit.
+    float minWidth = 1280;
+
+    // The scale for a screen of width x height pixels; 0 when there is none to take (no screen,
+    // a reference height that is not above 0).
+    static float ScaleFor(float width, float height, float referenceHeight, float minWidth);
+
+    void OnEnable() override;
+    void LateUpdate() override;
+
+    static void Fields(engine::TypeBuilder<HudScaler>& t);
+
+  private:
+    void Apply();
+
+    bool warned_ = false;
+};
+
+}  // namespace game
