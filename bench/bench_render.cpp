@@ -3,7 +3,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
-#include <ctime>
 #include <memory>
 #include <random>
 #include <string>
@@ -141,7 +140,8 @@ void BM_TownFrameOnDevice(benchmark::State& state) {
 BENCHMARK(BM_TownFrameOnDevice)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The game's own town scene: one engine frame (simulation, culling and submission) with the
-// truck driving, on the device; `cpu_ms` is the main thread's processor time per frame.
+// truck standing in the street, on the device (the CPU column is the main thread's time, Mesa's
+// share included).
 void BM_GameTownFrame(benchmark::State& state) {
     GlContext* context = SharedContext();
     if (!context) {
@@ -165,14 +165,10 @@ void BM_GameTownFrame(benchmark::State& state) {
         return;
     }
     te.Step(30);
-    double cpu_seconds = 0;
     for (auto _ : state) {
-        const std::clock_t start = std::clock();
         te.Step();
         glFinish();
-        cpu_seconds += static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
     }
-    state.counters["cpu_ms"] = 1000.0 * cpu_seconds / static_cast<double>(state.iterations());
     state.counters["draw_calls"] = system.last_frame_stats().draw_calls;
     state.counters["renderers"] = static_cast<double>(system.renderers().size());
     system.AttachDevice(nullptr);
