@@ -9,7 +9,6 @@
 #include <utility>
 
 #include "platform/app/sdl_input_source.h"
-#include "platform/audio/audio_clip.h"
 #include "platform/audio/audio_system.h"
 #include "platform/core/files.h"
 #include "platform/core/log.h"
@@ -92,7 +91,6 @@ bool Application::Start() {
     loader_ = std::make_unique<JsonSceneLoader>(options_.assets_root);
     engine_ = std::make_unique<Engine>(std::move(engine_options));
     engine_->scenes().SetLoader(loader_.get());
-    RegisterAudioLoaders(*assets_);
     if (!OpenScreen())
         return false;
     UiRenderer::Install(*engine_);

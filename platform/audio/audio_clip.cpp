@@ -83,8 +83,6 @@ void RegisterAudioLoaders(AssetDatabase& db) {
 }
 
 bool FieldCodec<Ref<AudioClip>>::Read(const Json& j, Ref<AudioClip>& out, ReadContext& ctx) {
-    if (AssetDatabase* db = ctx.assets())
-        RegisterAudioLoaders(*db);
     Ref<AudioClip>* slot = &out;
     return ctx.RequestObject(j, WantOf<AudioClip>(), [slot](Object* o) {
         *slot = Ref<AudioClip>(dynamic_cast<AudioClip*>(o));

@@ -6,7 +6,6 @@
 #include "platform/audio/audio_listener.h"
 #include "platform/audio/audio_source.h"
 #include "platform/core/log.h"
-#include "platform/data/asset_database.h"
 #include "platform/scene/engine.h"
 #include "platform/scene/game_object.h"
 
@@ -35,8 +34,6 @@ float Rolloff(float d, float min_d, float max_d) {
 
 AudioSystem::AudioSystem(Engine& engine) : engine_(engine), scratch_(kChunkFrames * 2) {
     engine_.render_phase.push_back([this] { Update(engine_.time().unscaled_delta_time); });
-    if (AssetDatabase* db = AssetDatabase::Current())
-        RegisterAudioLoaders(*db);
 }
 
 AudioSystem::~AudioSystem() {

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "platform/core/log.h"
-#include "platform/render/texture_loader.h"
 
 namespace engine {
 
@@ -182,8 +181,6 @@ void Material::Fields(TypeBuilder<Material>& t) {
             m.set_color(c);
     });
     t.Custom("mainTexture", [](Material& m, const Json& j, ReadContext& ctx) {
-        if (AssetDatabase* db = ctx.assets())
-            RegisterTextureLoaders(*db);
         Ref<Material> self(&m);
         ctx.RequestObject(j, WantOf<Texture>(), [self](Object* o) {
             if (self)
@@ -227,8 +224,6 @@ void Material::Fields(TypeBuilder<Material>& t) {
         });
     });
     t.Custom("textures", [](Material& m, const Json& j, ReadContext& ctx) {
-        if (AssetDatabase* db = ctx.assets())
-            RegisterTextureLoaders(*db);
         ReadNamed(j, ctx, [&](const std::string& name, const Json& v) {
             Ref<Material> self(&m);
             const int id = Shader::PropertyToID(name);

@@ -9,7 +9,6 @@
 #include "platform/render/render_device.h"
 #include "platform/render/renderer.h"
 #include "platform/render/texture_2d.h"
-#include "platform/render/texture_loader.h"
 #include "platform/scene/engine.h"
 #include "platform/scene/game_object.h"
 
@@ -71,9 +70,6 @@ void Fill(std::vector<uint8_t>& pixels, int image_width, RectInt rect, Color col
 
 RenderSystem::RenderSystem(Engine& engine) : engine_(engine) {
     engine_.render_phase.push_back([this] { RenderFrame(); });
-    // File textures load through the asset database that is current with this engine.
-    if (AssetDatabase* db = AssetDatabase::Current())
-        RegisterTextureLoaders(*db);
 }
 
 RenderSystem::~RenderSystem() {
