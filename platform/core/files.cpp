@@ -109,14 +109,8 @@ bool WriteFileAtomic(const fs::path& file, std::string_view bytes, std::string* 
     fs::path temp;
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        // Appended piece by piece: "." + string trips a false -Wrestrict in GCC 12 at -O2.
-        std::string temp_name = ".";
-        temp_name += name.string();
-        temp_name += ".tmp.";
-        temp_name += std::to_string(::getpid());
-        temp_name += '.';
-        temp_name += std::to_string(temp_counter.fetch_add(1));
-        temp = folder / temp_name;
+        temp = folder / ("." + name.string() + ".tmp." + std::to_string(::getpid()) + "." +
+                         std::to_string(temp_counter.fetch_add(1)));
         fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (fd < 0 && errno != EEXIST) {
             return FailErrno(error, "Cannot create temporary file", temp, errno);

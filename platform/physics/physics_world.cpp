@@ -288,10 +288,6 @@ class RayQuery : public btCollisionWorld::ClosestRayResultCallback {
     QueryFilter filter_;
 };
 
-void CastRay(btCollisionWorld& world, RayQuery& ray) {
-    world.rayTest(ray.m_rayFromWorld, ray.m_rayToWorld, ray);
-}
-
 // Every collider touching a probe object, each once.
 class OverlapQuery : public btCollisionWorld::ContactResultCallback {
   public:
@@ -1267,7 +1263,7 @@ void PhysicsWorld::UpdateWheels(float dt) {
             const Vector3 to = top - up * (travel + radius);
             RayQuery ray(ToBt(top), ToBt(to), filter);
             if (IsFinite(top) && IsFinite(up))
-                CastRay(impl_->world, ray);
+                impl_->world.rayTest(ray.m_rayFromWorld, ray.m_rayToWorld, ray);
             if (!ray.hasHit()) {
                 wheel->grounded_ = false;
                 wheel->compression_ = 0;
@@ -1679,7 +1675,7 @@ bool PhysicsWorld::Raycast(Vector3 origin, Vector3 direction, RaycastHit& hit, f
                           (triggers == QueryTriggerInteraction::UseGlobal && queriesHitTriggers);
     const Vector3 to = origin + dir * length;
     RayQuery ray(ToBt(origin), ToBt(to), filter);
-    CastRay(impl_->world, ray);
+    impl_->world.rayTest(ray.m_rayFromWorld, ray.m_rayToWorld, ray);
     if (!ray.hasHit() || !ray.collider)
         return false;
     hit.point = ToGlm(ray.m_hitPointWorld);
