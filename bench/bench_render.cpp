@@ -76,19 +76,27 @@ Camera* BuildTown() {
 }
 
 GlContext* SharedContext() {
-    static GlContext* context = [] {
-        if (!std::getenv("SDL_VIDEODRIVER"))
-            setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        GlContextOptions options;
-        options.width = kWidth;
-        options.height = kHeight;
-        std::string error;
-        GlContext* made = GlContext::Create(options, &error).release();
-        if (!made)
-            Log::Warning("[Bench] No OpenGL context: " + error);
-        return made;
-    }();
+    std::string error;
+    GlContext* context = GlContext::SharedOffscreen(kWidth, kHeight, &error);
+    static bool warned = false;
+    if (!context && !warned) {
+        warned = true;
+        Log::Warning("[Bench] No OpenGL context: " + error);
+    }
     return context;
+}
+
+// A device on the shared context; none (the benchmark marked skipped) when there is no GPU path.
+std::unique_ptr<RenderDevice> MakeDevice(GlContext* context, benchmark::State& state) {
+    if (!context) {
+        state.SkipWithError("no OpenGL context");
+        return nullptr;
+    }
+    std::string error;
+    std::unique_ptr<RenderDevice> device = RenderDevice::Create(&error);
+    if (!device)
+        state.SkipWithError(error.c_str());
+    return device;
 }
 
 // Culling, sorting and line geometry for the driving camera, without a device.
@@ -112,16 +120,9 @@ BENCHMARK(BM_TownCullAndSort)->Unit(benchmark::kMicrosecond);
 // One whole engine frame of the town drawn on the device, waiting for the device to finish.
 void BM_TownFrameOnDevice(benchmark::State& state) {
     GlContext* context = SharedContext();
-    if (!context) {
-        state.SkipWithError("no OpenGL context");
+    std::unique_ptr<RenderDevice> device = MakeDevice(context, state);
+    if (!device)
         return;
-    }
-    std::string error;
-    std::unique_ptr<RenderDevice> device = RenderDevice::Create(&error);
-    if (!device) {
-        state.SkipWithError(error.c_str());
-        return;
-    }
     TestEngine te;
     RenderSystem& system = te.engine().GetService<RenderSystem>();
     system.SetScreenSize(kWidth, kHeight);
@@ -144,16 +145,9 @@ BENCHMARK(BM_TownFrameOnDevice)->Unit(benchmark::kMillisecond)->UseRealTime();
 // share included).
 void BM_GameTownFrame(benchmark::State& state) {
     GlContext* context = SharedContext();
-    if (!context) {
-        state.SkipWithError("no OpenGL context");
+    std::unique_ptr<RenderDevice> device = MakeDevice(context, state);
+    if (!device)
         return;
-    }
-    std::string error;
-    std::unique_ptr<RenderDevice> device = RenderDevice::Create(&error);
-    if (!device) {
-        state.SkipWithError(error.c_str());
-        return;
-    }
     Log::SetTerminalOutput(false);
     TestEngine te({.assets_root = {}, .project_file = "project.json"});
     RenderSystem& system = te.engine().GetService<RenderSystem>();

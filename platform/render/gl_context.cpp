@@ -3,6 +3,8 @@
 #include <SDL.h>
 #include <epoxy/gl.h>
 
+#include <cstdlib>
+
 namespace engine {
 
 std::unique_ptr<GlContext> GlContext::Create(const GlContextOptions& options, std::string* error) {
@@ -85,6 +87,24 @@ std::string GlContext::renderer() const {
 std::string GlContext::version() const {
     const auto* s = reinterpret_cast<const char*>(glGetString(GL_VERSION));
     return s ? s : "";
+}
+
+GlContext* GlContext::SharedOffscreen(int width, int height, std::string* why) {
+    static GlContext* context = nullptr;
+    static std::string error;
+    static bool tried = false;
+    if (!tried) {
+        tried = true;
+        if (!std::getenv("SDL_VIDEODRIVER"))
+            setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        GlContextOptions options;
+        options.width = width;
+        options.height = height;
+        context = Create(options, &error).release();
+    }
+    if (why)
+        *why = error;
+    return context;
 }
 
 }  // namespace engine

@@ -22,6 +22,10 @@ class GlContext {
   public:
     // None, with *error saying why, when SDL's video or the context can't be had.
     static std::unique_ptr<GlContext> Create(const GlContextOptions& options, std::string* error);
+    // One hidden context on SDL's offscreen driver (unless SDL_VIDEODRIVER says otherwise) for
+    // tests and benchmarks, made on the first call and kept to the end of the process, since
+    // Mesa frees some of its memory only then. None, with *why, when it can't be made.
+    static GlContext* SharedOffscreen(int width, int height, std::string* why);
     ~GlContext();
     GlContext(const GlContext&) = delete;
     GlContext& operator=(const GlContext&) = delete;

@@ -22,24 +22,13 @@ namespace {
 
 constexpr int kSize = 64;
 
-// One offscreen context for the whole program, kept to its end: Mesa releases some of its
-// memory only with the process.
 GlContext* SharedContext(std::string* why) {
-    static GlContext* context = nullptr;
-    static std::string error;
-    static bool tried = false;
-    if (!tried) {
-        tried = true;
-        if (!std::getenv("SDL_VIDEODRIVER"))
-            setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        GlContextOptions options;
-        options.width = kSize;
-        options.height = kSize;
-        context = GlContext::Create(options, &error).release();
-        if (!context)
-            Log::Warning("[Test] No OpenGL context, pixel tests are skipped: " + error);
+    GlContext* context = GlContext::SharedOffscreen(kSize, kSize, why);
+    static bool warned = false;
+    if (!context && !warned) {
+        warned = true;
+        Log::Warning("[Test] No OpenGL context, pixel tests are skipped: " + *why);
     }
-    *why = error;
     return context;
 }
 

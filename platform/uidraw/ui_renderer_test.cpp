@@ -29,23 +29,8 @@ namespace {
 constexpr int kSize = 64;
 constexpr Color32 kBackground{0, 0, 128, 255};
 
-// One offscreen context for the whole program, kept to its end: Mesa releases some of its
-// memory only with the process.
 GlContext* SharedContext(std::string* why) {
-    static GlContext* context = nullptr;
-    static std::string error;
-    static bool tried = false;
-    if (!tried) {
-        tried = true;
-        if (!std::getenv("SDL_VIDEODRIVER"))
-            setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        GlContextOptions options;
-        options.width = kSize;
-        options.height = kSize;
-        context = GlContext::Create(options, &error).release();
-    }
-    *why = error;
-    return context;
+    return GlContext::SharedOffscreen(kSize, kSize, why);
 }
 
 class UiRendererTest : public ::testing::Test {
