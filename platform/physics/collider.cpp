@@ -3,6 +3,7 @@
 #include <btBulletDynamicsCommon.h>
 
 #include "platform/data/type_registry.h"
+#include "platform/physics/body_builder.h"
 #include "platform/physics/physics_world.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/scene/game_object.h"
@@ -19,11 +20,14 @@ Transform* Collision::transform() const {
     return c ? c->transform() : nullptr;
 }
 
+ColliderState::ColliderState() = default;
+ColliderState::~ColliderState() = default;
+
 Collider::Collider() = default;
 
 Collider::~Collider() {
-    if (world_)
-        world_->RemoveCollider(this);
+    if (state_.world)
+        state_.world->RemoveCollider(this);
 }
 
 void Collider::Fields(TypeBuilder<Collider>& t) {
@@ -36,15 +40,15 @@ void Collider::OnEnable() {
 }
 
 void Collider::OnDisable() {
-    if (world_)
-        world_->RemoveCollider(this);
+    if (state_.world)
+        state_.world->RemoveCollider(this);
 }
 
 Rigidbody* Collider::attachedRigidbody() const {
-    if (!world_)
+    if (!state_.world)
         return nullptr;
-    if (!dirty_ || body_)
-        return body_;
+    if (!state_.dirty || state_.body)
+        return state_.body;
     // Not resolved yet: the nearest enabled body above.
     for (Transform* t = transform(); t; t = t->parent())
         for (Rigidbody* b : t->gameObject()->GetComponents<Rigidbody>())
@@ -54,11 +58,11 @@ Rigidbody* Collider::attachedRigidbody() const {
 }
 
 bool Collider::inWorld() const {
-    return world_ && shape_ && (object_ || child_index_ >= 0);
+    return state_.world && state_.shape && (state_.object || state_.childIndex >= 0);
 }
 
 Bounds Collider::bounds() const {
-    return world_ ? world_->BoundsOf(*this) : Bounds{};
+    return state_.world ? physics_detail::ColliderBounds(*this) : Bounds{};
 }
 
 }  // namespace engine

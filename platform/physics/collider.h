@@ -16,9 +16,48 @@ namespace engine {
 
 class Rigidbody;
 class PhysicsWorld;
-struct PhysicsOwner;
 template <class T>
 class TypeBuilder;
+
+// What a Bullet collision object stands for: a body's compound (collider null; the child index
+// names the collider) or one collider (static, or a trigger riding on `body`).
+struct PhysicsOwner {
+    Rigidbody* body = nullptr;
+    Collider* collider = nullptr;
+};
+
+// What a collider's shape depends on; a change rebuilds it.
+struct ColliderShapeKey {
+    int kind = 0;
+    std::array<float, 7> values{};
+    uint64_t revision = 0;
+    bool trigger = false;
+    bool operator==(const ColliderShapeKey&) const = default;
+};
+
+// What the physics world keeps of a collider; read and written inside platform/physics only.
+struct ColliderState {
+    ColliderState();
+    ~ColliderState();
+    ColliderState(const ColliderState&) = delete;
+    ColliderState& operator=(const ColliderState&) = delete;
+
+    PhysicsWorld* world = nullptr;
+    Rigidbody* body = nullptr;  // resolved attachment
+    int childIndex = -1;        // in the body's compound shape
+    std::unique_ptr<btCollisionShape> shape;
+    std::unique_ptr<btCollisionObject> object;  // static and trigger colliders
+    PhysicsOwner owner;
+    Vector3 shapeOffset{0, 0, 0};
+    // Pose relative to the body's transform frame (unscaled), and the scale baked in.
+    Vector3 localPosition{0, 0, 0};
+    Quaternion localRotation{1, 0, 0, 0};
+    Vector3 bakedScale{1, 1, 1};
+    ColliderShapeKey builtKey;
+    uint64_t seenVersion = ~0ull;
+    bool dirty = true;
+    bool warned = false;
+};
 
 // An axis-aligned box in world space.
 struct Bounds {
@@ -74,14 +113,7 @@ class Collider : public Component {
 
     static void Fields(TypeBuilder<Collider>& t);
 
-    // What the shape depends on; a change rebuilds it.
-    struct ShapeKey {
-        int kind = 0;
-        std::array<float, 7> values{};
-        uint64_t revision = 0;
-        bool trigger = false;
-        bool operator==(const ShapeKey&) const = default;
-    };
+    using ShapeKey = ColliderShapeKey;
     virtual ShapeKey Key() const = 0;
     // A new shape with the scale baked in, and the shape's centre in the collider's own
     // (unscaled) frame; nullptr when the collider has nothing to collide with.
@@ -91,25 +123,12 @@ class Collider : public Component {
     // Only convex shapes can be part of a moving body.
     virtual bool CanMove() const { return true; }
 
-  private:
-    friend class PhysicsWorld;
+    // The physics layer's state of this collider.
+    ColliderState& physicsState() { return state_; }
+    const ColliderState& physicsState() const { return state_; }
 
-    // Physics world state.
-    PhysicsWorld* world_ = nullptr;
-    Rigidbody* body_ = nullptr;  // resolved attachment
-    int child_index_ = -1;       // in the body's compound shape
-    std::unique_ptr<btCollisionShape> shape_;
-    std::unique_ptr<btCollisionObject> object_;  // static and trigger colliders
-    std::unique_ptr<PhysicsOwner> owner_;
-    Vector3 shape_offset_{0, 0, 0};
-    // Pose relative to the body's transform frame (unscaled), and the scale baked in.
-    Vector3 local_position_{0, 0, 0};
-    Quaternion local_rotation_{1, 0, 0, 0};
-    Vector3 baked_scale_{1, 1, 1};
-    ShapeKey built_key_;
-    uint64_t seen_version_ = ~0ull;
-    bool dirty_ = true;
-    bool warned_ = false;
+  private:
+    ColliderState state_;
 };
 
 }  // namespace engine

@@ -4,28 +4,28 @@
 
 namespace engine {
 
-bool Physics::Raycast(Vector3 origin, Vector3 direction, RaycastHit& hit, float maxDistance,
-                      int layerMask, QueryTriggerInteraction triggers) {
+bool Physics::Raycast(Vector3 origin, Vector3 direction, RaycastHit& hit, float max_distance,
+                      int layer_mask, QueryTriggerInteraction triggers) {
     PhysicsWorld* w = PhysicsWorld::Current();
-    return w && w->Raycast(origin, direction, hit, maxDistance, layerMask, triggers);
+    return w && w->Raycast(origin, direction, hit, max_distance, layer_mask, triggers);
 }
 
-bool Physics::Raycast(Vector3 origin, Vector3 direction, float maxDistance, int layerMask,
+bool Physics::Raycast(Vector3 origin, Vector3 direction, float max_distance, int layer_mask,
                       QueryTriggerInteraction triggers) {
     RaycastHit hit;
-    return Raycast(origin, direction, hit, maxDistance, layerMask, triggers);
+    return Raycast(origin, direction, hit, max_distance, layer_mask, triggers);
 }
 
 bool Physics::SphereCast(Vector3 origin, float radius, Vector3 direction, RaycastHit& hit,
-                         float maxDistance, int layerMask, QueryTriggerInteraction triggers) {
+                         float max_distance, int layer_mask, QueryTriggerInteraction triggers) {
     PhysicsWorld* w = PhysicsWorld::Current();
-    return w && w->SphereCast(origin, radius, direction, hit, maxDistance, layerMask, triggers);
+    return w && w->SphereCast(origin, radius, direction, hit, max_distance, layer_mask, triggers);
 }
 
-std::vector<Collider*> Physics::OverlapSphere(Vector3 center, float radius, int layerMask,
+std::vector<Collider*> Physics::OverlapSphere(Vector3 center, float radius, int layer_mask,
                                               QueryTriggerInteraction triggers) {
     PhysicsWorld* w = PhysicsWorld::Current();
-    return w ? w->OverlapSphere(center, radius, layerMask, triggers) : std::vector<Collider*>{};
+    return w ? w->OverlapSphere(center, radius, layer_mask, triggers) : std::vector<Collider*>{};
 }
 
 Vector3 Physics::gravity() {
@@ -40,12 +40,12 @@ void Physics::setGravity(Vector3 g) {
 
 bool Physics::queriesHitTriggers() {
     PhysicsWorld* w = PhysicsWorld::Current();
-    return w && w->queriesHitTriggers;
+    return w && w->queriesHitTriggers();
 }
 
 void Physics::setQueriesHitTriggers(bool value) {
     if (PhysicsWorld* w = PhysicsWorld::Current())
-        w->queriesHitTriggers = value;
+        w->setQueriesHitTriggers(value);
 }
 
 }  // namespace engine

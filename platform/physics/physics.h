@@ -30,19 +30,19 @@ class Physics {
 
     // The closest hit along the ray. A zero or non-finite direction hits nothing.
     static bool Raycast(Vector3 origin, Vector3 direction, RaycastHit& hit,
-                        float maxDistance = kInfinity, int layerMask = kAllLayers,
+                        float max_distance = kInfinity, int layer_mask = kAllLayers,
                         QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
-    static bool Raycast(Vector3 origin, Vector3 direction, float maxDistance = kInfinity,
-                        int layerMask = kAllLayers,
+    static bool Raycast(Vector3 origin, Vector3 direction, float max_distance = kInfinity,
+                        int layer_mask = kAllLayers,
                         QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
     // The first collider a sphere meets moving along the direction; colliders that the sphere
     // already overlaps at the origin are ignored.
     static bool SphereCast(Vector3 origin, float radius, Vector3 direction, RaycastHit& hit,
-                           float maxDistance = kInfinity, int layerMask = kAllLayers,
+                           float max_distance = kInfinity, int layer_mask = kAllLayers,
                            QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
     // Colliders touching or inside the sphere, each once.
     static std::vector<Collider*> OverlapSphere(
-        Vector3 center, float radius, int layerMask = kAllLayers,
+        Vector3 center, float radius, int layer_mask = kAllLayers,
         QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
 
     static Vector3 gravity();

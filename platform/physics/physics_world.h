@@ -5,32 +5,19 @@
 #include <vector>
 
 #include "platform/core/math.h"
-#include "platform/core/ref.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/physics.h"
-
-class btDiscreteDynamicsWorld;
-class btCollisionObject;
-class btRigidBody;
 
 namespace engine {
 
 class Engine;
-class Collider;
 class Rigidbody;
 class WheelCollider;
-class Component;
-
-// What a Bullet collision object stands for: a body's compound (collider null; the child index
-// names the collider) or one collider (static, or a trigger riding on `body`).
-struct PhysicsOwner {
-    Rigidbody* body = nullptr;
-    Collider* collider = nullptr;
-};
 
 // The engine's physics world, a service (Engine::GetService<PhysicsWorld>()). It steps Bullet
 // once per fixed step, keeps transforms and bodies in step, raises contact callbacks and
-// answers the Physics queries.
+// answers the Physics queries. Its parts: the collision filters (filtering_world.h), the body
+// builder, the wheel solver, the contact tracker and the queries (physics_queries.h).
 //
 // Transforms: a transform write by code (seen through Transform::version) teleports its body at
 // the next update and resets its interpolation. Fixed-step callbacks see the physics pose;
@@ -51,10 +38,12 @@ class PhysicsWorld {
     Engine& engine() { return engine_; }
     Vector3 gravity() const { return gravity_; }
     void setGravity(Vector3 g);
-    bool queriesHitTriggers = false;
+    // What QueryTriggerInteraction::UseGlobal means.
+    bool queriesHitTriggers() const { return queries_hit_triggers_; }
+    void setQueriesHitTriggers(bool value) { queries_hit_triggers_ = value; }
     // Fraction of a fixed step that scaled time has run past the last step, 0..1.
-    float InterpolationFraction() const;
-    int64_t step_count() const { return step_count_; }
+    float interpolationFraction() const;
+    int64_t stepCount() const { return step_count_; }
 
     // The engine hooks call these.
     void BeforeFixedSteps();
@@ -78,40 +67,27 @@ class PhysicsWorld {
     void RemoveCollider(Collider* collider);
     void AddWheel(WheelCollider* wheel);
     void RemoveWheel(WheelCollider* wheel);
-    void MarkStructureDirty() { structure_dirty_ = true; }
-
-    // Internal to the physics layer.
-    btDiscreteDynamicsWorld& bullet();
-    Collider* ColliderOf(const btCollisionObject* object, int child_index) const;
-    bool LayersCollide(int a, int b) const;
-    Bounds BoundsOf(const Collider& collider) const;
-    // Transform-frame pose of a body from its Bullet pose.
-    void BodyPose(const Rigidbody& body, Vector3& position, Quaternion& rotation) const;
 
   private:
     struct Impl;
-    struct PairState;
 
     void ResolveStructure();
+    void AttachColliders();
+    void AttachWheels();
     void CheckCodeWrites();
+    void CheckColliderWrites(Collider& c);
     void BuildBody(Rigidbody& body);
-    void TearDownBody(Rigidbody& body);
     void BuildStaticCollider(Collider& c);
-    void TearDownCollider(Collider& c);
     void PlaceBody(Rigidbody& body, Vector3 position, Quaternion rotation, bool teleport);
     void PlaceRidingTriggers(Rigidbody& body);
     void SetActivation(Rigidbody& body);
-    void WakePartners(const Collider* collider);
     void WriteBodyPose(Rigidbody& body, Vector3 position, Quaternion rotation);
     void RecordVersions(Rigidbody& body);
     void ApplyPending(Rigidbody& body, float dt);
-    void UpdateWheels(float dt);
+    void WritePosesBack();
     void UpdateAabbsIfNeeded();
-    void CollectPairs();
-    void DispatchContacts();
-    void RaiseContact(int phase, const PairState& pair);
-    void DropPairsOf(Collider* collider, bool report_exit);
-    Rigidbody* FindBodyFor(const Collider& c) const;
+    bool HitTriggers(QueryTriggerInteraction triggers) const;
+    Rigidbody* FindBodyFor(const Transform* t) const;
 
     Engine& engine_;
     std::unique_ptr<Impl> impl_;
@@ -119,6 +95,7 @@ class PhysicsWorld {
     std::vector<Collider*> colliders_;
     std::vector<WheelCollider*> wheels_;
     Vector3 gravity_{0, -9.81f, 0};
+    bool queries_hit_triggers_ = false;
     bool structure_dirty_ = false;
     bool aabbs_dirty_ = true;
     int64_t step_count_ = 0;

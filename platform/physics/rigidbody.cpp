@@ -4,6 +4,7 @@
 
 #include "platform/core/log.h"
 #include "platform/data/type_registry.h"
+#include "platform/physics/body_builder.h"
 #include "platform/physics/bullet_convert.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/physics_world.h"
@@ -13,11 +14,24 @@ namespace engine {
 
 using namespace physics_detail;
 
+BodyState::BodyState() = default;
+BodyState::~BodyState() = default;
+
+bool BodyState::HasPendingForces() const {
+    const Vector3 zero(0);
+    return force != zero || torque != zero || deltaV != zero || deltaW != zero ||
+           angularAccel != zero || angularImpulse != zero;
+}
+
+void BodyState::ClearPendingForces() {
+    force = torque = deltaV = deltaW = angularAccel = angularImpulse = Vector3(0);
+}
+
 Rigidbody::Rigidbody() = default;
 
 Rigidbody::~Rigidbody() {
-    if (world_)
-        world_->RemoveBody(this);
+    if (state_.world)
+        state_.world->RemoveBody(this);
 }
 
 void Rigidbody::Fields(TypeBuilder<Rigidbody>& t) {
@@ -40,8 +54,8 @@ void Rigidbody::OnEnable() {
 }
 
 void Rigidbody::OnDisable() {
-    if (world_)
-        world_->RemoveBody(this);
+    if (state_.world)
+        state_.world->RemoveBody(this);
 }
 
 bool Rigidbody::Usable(Vector3 v, const char* what) {
@@ -52,79 +66,79 @@ bool Rigidbody::Usable(Vector3 v, const char* what) {
 }
 
 Vector3 Rigidbody::centerOfMass() const {
-    if (com_set_)
-        return com_;
-    const Vector3 s = built_.scale;
-    return {com_offset_.x / s.x, com_offset_.y / s.y, com_offset_.z / s.z};
+    if (state_.comSet)
+        return state_.com;
+    const Vector3 s = state_.built.scale;
+    return {state_.comOffset.x / s.x, state_.comOffset.y / s.y, state_.comOffset.z / s.z};
 }
 
 void Rigidbody::setCenterOfMass(Vector3 local) {
     if (!Usable(local, "centre of mass"))
         return;
-    com_ = local;
-    com_set_ = true;
+    state_.com = local;
+    state_.comSet = true;
 }
 
 void Rigidbody::ResetCenterOfMass() {
-    com_set_ = false;
+    state_.comSet = false;
 }
 
 Vector3 Rigidbody::worldCenterOfMass() const {
-    if (body_)
-        return ToGlm(body_->getCenterOfMassPosition());
+    if (state_.body)
+        return ToGlm(state_.body->getCenterOfMassPosition());
     return transform()->TransformPoint(centerOfMass());
 }
 
 Vector3 Rigidbody::velocity() const {
-    return body_ ? ToGlm(body_->getLinearVelocity()) : velocity_;
+    return state_.body ? ToGlm(state_.body->getLinearVelocity()) : state_.velocity;
 }
 
 void Rigidbody::setVelocity(Vector3 v) {
     if (!Usable(v, "velocity"))
         return;
-    if (body_ && !built_.kinematic) {
-        body_->activate(true);
-        body_->setLinearVelocity(ToBt(v));
+    if (state_.body && !state_.built.kinematic) {
+        state_.body->activate(true);
+        state_.body->setLinearVelocity(ToBt(v));
     } else
-        velocity_ = v;
+        state_.velocity = v;
 }
 
 Vector3 Rigidbody::angularVelocity() const {
-    return body_ ? ToGlm(body_->getAngularVelocity()) : angular_velocity_;
+    return state_.body ? ToGlm(state_.body->getAngularVelocity()) : state_.angularVelocity;
 }
 
 void Rigidbody::setAngularVelocity(Vector3 w) {
     if (!Usable(w, "angular velocity"))
         return;
-    if (body_ && !built_.kinematic) {
-        body_->activate(true);
-        body_->setAngularVelocity(ToBt(w));
+    if (state_.body && !state_.built.kinematic) {
+        state_.body->activate(true);
+        state_.body->setAngularVelocity(ToBt(w));
     } else
-        angular_velocity_ = w;
+        state_.angularVelocity = w;
 }
 
 Vector3 Rigidbody::GetPointVelocity(Vector3 world_point) const {
-    if (!body_)
-        return velocity_;
-    return ToGlm(
-        body_->getVelocityInLocalPoint(ToBt(world_point) - body_->getCenterOfMassPosition()));
+    if (!state_.body)
+        return state_.velocity;
+    return ToGlm(state_.body->getVelocityInLocalPoint(ToBt(world_point) -
+                                                      state_.body->getCenterOfMassPosition()));
 }
 
 Vector3 Rigidbody::position() const {
-    if (!body_ || !world_)
+    if (!state_.body || !state_.world)
         return transform()->position();
     Vector3 p;
     Quaternion q;
-    world_->BodyPose(*this, p, q);
+    BodyPose(*this, p, q);
     return p;
 }
 
 Quaternion Rigidbody::rotation() const {
-    if (!body_ || !world_)
+    if (!state_.body || !state_.world)
         return transform()->rotation();
     Vector3 p;
     Quaternion q;
-    world_->BodyPose(*this, p, q);
+    BodyPose(*this, p, q);
     return q;
 }
 
@@ -134,16 +148,16 @@ void Rigidbody::AddForce(Vector3 force, ForceMode mode) {
     const float m = std::isfinite(mass) && mass > 0 ? mass : 1.0f;
     switch (mode) {
         case ForceMode::Force:
-            force_ += force;
+            state_.force += force;
             break;
         case ForceMode::Acceleration:
-            force_ += force * m;
+            state_.force += force * m;
             break;
         case ForceMode::Impulse:
-            delta_v_ += force / m;
+            state_.deltaV += force / m;
             break;
         case ForceMode::VelocityChange:
-            delta_v_ += force;
+            state_.deltaV += force;
             break;
     }
 }
@@ -157,16 +171,16 @@ void Rigidbody::AddTorque(Vector3 torque, ForceMode mode) {
         return;
     switch (mode) {
         case ForceMode::Force:
-            torque_ += torque;
+            state_.torque += torque;
             break;
         case ForceMode::Acceleration:
-            angular_accel_ += torque;
+            state_.angularAccel += torque;
             break;
         case ForceMode::Impulse:
-            angular_impulse_ += torque;
+            state_.angularImpulse += torque;
             break;
         case ForceMode::VelocityChange:
-            delta_w_ += torque;
+            state_.deltaW += torque;
             break;
     }
 }
@@ -180,23 +194,23 @@ void Rigidbody::AddForceAtPosition(Vector3 force, Vector3 world_point, ForceMode
 
 void Rigidbody::MovePosition(Vector3 p) {
     if (Usable(p, "position"))
-        move_position_ = p;
+        state_.movePosition = p;
 }
 
 void Rigidbody::MoveRotation(Quaternion q) {
     if (IsFinite(q))
-        move_rotation_ = math::Normalize(q);
+        state_.moveRotation = math::Normalize(q);
     else
         Log::Warning("Physics: " + Label() + ": rotation is not finite; ignored");
 }
 
 void Rigidbody::WakeUp() {
-    if (body_)
-        body_->activate(true);
+    if (state_.body)
+        state_.body->activate(true);
 }
 
 bool Rigidbody::IsSleeping() const {
-    return body_ && !body_->isActive();
+    return state_.body && !state_.body->isActive();
 }
 
 ENGINE_REGISTER_COMPONENT(Rigidbody);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/core/math.h"
+#include "platform/physics/collider.h"
 #include "platform/scene/component.h"
 
 class btRigidBody;
@@ -17,7 +18,6 @@ namespace engine {
 class Collider;
 class WheelCollider;
 class PhysicsWorld;
-struct PhysicsOwner;
 template <class T>
 class TypeBuilder;
 template <class E>
@@ -25,6 +25,68 @@ struct EnumNames;
 
 enum class ForceMode { Force, Acceleration, Impulse, VelocityChange };
 enum class RigidbodyInterpolation { None, Interpolate };
+
+// What the physics world keeps of a body; read and written inside platform/physics only.
+struct BodyState {
+    BodyState();
+    ~BodyState();
+    BodyState(const BodyState&) = delete;
+    BodyState& operator=(const BodyState&) = delete;
+
+    PhysicsWorld* world = nullptr;
+    std::unique_ptr<btRigidBody> body;
+    std::unique_ptr<btCompoundShape> compound;
+    PhysicsOwner owner;
+    std::vector<Collider*> children;  // compound children by index
+    std::vector<Collider*> triggers;  // trigger colliders riding on the body
+    std::vector<Collider*> attached;  // every collider that belongs to the body
+    std::vector<WheelCollider*> wheels;
+
+    Vector3 com{0, 0, 0};  // local, explicit when comSet
+    bool comSet = false;
+    Vector3 comOffset{0, 0, 0};  // centre of mass in the unscaled transform frame, as built
+
+    // Waiting for the next step.
+    Vector3 force{0, 0, 0};
+    Vector3 torque{0, 0, 0};
+    Vector3 deltaV{0, 0, 0};
+    Vector3 angularAccel{0, 0, 0};
+    Vector3 angularImpulse{0, 0, 0};
+    Vector3 deltaW{0, 0, 0};
+    std::optional<Vector3> movePosition;
+    std::optional<Quaternion> moveRotation;
+    // Velocities kept while the body is not in the world.
+    Vector3 velocity{0, 0, 0};
+    Vector3 angularVelocity{0, 0, 0};
+    // Before the step, for contact reports.
+    Vector3 preStepVelocity{0, 0, 0};
+
+    // Transform poses of the last two steps, for interpolation.
+    Vector3 previousPosition{0, 0, 0};
+    Quaternion previousRotation{1, 0, 0, 0};
+    Vector3 currentPosition{0, 0, 0};
+    Quaternion currentRotation{1, 0, 0, 0};
+    bool hasPose = false;
+    bool moved = false;  // kinematic, by MovePosition / MoveRotation this step
+    bool awake = true;   // at the start of the step
+    uint64_t seenVersion = ~0ull;
+    int depth = 0;
+
+    // Field values the body was built with.
+    struct Built {
+        float mass = -1;
+        bool kinematic = false;
+        bool gravity = true;
+        Vector3 com{0, 0, 0};
+        bool comSet = false;
+        Vector3 scale{1, 1, 1};
+    } built;
+    bool dirty = true;
+    bool warnedMass = false;
+
+    bool HasPendingForces() const;
+    void ClearPendingForces();
+};
 
 // A body simulated by the physics world, made of the colliders on its object and on descendants
 // that have no body of their own.
@@ -45,7 +107,7 @@ class Rigidbody : public Component {
     Vector3 centerOfMass() const;
     void setCenterOfMass(Vector3 local);
     void ResetCenterOfMass();
-    bool centerOfMassSet() const { return com_set_; }
+    bool centerOfMassSet() const { return state_.comSet; }
     Vector3 worldCenterOfMass() const;
 
     // World-space velocities of the centre of mass (m/s, rad/s).
@@ -81,62 +143,14 @@ class Rigidbody : public Component {
 
     static void Fields(TypeBuilder<Rigidbody>& t);
 
-  private:
-    friend class PhysicsWorld;
+    // The physics layer's state of this body.
+    BodyState& physicsState() { return state_; }
+    const BodyState& physicsState() const { return state_; }
 
+  private:
     bool Usable(Vector3 v, const char* what);
 
-    PhysicsWorld* world_ = nullptr;
-    std::unique_ptr<btRigidBody> body_;
-    std::unique_ptr<btCompoundShape> compound_;
-    std::unique_ptr<PhysicsOwner> owner_;
-    std::vector<Collider*> children_;  // compound children by index
-    std::vector<Collider*> triggers_;  // trigger colliders riding on the body
-    std::vector<Collider*> attached_;  // every collider that belongs to the body
-    std::vector<WheelCollider*> wheels_;
-
-    Vector3 com_{0, 0, 0};  // local, explicit when com_set_
-    bool com_set_ = false;
-    Vector3 com_offset_{0, 0, 0};  // centre of mass in the unscaled transform frame, as built
-
-    // Waiting for the next step.
-    Vector3 force_{0, 0, 0};
-    Vector3 torque_{0, 0, 0};
-    Vector3 delta_v_{0, 0, 0};
-    Vector3 angular_accel_{0, 0, 0};
-    Vector3 angular_impulse_{0, 0, 0};
-    Vector3 delta_w_{0, 0, 0};
-    std::optional<Vector3> move_position_;
-    std::optional<Quaternion> move_rotation_;
-    // Velocities kept while the body is not in the world.
-    Vector3 velocity_{0, 0, 0};
-    Vector3 angular_velocity_{0, 0, 0};
-    // Before the step, for contact reports.
-    Vector3 pre_step_velocity_{0, 0, 0};
-
-    // Transform poses of the last two steps, for interpolation.
-    Vector3 previous_position_{0, 0, 0};
-    Quaternion previous_rotation_{1, 0, 0, 0};
-    Vector3 current_position_{0, 0, 0};
-    Quaternion current_rotation_{1, 0, 0, 0};
-    bool has_pose_ = false;
-    bool moved_ = false;
-    bool awake_ =
-        true;  // at the start of the step  // kinematic, by MovePosition / MoveRotation this step
-    uint64_t seen_version_ = ~0ull;
-    int depth_ = 0;
-
-    // Field values the body was built with.
-    struct Built {
-        float mass = -1;
-        bool kinematic = false;
-        bool gravity = true;
-        Vector3 com{0, 0, 0};
-        bool com_set = false;
-        Vector3 scale{1, 1, 1};
-    } built_;
-    bool dirty_ = true;
-    bool warned_mass_ = false;
+    BodyState state_;
 };
 
 template <>

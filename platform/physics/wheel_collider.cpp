@@ -42,8 +42,8 @@ void JointSpring::Fields(TypeBuilder<JointSpring>& t) {
 WheelCollider::WheelCollider() = default;
 
 WheelCollider::~WheelCollider() {
-    if (world_)
-        world_->RemoveWheel(this);
+    if (state_.world)
+        state_.world->RemoveWheel(this);
 }
 
 void WheelCollider::OnEnable() {
@@ -52,23 +52,23 @@ void WheelCollider::OnEnable() {
 }
 
 void WheelCollider::OnDisable() {
-    if (world_)
-        world_->RemoveWheel(this);
+    if (state_.world)
+        state_.world->RemoveWheel(this);
 }
 
 float WheelCollider::rpm() const {
-    return omega_ * 60.0f / (2.0f * std::numbers::pi_v<float>);
+    return state_.omega * 60.0f / (2.0f * std::numbers::pi_v<float>);
 }
 
 Rigidbody* WheelCollider::attachedRigidbody() const {
-    return body_;
+    return state_.body;
 }
 
 bool WheelCollider::GetGroundHit(WheelHit& hit) const {
-    if (!grounded_)
+    if (!state_.grounded)
         return false;
-    hit = hit_;
-    hit.collider = ground_.get();
+    hit = state_.hit;
+    hit.collider = state_.ground.get();
     return true;
 }
 
@@ -77,10 +77,10 @@ void WheelCollider::GetWorldPose(Vector3& position, Quaternion& rotation) const 
     const float travel =
         std::isfinite(suspensionDistance) ? std::max(suspensionDistance, 0.0f) : 0.0f;
     const Quaternion rot = t->rotation();
-    position = t->TransformPoint(center) - rot * Vector3(0, 1, 0) * (travel - compression_);
+    position = t->TransformPoint(center) - rot * Vector3(0, 1, 0) * (travel - state_.compression);
     const float steer = std::isfinite(steerAngle) ? steerAngle : 0.0f;
     rotation = math::Normalize(rot * math::AngleAxis(steer, Vector3(0, 1, 0)) *
-                               math::AngleAxis(spin_angle_, Vector3(1, 0, 0)));
+                               math::AngleAxis(state_.spinAngle, Vector3(1, 0, 0)));
 }
 
 void WheelCollider::Fields(TypeBuilder<WheelCollider>& t) {

@@ -51,6 +51,24 @@ struct WheelHit {
     Collider* collider = nullptr;
 };
 
+// What the physics world keeps of a wheel; read and written inside platform/physics only.
+struct WheelState {
+    PhysicsWorld* world = nullptr;
+    Rigidbody* body = nullptr;
+    float omega = 0;        // rad/s
+    float spinAngle = 0;    // degrees
+    float compression = 0;  // m, 0 fully extended
+    float sprungMass = 0;
+    bool grounded = false;
+    WheelHit hit;
+    Ref<Collider> ground;
+    // Impulses of the last step, to warm-start the next one.
+    float lambdaForward = 0;
+    float lambdaSide = 0;
+    float lambdaBrake = 0;
+    bool warned = false;
+};
+
 // A ray-cast wheel on the nearest ancestor Rigidbody. Not a collider: it raises no contact
 // callbacks. The suspension travels down the object's local -y from `center`.
 class WheelCollider : public Component {
@@ -74,9 +92,9 @@ class WheelCollider : public Component {
 
     // Signed wheel speed, positive rolling forward.
     float rpm() const;
-    bool isGrounded() const { return grounded_; }
+    bool isGrounded() const { return state_.grounded; }
     // The body mass this wheel carries.
-    float sprungMass() const { return sprung_mass_; }
+    float sprungMass() const { return state_.sprungMass; }
     Rigidbody* attachedRigidbody() const;
 
     // False (hit unchanged) when the wheel touches nothing.
@@ -89,23 +107,12 @@ class WheelCollider : public Component {
 
     static void Fields(TypeBuilder<WheelCollider>& t);
 
-  private:
-    friend class PhysicsWorld;
+    // The physics layer's state of this wheel.
+    WheelState& physicsState() { return state_; }
+    const WheelState& physicsState() const { return state_; }
 
-    PhysicsWorld* world_ = nullptr;
-    Rigidbody* body_ = nullptr;
-    float omega_ = 0;        // rad/s
-    float spin_angle_ = 0;   // degrees
-    float compression_ = 0;  // m, 0 fully extended
-    float sprung_mass_ = 0;
-    bool grounded_ = false;
-    WheelHit hit_;
-    Ref<Collider> ground_;
-    // Impulses of the last step, to warm-start the next one.
-    float lambda_forward_ = 0;
-    float lambda_side_ = 0;
-    float lambda_brake_ = 0;
-    bool warned_ = false;
+  private:
+    WheelState state_;
 };
 
 }  // namespace engine
