@@ -8,8 +8,10 @@
 #include "driving/simple_car_controller_mobile.h"
 #include "platform/core/log.h"
 #include "platform/data/testing.h"
+#include "platform/physics/box_collider.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/physics.h"
+#include "platform/physics/rigidbody.h"
 #include "platform/physics/wheel_collider.h"
 #include "platform/render/renderer.h"
 #include "platform/scene/game_object.h"
@@ -159,6 +161,25 @@ TEST_F(TownDriveTest, FullThrottleDrivesUpTheAvenueWithoutHittingAnything) {
                                          Vector3(0, -1, 0), hit, 5,
                                          1 << test.project().NameToLayer("Road")));
     EXPECT_EQ(hit.collider->gameObject()->name(), "Asphalt");
+}
+
+TEST_F(TownDriveTest, CargoMountedInsideTheTruckRidesAlongWithoutTouchingIt) {
+    test.StepSeconds(1);
+    auto* probe = player->AddComponent<CollisionProbe>();
+    // Overlapping the truck's own body box: only the layer matrix keeps them apart.
+    engine::GameObject* cargo = test.world().CreateObject("Crate", player->transform());
+    cargo->transform()->setLocalPosition(Vector3(0, 1.6f, -0.9f));
+    cargo->set_layer(test.project().NameToLayer("Cargo"));
+    cargo->AddComponent<engine::BoxCollider>()->size = Vector3(1.2f, 0.8f, 1.2f);
+    auto* cargo_body = cargo->AddComponent<engine::Rigidbody>();
+    cargo_body->isKinematic = true;
+    truck->SetThrottle(1);
+    test.StepSeconds(3, engine::Time::fixedDeltaTime());
+    EXPECT_GT(ForwardSpeed(), 3.0f);
+    EXPECT_TRUE(probe->hits.empty()) << "hit " << probe->hits.front();
+    EXPECT_LT(glm::length(cargo->transform()->localPosition() - Vector3(0, 1.6f, -0.9f)), 1e-4f);
+    const Vector3 mount = player->transform()->TransformPoint(Vector3(0, 1.6f, -0.9f));
+    EXPECT_LT(glm::length(cargo_body->position() - mount), 1e-3f);
 }
 
 }  // namespace

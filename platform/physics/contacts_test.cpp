@@ -99,6 +99,34 @@ TEST_F(ContactsTest, BodySpawnedInsideATriggerEntersAtTheFirstStep) {
     EXPECT_EQ(zone_log->Count("TriggerEnter"), 2);
 }
 
+TEST_F(ContactsTest, TwoTriggersRaiseNothingWhileTheBodysSolidPartEnters) {
+    GameObject* zone = Zone(Vector3(5, 0, 0), Vector3(2, 4, 6));
+    auto* zone_log = zone->AddComponent<ContactLog>();
+    GameObject* mover = TwoPartBody(Vector3(0, 0, 0), Vector3(5, 0, 0));
+    GameObject* sensor = engine.world().CreateObject("Sensor", mover->transform());
+    sensor->transform()->setLocalPosition(Vector3(0, 0, -1.5f));
+    sensor->AddComponent<BoxCollider>()->isTrigger = true;
+    auto* sensor_log = sensor->AddComponent<ContactLog>();
+    engine.RunFrames(150, kStep);
+    EXPECT_EQ(zone_log->Count("TriggerEnter:Sensor"), 0);
+    EXPECT_EQ(zone_log->Count("TriggerEnter:Mover"), 1);
+    EXPECT_EQ(zone_log->Count("TriggerEnter:Part"), 1);
+    EXPECT_EQ(sensor_log->Count("TriggerEnter:Zone"), 0);
+}
+
+TEST_F(ContactsTest, WheelsRollingThroughAZoneRaiseNothing) {
+    MakeStaticBox(Vector3(0, -0.5f, 0), Vector3(100, 1, 100));
+    // Up to the wheel centres: the wheels' rays cross it, the chassis stays above.
+    GameObject* zone = Zone(Vector3(0, 0.25f, 8), Vector3(10, 0.5f, 4));
+    auto* zone_log = zone->AddComponent<ContactLog>();
+    physics_test::TestTruck truck = physics_test::MakeTestTruck(Vector3(0, 0.7f, 0));
+    engine.RunFrames(50, kStep);
+    truck.Drive(2000);
+    engine.RunFrames(200, kStep);
+    EXPECT_GT(truck.root->transform()->position().z, 16) << "it drove over the zone";
+    EXPECT_TRUE(zone_log->events.empty());
+}
+
 TEST_F(ContactsTest, StaticColliderInsideATriggerRaisesNothing) {
     GameObject* zone = Zone(Vector3(0, 0, 0), Vector3(10, 10, 10));
     auto* zone_log = zone->AddComponent<ContactLog>();

@@ -41,6 +41,8 @@ bool PairAllowed(const btCollisionObject* oa, const btCollisionObject* ob,
         return false;
     const bool trigger_a = OwnerTrigger(oa);
     const bool trigger_b = OwnerTrigger(ob);
+    if (trigger_a && trigger_b)
+        return false;
     if (!trigger_a && !trigger_b) {
         // A body's own riding triggers are excluded above; contacts need a dynamic side.
         const bool dyn_a = a->body && !a->collider && !oa->isStaticOrKinematicObject();

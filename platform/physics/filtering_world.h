@@ -24,7 +24,7 @@ bool InMask(int layer_mask, int layer);
 // The collider a Bullet object (and, for a compound body, its child) stands for.
 Collider* ColliderOf(const btCollisionObject* object, int child_index);
 
-// No pair inside one body, none between two static objects or with a body that
+// No pair inside one body, none between two static objects, two triggers or with a body that
 // has no shape, and contact pairs need a dynamic body. Layers of single colliders are checked
 // when `check_layers`; those of compound children point by point after the narrow phase.
 bool PairAllowed(const btCollisionObject* oa, const btCollisionObject* ob,

@@ -494,6 +494,10 @@ void PhysicsWorld::WritePosesBack() {
             s.currentRotation = rot;
             if (b->transform()->version() == s.seenVersion || !s.built.kinematic)
                 WriteBodyPose(*b, pos, rot);
+        } else if (s.built.kinematic && b->transform()->version() != s.seenVersion) {
+            // Below a body that has just moved (mounted cargo): rides along in this step.
+            Transform* t = b->transform();
+            PlaceBody(*b, t->position(), t->rotation(), true);
         }
         PlaceRidingTriggers(*b);
     }

@@ -21,10 +21,12 @@ class WheelCollider;
 //
 // Transforms: a transform write by code (seen through Transform::version) teleports its body at
 // the next update and resets its interpolation. Fixed-step callbacks see the physics pose;
-// frame callbacks see interpolated bodies between their last two physics poses.
+// frame callbacks see interpolated bodies between their last two physics poses. A kinematic
+// body below a body that moves follows its transform at every step.
 //
-// Contacts: enter, stay and exit per collider pair, after each step. A pair whose collider is
-// disabled reports its exit at the next step; a destroyed collider's pairs end silently.
+// Contacts: enter, stay and exit per collider pair, after each step; none between two triggers. A
+// pair whose collider is disabled reports its exit at the next step; a destroyed collider's pairs
+// end silently.
 class PhysicsWorld {
   public:
     explicit PhysicsWorld(Engine& engine);

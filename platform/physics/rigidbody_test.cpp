@@ -269,9 +269,15 @@ TEST_F(RigidbodyTest, KinematicChildOfAMovingBodyRidesAlong) {
     cargo_rb->useGravity = false;
     engine.Frame(kStep);
     crb->setVelocity(Vector3(5, 0, 0));
-    engine.RunFrames(50, kStep);
+    crb->setAngularVelocity(Vector3(0, 1, 0.5f));
+    for (int i = 0; i < 50; ++i) {
+        engine.Frame(kStep);
+        const Vector3 mount = crb->position() + crb->rotation() * Vector3(0, 2, 0);
+        ASSERT_LT(glm::length(cargo_rb->position() - mount), 1e-3f) << "in step " << i;
+        ASSERT_GT(std::fabs(glm::dot(cargo_rb->rotation(), crb->rotation())), 1 - 1e-5f);
+    }
     EXPECT_NEAR(cargo->transform()->localPosition().x, 0.0f, 1e-4f);
-    EXPECT_NEAR(cargo_rb->position().x, crb->position().x, 0.11f) << "at most one step behind";
+    EXPECT_GT(crb->position().x, 4.0f);
 }
 
 }  // namespace
