@@ -34,7 +34,7 @@ class TempFolder {
     fs::path path_;
 };
 
-std::vector<std::string> Listing(const fs::path& folder) {
+inline std::vector<std::string> Listing(const fs::path& folder) {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(folder)) {
         names.push_back(entry.path().filename().string());
