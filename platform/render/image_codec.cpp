@@ -11,6 +11,8 @@
 
 #include <jpeglib.h>
 
+#include "platform/render/png_writer.h"
+
 namespace engine::ImageCodec {
 
 namespace {
@@ -192,32 +194,7 @@ bool Decode(std::span<const uint8_t> bytes, Image* out, std::string* error) {
 
 std::vector<uint8_t> EncodePng(int width, int height, int channels, const uint8_t* pixels,
                                std::string* error) {
-    std::string local;
-    if (!error)
-        error = &local;
-    if (width <= 0 || height <= 0 || !pixels || (channels != 3 && channels != 4)) {
-        *error = "nothing to encode";
-        return {};
-    }
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    image.width = static_cast<png_uint_32>(width);
-    image.height = static_cast<png_uint_32>(height);
-    image.format = channels == 4 ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
-    const auto stride = static_cast<png_int_32>(width * channels);
-    png_alloc_size_t size = 0;
-    if (!png_image_write_to_memory(&image, nullptr, &size, 0, pixels, -stride, nullptr)) {
-        *error = std::string("PNG encoding failed: ") + image.message;
-        return {};
-    }
-    std::vector<uint8_t> bytes(size);
-    if (!png_image_write_to_memory(&image, bytes.data(), &size, 0, pixels, -stride, nullptr)) {
-        *error = std::string("PNG encoding failed: ") + image.message;
-        return {};
-    }
-    bytes.resize(size);
-    return bytes;
+    return PngWriter::Encode(width, height, channels, pixels, error);
 }
 
 }  // namespace engine::ImageCodec

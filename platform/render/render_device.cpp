@@ -870,6 +870,13 @@ RenderDevice::~RenderDevice() {
         impl_->system->AttachDevice(nullptr);
 }
 
+int RenderDevice::max_target_size() const {
+    GLint texture = 0, renderbuffer = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &texture);
+    glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &renderbuffer);
+    return std::min(texture, renderbuffer);
+}
+
 void RenderDevice::SetScreen(int width, int height, unsigned framebuffer) {
     impl_->screen_width = std::max(width, 1);
     impl_->screen_height = std::max(height, 1);

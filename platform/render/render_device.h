@@ -44,6 +44,8 @@ class RenderDevice {
     // RGBA rows from the bottom up of a rectangle of a target (none: the screen).
     bool ReadPixels(RenderTexture* source, RectInt rect, std::vector<uint8_t>* rgba);
     const Stats& frame_stats() const;
+    // The largest side of a render target the driver takes, in pixels.
+    int max_target_size() const;
 
     // Resources held, for tests.
     size_t mesh_count() const;
