@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/render/camera.h"
+
+namespace game {
+
+// 8-bit RGB pixels, rows from the bottom up.
+struct PhotoPicture {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> rgb;
+    bool empty() const { return rgb.empty(); }
+};
+
+// Takes the pixels of a photo: a camera rendered once into an off-screen target of
+// (width x superSize) by (height x superSize), or, without a camera, the screen as drawn.
+// Throws std::exception with a message on failure (a photo larger than the largest render
+// target, memory that can't be had, a failed read-back). The camera's target and the
+// active render target are put back and the off-screen target destroyed on every path.
+class PhotoCapture {
+  public:
+    PhotoCapture() = delete;
+    static PhotoPicture FromCamera(engine::Camera& cam, int width, int height, int superSize);
+    static PhotoPicture FromScreen(int width, int height);
+    // The largest side of a render target: the device's when one draws.
+    static int MaxTargetSide();
+};
+
+}  // namespace game
