@@ -53,6 +53,7 @@ class Event {
     using Handler = std::function<void(Args...)>;
 
     ListenerId AddListener(Handler handler, const Object* owner = nullptr) {
+        PurgeDeadListeners();
         auto l = std::make_shared<Listener>();
         l->id = event_detail::NextListenerId();
         l->handler = std::move(handler);
@@ -93,6 +94,7 @@ class Event {
 
     // A listener set in scene data; owner is the component the call reaches.
     void AddPersistentListener(Handler handler, const Object* owner) {
+        PurgeDeadListeners();
         auto l = std::make_shared<Listener>();
         l->id = event_detail::NextListenerId();
         l->handler = std::move(handler);
@@ -125,6 +127,14 @@ class Event {
     }
 
   private:
+    // Listeners whose owner is gone are never called again: adding drops them, so an event that
+    // outlives scenes does not fill up with them.
+    void PurgeDeadListeners() {
+        auto dead = [](const auto& l) { return l->has_owner && !(l->owner && l->owner->alive); };
+        std::erase_if(persistent_, dead);
+        std::erase_if(code_, dead);
+    }
+
     struct Listener {
         ListenerId id = 0;
         Handler handler;

@@ -59,5 +59,26 @@ TEST(EventTest, RemovalByOwnerAndMethodAndRemoveAllKeepsSceneListeners) {
     EXPECT_EQ(e.persistent_listener_count(), 1u);
 }
 
+TEST(EventTest, ListenersOfDestroyedOwnersAreDroppedWhenTheNextIsAdded) {
+    std::vector<std::string> out;
+    Event<int> e;
+    Owner kept;
+    kept.out = &out;
+    e.AddListener(&kept, &Owner::OnValue);
+    // An event that outlives its listeners' owners, one round of owners after another.
+    for (int round = 0; round < 3; ++round) {
+        Owner gone;
+        gone.out = &out;
+        e.AddListener(&gone, &Owner::OnValue);
+        e.AddPersistentListener([&](int) { out.push_back("gone's scene listener"); }, &gone);
+        gone.Destroy();
+    }
+    e.AddListener([&](int v) { out.push_back("last " + std::to_string(v)); });
+    EXPECT_EQ(e.code_listener_count(), 2u);
+    EXPECT_EQ(e.persistent_listener_count(), 0u);
+    e.Invoke(4);
+    EXPECT_EQ(out, (std::vector<std::string>{"owner 4", "last 4"}));
+}
+
 }  // namespace
 }  // namespace engine
