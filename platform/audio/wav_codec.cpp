@@ -40,7 +40,8 @@ float Sample(const unsigned char* p, uint16_t format, int bits) {
         float f;
         uint32_t raw = U32(p);
         std::memcpy(&f, &raw, sizeof f);
-        return std::isfinite(f) ? f : 0.0f;
+        // Loud or broken files must not reach the mixer beyond full scale.
+        return std::isfinite(f) ? std::clamp(f, -1.0f, 1.0f) : 0.0f;
     }
     switch (bits) {
         case 8:

@@ -112,7 +112,9 @@ TEST(WavCodec, DecodesEverySupportedLayout) {
     WavLayout float32;
     float32.format = 3;
     float32.bits = 32;
-    float32.payload = Floats({0.5f, -0.25f, std::numeric_limits<float>::quiet_NaN()});
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    float32.payload = Floats({0.5f, -0.25f, std::numeric_limits<float>::quiet_NaN(), 1.5f, -3.0f,
+                              kInf, -kInf, 1.0f, -1.0f});
     WavLayout extensible;
     extensible.extensible = true;
     extensible.payload = Bytes({0x00, 0x40});
@@ -131,7 +133,9 @@ TEST(WavCodec, DecodesEverySupportedLayout) {
         {"16-bit stereo", pcm16, {-1.0f, 32767 / 32768.0f, 0.5f, 0.0f}},
         {"24-bit", pcm24, {-1.0f, 0.5f}},
         {"32-bit integer", pcm32, {-1.0f, -0.5f}},
-        {"32-bit float, NaN silenced", float32, {0.5f, -0.25f, 0.0f}},
+        {"32-bit float: clamped, non-finite silenced",
+         float32,
+         {0.5f, -0.25f, 0.0f, 1.0f, -1.0f, 0.0f, 0.0f, 1.0f, -1.0f}},
         {"extensible 16-bit", extensible, {0.5f}},
         {"odd-sized chunk before the data", odd_chunk, {-0.5f}},
         {"fmt chunk with an extension", long_fmt, {0.25f}},
