@@ -8,6 +8,7 @@
 #include "platform/core/log.h"
 #include "platform/data/object_builder.h"
 #include "platform/data/type_registry.h"
+#include "platform/scene/time.h"
 #include "platform/scene/world.h"
 
 namespace engine {
@@ -83,8 +84,8 @@ void ReadFixedStep(const Json& v, ProjectSettings& s, ReadContext& ctx) {
     float step = 0;
     if (!FieldCodec<float>::Read(v, step, ctx))
         return;
-    if (!(step > 0) || !std::isfinite(step)) {
-        ctx.Error("the fixed step must be above 0 seconds, got " + v.dump());
+    if (!IsValidFixedStep(step)) {
+        ctx.Error(FixedStepRangeError(step));
         return;
     }
     s.fixed_step = step;

@@ -24,7 +24,11 @@ Engine* Engine::CurrentOrNull() {
 }
 
 Engine::Engine(EngineOptions options) : options_(std::move(options)), project_(options_.project) {
-    time_.fixed_delta_time = project_.fixed_step > 0 ? project_.fixed_step : 0.02f;
+    if (IsValidFixedStep(project_.fixed_step))
+        time_.fixed_delta_time = project_.fixed_step;
+    else
+        Log::Warning("Project settings: " + FixedStepRangeError(project_.fixed_step) + "; using " +
+                     std::to_string(time_.fixed_delta_time) + " s");
     prefs_ = options_.prefs_file.empty() ? PreferenceStore::InMemory()
                                          : PreferenceStore::OpenFile(options_.prefs_file);
     routines_ = std::make_unique<RoutineScheduler>(time_);
@@ -69,7 +73,7 @@ void Engine::Frame(float real_dt) {
     ++t.frame_count;
     t.unscaled_delta_time = real_dt;
     t.unscaled_time += real_dt;
-    t.delta_time = std::min(real_dt, t.maximum_delta_time) * t.time_scale;
+    t.delta_time = std::min(real_dt * t.time_scale, t.maximum_delta_time);
     t.time += t.delta_time;
 
     // 1. platform events
@@ -91,11 +95,19 @@ void Engine::Frame(float real_dt) {
     fixed_accumulator_ += t.delta_time;
     const double step = t.fixed_delta_time;
     const double frame_end = t.time;
+    int steps = 0;
     while (step > 0 && fixed_accumulator_ + 1e-9 >= step) {
+        if (steps == kMaxFixedStepsPerFrame) {
+            fixed_accumulator_ = std::fmod(fixed_accumulator_, step);
+            break;
+        }
+        ++steps;
         fixed_accumulator_ -= step;
         ++t.fixed_step_count;
         t.fixed_time += step;
         t.in_fixed_step = true;
+        for (size_t i = 0; i < fixed_step_start.size(); ++i)
+            fixed_step_start[i]();
         world_->RunFixedUpdate();
         routines_->ResumeFixedStep();
         for (size_t i = 0; i < physics_step.size(); ++i)

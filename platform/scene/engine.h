@@ -64,6 +64,7 @@ class Engine {
     // made on first use inside one): the phases loop by index.
     std::vector<std::function<void()>> input_phase;         // platform events
     std::vector<std::function<void()>> before_fixed_steps;  // every frame, before the steps
+    std::vector<std::function<void()>> fixed_step_start;    // each fixed step, before FixedUpdate
     std::vector<std::function<void(float)>> physics_step;   // each fixed step, after FixedUpdate
     std::vector<std::function<void()>> after_fixed_steps;   // every frame, after the steps
     std::vector<std::function<void()>> after_update;        // after Update and routines

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <stdexcept>
 
 #include "platform/core/log.h"
@@ -161,6 +162,48 @@ TEST_F(LifecycleTest, FrameTimeIsCappedAndFixedStepsFollowScaledTime) {
     engine.Frame(0.08f);
     frames = Take();
     EXPECT_EQ(std::count(frames.begin(), frames.end(), "A.FixedUpdate"), 2);
+}
+
+TEST_F(LifecycleTest, ScaledFrameTimeIsCappedAfterTheTimeScale) {
+    GameObject* go = GameObject::Create("a");
+    AddProbe(go, "A");
+    engine.Frame(0.0f);
+    Take();
+    Time::setTimeScale(4);
+    engine.Frame(0.25f);
+    Lines frames = Take();
+    EXPECT_FLOAT_EQ(Time::deltaTime(), 1.0f / 3.0f);
+    EXPECT_EQ(std::count(frames.begin(), frames.end(), "A.FixedUpdate"), 16);
+}
+
+TEST_F(LifecycleTest, AFrameRunsAtMostTheStepCapAndDropsTheRest) {
+    GameObject* go = GameObject::Create("a");
+    AddProbe(go, "A");
+    engine.Frame(0.0f);
+    Take();
+    Time::setFixedDeltaTime(kMinFixedStep);
+    engine.Frame(1.0f / 3.0f);
+    Lines frames = Take();
+    EXPECT_EQ(std::count(frames.begin(), frames.end(), "A.FixedUpdate"), kMaxFixedStepsPerFrame);
+    engine.Frame(kMinFixedStep / 2);
+    frames = Take();
+    EXPECT_EQ(std::count(frames.begin(), frames.end(), "A.FixedUpdate"), 0)
+        << "the surplus of the long frame is not carried over";
+}
+
+TEST_F(LifecycleTest, AFixedStepOutsideTheSaneRangeIsRefused) {
+    for (float bad : {1e-30f, 1e-4f, 0.5f, 0.0f, -0.02f, std::nanf("")}) {
+        LogCapture log;
+        Time::setFixedDeltaTime(bad);
+        EXPECT_FLOAT_EQ(Time::fixedDeltaTime(), 0.02f) << bad;
+        EXPECT_TRUE(log.HasContaining(LogLevel::Warning, "the fixed step must lie between")) << bad;
+    }
+    ProjectSettings project;
+    project.fixed_step = 1e-30f;
+    LogCapture log;
+    Engine tiny(EngineOptions{{}, project});
+    EXPECT_FLOAT_EQ(tiny.time().fixed_delta_time, 0.02f);
+    EXPECT_TRUE(log.HasContaining(LogLevel::Warning, "got 1e-30"));
 }
 
 TEST_F(LifecycleTest, ExceptionInOneComponentIsLoggedAndOthersRun) {

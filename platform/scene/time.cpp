@@ -2,8 +2,22 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+
+#include "platform/core/log.h"
 
 namespace engine {
+
+bool IsValidFixedStep(double seconds) {
+    return std::isfinite(seconds) && seconds >= kMinFixedStep && seconds <= kMaxFixedStep;
+}
+
+std::string FixedStepRangeError(double seconds) {
+    char text[128];
+    std::snprintf(text, sizeof text, "the fixed step must lie between %g and %g seconds, got %g",
+                  static_cast<double>(kMinFixedStep), static_cast<double>(kMaxFixedStep), seconds);
+    return text;
+}
 
 namespace {
 TimeState fallback_state;
@@ -30,8 +44,10 @@ float Time::fixedDeltaTime() {
     return S().fixed_delta_time;
 }
 void Time::setFixedDeltaTime(float seconds) {
-    if (std::isfinite(seconds) && seconds > 0)
+    if (IsValidFixedStep(seconds))
         S().fixed_delta_time = seconds;
+    else
+        Log::Warning("Time.fixedDeltaTime refused: " + FixedStepRangeError(seconds));
 }
 float Time::time() {
     return static_cast<float>(S().in_fixed_step ? S().fixed_time : S().time);
