@@ -17,7 +17,7 @@ class Input {
     Input() = delete;
 
     static bool GetKey(KeyCode key);
-    // This frame's edge; inside a fixed step, any since the last frame that ran a fixed step.
+    // This frame's edge; inside a fixed step, the step's own (each edge reaches one step).
     static bool GetKeyDown(KeyCode key);
     static bool GetKeyUp(KeyCode key);
     static bool anyKey();

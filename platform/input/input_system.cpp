@@ -15,18 +15,38 @@ bool Finite(Vector2 v) {
 }  // namespace
 
 template <size_t N>
-void InputSystem::Switches<N>::BeginFrame(bool clear_fixed) {
+void InputSystem::Switches<N>::BeginFrame() {
     down.reset();
     up.reset();
-    if (clear_fixed) {
-        fixed_down.reset();
-        fixed_up.reset();
-    }
     // Taps that went down and up within the last sample are let go now.
     held &= ~release_next;
     up |= release_next;
-    fixed_up |= release_next;
+    for (size_t i = 0; i < N; ++i)
+        if (release_next[i])
+            AddFixedEdge(i, false);
     release_next.reset();
+}
+
+template <size_t N>
+void InputSystem::Switches<N>::BeginFixedStep() {
+    fixed_down.reset();
+    fixed_up.reset();
+    // In order: a step shows a press and the release after it, but a second press of the same
+    // switch (and everything after it) waits for the next step.
+    while (!fixed_pending.empty()) {
+        const Edge e = fixed_pending.front();
+        if (fixed_up[e.index] || (e.down && fixed_down[e.index]))
+            break;
+        (e.down ? fixed_down : fixed_up)[e.index] = true;
+        fixed_pending.pop_front();
+    }
+}
+
+template <size_t N>
+void InputSystem::Switches<N>::AddFixedEdge(size_t i, bool went_down) {
+    if (fixed_pending.size() == kMaxPendingFixedEdges)
+        fixed_pending.pop_front();
+    fixed_pending.push_back({i, went_down});
 }
 
 template <size_t N>
@@ -39,7 +59,7 @@ void InputSystem::Switches<N>::Press(size_t i) {
         return;
     held[i] = true;
     down[i] = true;
-    fixed_down[i] = true;
+    AddFixedEdge(i, true);
 }
 
 template <size_t N>
@@ -52,12 +72,15 @@ void InputSystem::Switches<N>::Release(size_t i) {
     }
     held[i] = false;
     up[i] = true;
-    fixed_up[i] = true;
+    AddFixedEdge(i, false);
 }
 
 InputSystem::InputSystem(Engine& engine) : engine_(engine) {
-    fixed_steps_at_last_sample_ = engine.time().fixed_step_count;
     engine.input_phase.push_back([this] { Sample(); });
+    engine.fixed_step_start.push_back([this] {
+        keys_.BeginFixedStep();
+        buttons_.BeginFixedStep();
+    });
 }
 
 InputSystem::~InputSystem() = default;
@@ -73,11 +96,8 @@ bool InputSystem::InFixedStep() const {
 
 void InputSystem::Sample() {
     ++sample_count_;
-    const int64_t steps = engine_.time().fixed_step_count;
-    const bool clear_fixed = steps != fixed_steps_at_last_sample_;
-    fixed_steps_at_last_sample_ = steps;
-    keys_.BeginFrame(clear_fixed);
-    buttons_.BeginFrame(clear_fixed);
+    keys_.BeginFrame();
+    buttons_.BeginFrame();
     focus_lost_ = false;
     scroll_ = Vector2(0, 0);
     mouse_frame_start_ = mouse_position_;

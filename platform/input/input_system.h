@@ -2,6 +2,7 @@
 
 #include <bitset>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -23,10 +24,14 @@ class Engine;
 // The engine's input service (Engine::GetService<InputSystem>()): keys, mouse, touches and the
 // screen, sampled once per frame in the input phase from the source and from events().
 //
-// Edges: GetKeyDown / GetKeyUp (and the mouse-button ones) asked in frame code are this frame's;
-// asked inside a fixed step they are every edge since the last frame that ran a fixed step, so a
-// press in a frame without a step still reaches the physics. A press and release between two
-// samples shows as held for that frame and released in the next one, so a short tap is not lost.
+// Edges: GetKeyDown / GetKeyUp (and the mouse-button ones) asked in frame code are this frame's.
+// Asked inside a fixed step, each edge shows in exactly one step, in the order they came: the
+// first step after it, unless that step already shows a press of the same key, or its release
+// before a new press (or an earlier edge still waits), then a later one. So a press in a frame
+// without a step still reaches the physics, and a tap is never seen twice by the steps of one
+// frame. A press and release between
+// two samples shows as held for that frame and released in the next one, so a short tap is not
+// lost.
 class InputSystem {
   public:
     static constexpr int kMouseButtonCount = 5;
@@ -89,13 +94,23 @@ class InputSystem {
     using KeyBits = std::bitset<kKeyCodeCount>;
     using ButtonBits = std::bitset<kMouseButtonCount>;
 
+    // Edges kept for the fixed steps while none runs (time scale 0); older ones are dropped.
+    static constexpr size_t kMaxPendingFixedEdges = 256;
+
     // A button-like switch (a key or a mouse button) with frame and fixed-step edges.
     template <size_t N>
     struct Switches {
+        struct Edge {
+            size_t index;
+            bool down;
+        };
         std::bitset<N> held, down, up, release_next, fixed_down, fixed_up;
-        void BeginFrame(bool clear_fixed);
+        std::deque<Edge> fixed_pending;  // not yet shown to a fixed step, oldest first
+        void BeginFrame();
+        void BeginFixedStep();
         void Press(size_t i);
         void Release(size_t i);
+        void AddFixedEdge(size_t i, bool went_down);
     };
 
     struct Contact {
@@ -122,7 +137,6 @@ class InputSystem {
 
     Switches<kKeyCodeCount> keys_;
     Switches<kMouseButtonCount> buttons_;
-    int64_t fixed_steps_at_last_sample_ = 0;
 
     Vector2 mouse_position_{0, 0};
     Vector2 mouse_frame_start_{0, 0};

@@ -107,13 +107,83 @@ TEST_F(InputTest, EdgesAskedInAFixedStepAreThoseSinceTheLastFrameThatRanOne) {
     EXPECT_FALSE(steps[2].up);
 }
 
-TEST_F(InputTest, EveryStepOfAFrameWithSeveralSeesItsEdges) {
-    std::vector<bool> downs;
-    engine.physics_step.push_back([&](float) { downs.push_back(Input::GetKeyDown(KeyCode::R)); });
-    script.PressKey(KeyCode::R);
-    Frame(0.05f);  // two steps
-    Frame(0.02f);  // one step, no new edge
-    EXPECT_EQ(downs, (std::vector<bool>{true, true, false}));
+TEST_F(InputTest, EachEdgeReachesExactlyOneFixedStepInOrder) {
+    // What each step saw: "R+" a press of R, "R-" its release, "A+", "M0+" (mouse button 0)...
+    std::vector<std::string> steps;
+    int reverse_flips = 0;
+    engine.physics_step.push_back([&](float) {
+        std::string seen;
+        for (auto [key, name] : {std::pair{KeyCode::R, "R"}, std::pair{KeyCode::A, "A"}}) {
+            if (Input::GetKeyDown(key))
+                seen += std::string(name) + "+";
+            if (Input::GetKeyUp(key))
+                seen += std::string(name) + "-";
+        }
+        if (Input::GetMouseButtonDown(0))
+            seen += "M0+";
+        if (Input::GetMouseButtonUp(0))
+            seen += "M0-";
+        if (Input::GetKeyDown(KeyCode::R))
+            ++reverse_flips;
+        steps.push_back(seen);
+    });
+    const struct {
+        const char* name;
+        std::vector<std::pair<std::function<void()>, float>> frames;  // script, frame time
+        std::vector<std::string> expected;
+        int flips;
+    } cases[] = {
+        {"press in a frame without a step, release in one with two",
+         {{[&] { script.PressKey(KeyCode::R); }, 0.01f},
+          {[&] { script.ReleaseKey(KeyCode::R); }, 0.04f},
+          {[] {}, 0.02f}},
+         {"R+R-", "", ""},
+         1},
+        {"a tap before three steps, its release in the next frame",
+         {{[&] { script.TapKey(KeyCode::R); }, 0.06f}, {[] {}, 0.02f}},
+         {"R+", "", "", "R-"},
+         1},
+        {"two keys and a button at once share a step",
+         {{[&] {
+               script.PressKey(KeyCode::R);
+               script.PressKey(KeyCode::A);
+               script.PressMouse(0);
+           },
+           0.02f}},
+         {"R+A+M0+"},
+         1},
+        {"a second press and what follows it wait for the next step",
+         {{[&] { script.PressKey(KeyCode::R); }, 0.0f},
+          {[&] { script.ReleaseKey(KeyCode::R); }, 0.0f},
+          {[&] { script.PressKey(KeyCode::R); }, 0.0f},
+          {[&] { script.PressKey(KeyCode::A); }, 0.04f}},
+         {"R+R-", "R+A+"},
+         2},
+        {"taps while time is frozen reach the steps after it, one each",
+         {{[&] {
+               Time::setTimeScale(0);
+               script.TapKey(KeyCode::R);
+           },
+           0.02f},
+          {[&] { script.TapKey(KeyCode::R); }, 0.02f},
+          {[&] { Time::setTimeScale(1); }, 0.1f}},
+         {"R+R-", "R+R-", "", "", ""},
+         2},
+    };
+    for (const auto& c : cases) {
+        steps.clear();
+        reverse_flips = 0;
+        for (const auto& [scripted, dt] : c.frames) {
+            scripted();
+            Frame(dt);
+        }
+        EXPECT_EQ(steps, c.expected) << c.name;
+        EXPECT_EQ(reverse_flips, c.flips) << c.name;
+        script.ReleaseKey(KeyCode::R);
+        script.ReleaseKey(KeyCode::A);
+        script.ReleaseMouse(0);
+        Frame(0.04f);  // the releases of this case reach the steps before the next case
+    }
 }
 
 TEST_F(InputTest, MouseButtonsPositionAxesAndWheel) {
