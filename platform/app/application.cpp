@@ -4,10 +4,13 @@
 #include <epoxy/gl.h>
 
 #include <chrono>
+#include <cmath>
+#include <csignal>
 #include <cstdlib>
 #include <thread>
 #include <utility>
 
+#include "platform/app/quit_signals.h"
 #include "platform/app/sdl_input_source.h"
 #include "platform/audio/audio_system.h"
 #include "platform/core/files.h"
@@ -64,6 +67,15 @@ Application::Application(ApplicationOptions options) : options_(std::move(option
         options_.width = 1280;
         options_.height = 720;
     }
+    // A limit that is not a number would never be reached.
+    if (std::isnan(options_.max_seconds)) {
+        Log::Warning("[App] A time limit that is not a number refused; running without one");
+        options_.max_seconds = -1;
+    }
+    if (!std::isfinite(options_.headless_frame_time) || options_.headless_frame_time <= 0) {
+        Log::Warning("[App] Headless frame time refused; using 1/60 s");
+        options_.headless_frame_time = 1.0f / 60.0f;
+    }
 }
 
 Application::~Application() {
@@ -71,9 +83,14 @@ Application::~Application() {
     engine_.reset();
     if (AssetDatabase::Current() == assets_.get())
         AssetDatabase::SetCurrent(nullptr);
+    quit_signals_.reset();
 }
 
 bool Application::Start() {
+    // The game answers these itself, in window and headless runs alike (SDL's own handlers
+    // would only post a quit event that a headless run never reads).
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    quit_signals_ = std::make_unique<QuitSignals>();
     EngineOptions engine_options;
     std::string error;
     // The loader logs each error; a project that still names scenes starts.
@@ -201,6 +218,13 @@ int Application::Run() {
         return (options_.max_frames >= 0 && frames >= options_.max_frames) ||
                (options_.max_seconds >= 0 && elapsed >= options_.max_seconds);
     };
+    auto answer_signal = [&] {
+        if (const int signal = QuitSignals::Received(); signal != 0 && !engine_->quit_requested()) {
+            Log::Info(std::string("[App] ") + (signal == SIGINT ? "SIGINT" : "SIGTERM") +
+                      " received; quitting");
+            engine_->RequestQuit();
+        }
+    };
     while (!engine_->quit_requested() && !limit_reached()) {
         float dt = options_.headless_frame_time;
         if (window) {
@@ -213,6 +237,7 @@ int Application::Run() {
         engine_->Frame(dt);
         elapsed += dt;
         ++frames;
+        answer_signal();
         const bool last_frame = engine_->quit_requested() || limit_reached();
         // Read before the buffers swap: afterwards the back buffer is undefined. The last frame
         // is not swapped, so it can still be read after Run.

@@ -11,6 +11,7 @@
 namespace engine {
 
 class GlContext;
+class QuitSignals;
 class RenderDevice;
 class SdlInputSource;
 
@@ -47,7 +48,8 @@ class Application {
     // asked for and can't be opened.
     bool Start();
     // Runs frames until quit or a limit, showing each but the last; returns the process exit
-    // code (1 when the screenshot asked for could not be written).
+    // code (1 when the screenshot asked for could not be written). SIGINT and SIGTERM (caught
+    // from Start on) quit after the current frame, the same way as closing the window.
     int Run();
 
     // Writes the screen as drawn by the last frame to a PNG (RGB, written atomically; the folder
@@ -72,6 +74,7 @@ class Application {
 
     ApplicationOptions options_;
     std::filesystem::path preference_file_;
+    std::unique_ptr<QuitSignals> quit_signals_;
     std::unique_ptr<AssetDatabase> assets_;
     std::unique_ptr<JsonSceneLoader> loader_;
     std::unique_ptr<Engine> engine_;
