@@ -13,7 +13,6 @@
 #include "app/hud_test_scene.h"
 #include "cameras/camera_mode_button.h"
 #include "cameras/camera_modes_controller.h"
-#include "driving/hud_scaler.h"
 #include "driving/mobile_car_input.h"
 #include "driving/steering_wheel_ui.h"
 #include "platform/ui/canvas.h"

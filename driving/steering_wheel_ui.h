@@ -40,7 +40,7 @@ class SteeringWheelUI : public engine::Component,
     void OnPointerUp(engine::PointerEventData& eventData) override;
     void OnDrag(engine::PointerEventData& eventData) override;
 
-    bool held() const { return isHeld; }
+    bool IsHeld() const { return isHeld; }
     // Degrees; positive is clockwise on screen and steers right.
     float angle() const { return wheelAngle; }
     float targetAngle() const { return targetWheelAngle; }

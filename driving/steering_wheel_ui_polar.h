@@ -39,7 +39,7 @@ class SteeringWheelUI_Polar : public engine::Component,
     void OnPointerUp(engine::PointerEventData& eventData) override;
     void OnDrag(engine::PointerEventData& eventData) override;
 
-    bool isHeld() const { return held; }
+    bool IsHeld() const { return held; }
     float visual() const { return visualAngle; }
     float output() const { return outputAngle; }
     engine::Vector2 pivotOnScreen() const { return centerScreen; }

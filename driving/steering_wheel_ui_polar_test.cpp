@@ -56,7 +56,7 @@ TEST_F(SteeringWheelUIPolarTest, ACounterClockwiseFingerTurnsThePictureClockwise
     truck->buttonSteerReturnSpeed = 0;  // the controller's own pull back to the centre
     input.TouchDown(1, Around(0));
     Frame();
-    EXPECT_TRUE(wheel->isHeld());
+    EXPECT_TRUE(wheel->IsHeld());
     input.TouchMove(1, Around(30));
     Frame();
     EXPECT_NEAR(wheel->output(), 25.5f, 1e-3) << "30 less the smoothing share";
@@ -160,7 +160,7 @@ TEST_F(SteeringWheelUIPolarTest, SwitchedOffWhileHeldItLetsGo) {
     Press(0);
     DragTo(30);
     wheel->set_enabled(false);
-    EXPECT_FALSE(wheel->isHeld());
+    EXPECT_FALSE(wheel->IsHeld());
     wheel->set_enabled(true);
     Frame(10);
     EXPECT_EQ(wheel->output(), 0);

@@ -59,7 +59,7 @@ class SteeringWheelUITest : public controls_test::ControlsTest {
 TEST_F(SteeringWheelUITest, AFingerDraggedAroundTheWheelSteersAndItSpringsBackWhenLifted) {
     input.TouchDown(1, Around(90));
     Frame();
-    EXPECT_TRUE(wheel->held());
+    EXPECT_TRUE(wheel->IsHeld());
     input.TouchMove(1, Around(0));  // a quarter turn clockwise
     Frame();
     EXPECT_FLOAT_EQ(wheel->targetAngle(), 90);
@@ -77,7 +77,7 @@ TEST_F(SteeringWheelUITest, AFingerDraggedAroundTheWheelSteersAndItSpringsBackWh
 
     input.TouchUp(1);
     Frame();
-    EXPECT_FALSE(wheel->held());
+    EXPECT_FALSE(wheel->IsHeld());
     std::vector<float> axes;
     for (int i = 0; i < 45; ++i) {
         Frame();
@@ -181,12 +181,12 @@ TEST_F(SteeringWheelUITest, HiddenOrSwitchedOffWhileHeldItLetsGoAndKeepsItsAngle
         Frame();
         input.TouchMove(contact, Around(0));
         Seconds(1);
-        ASSERT_TRUE(wheel->held()) << c.what;
+        ASSERT_TRUE(wheel->IsHeld()) << c.what;
         const float held_angle = wheel->angle();
         ASSERT_NEAR(truck->steerAxis(), held_angle / 160, 1e-4);
 
         c.hide(true);
-        EXPECT_FALSE(wheel->held()) << c.what;
+        EXPECT_FALSE(wheel->IsHeld()) << c.what;
         Seconds(0.5f);
         EXPECT_EQ(truck->steerAxis(), 0) << c.what << ": the controller no longer holds the axis";
         input.TouchUp(contact);
@@ -207,7 +207,7 @@ TEST_F(SteeringWheelUITest, EitherOfTwoFingersLetsGoOfTheWheel) {
     Frame();
     input.TouchUp(1);
     Frame();
-    EXPECT_FALSE(wheel->held());
+    EXPECT_FALSE(wheel->IsHeld());
     input.TouchMove(2, Around(90));
     Frame();
     EXPECT_EQ(wheel->targetAngle(), wheel->angle()) << "the other finger's drag is ignored";
@@ -222,7 +222,7 @@ TEST_F(SteeringWheelUITest, WithoutAWheelPressesAreIgnoredAndTheAxisIsStillSent)
     EXPECT_EQ(bare->wheel, nullptr);
     auto e = PointerAt({100, 100});
     bare->OnPointerDown(e);
-    EXPECT_FALSE(bare->held());
+    EXPECT_FALSE(bare->IsHeld());
     wheel->set_enabled(false);
     truck->SetSteerAxis(0.7f);
     Frame();

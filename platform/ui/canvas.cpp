@@ -8,7 +8,7 @@
 
 namespace engine {
 
-bool Canvas::isRootCanvas() const {
+bool Canvas::IsRootCanvas() const {
     const Transform* t = transform();
     for (const Transform* p = t ? t->parent() : nullptr; p; p = p->parent())
         if (p->GetComponent<Canvas>())

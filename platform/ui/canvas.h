@@ -35,7 +35,7 @@ class Canvas : public Component {
     float planeDistance = 100;
 
     // No canvas on any parent.
-    bool isRootCanvas() const;
+    bool IsRootCanvas() const;
     // The outermost canvas of this one's hierarchy (itself when root).
     Canvas* rootCanvas();
     // The camera pointer events on this canvas go through: none for an overlay (and for a camera

@@ -35,7 +35,7 @@ struct RaycastResult {
     int depth = 0;
     Vector2 screenPosition{0, 0};
     Vector3 worldPosition{0, 0, 0};
-    bool isValid() const { return static_cast<bool>(gameObject); }
+    bool IsValid() const { return static_cast<bool>(gameObject); }
 };
 
 enum class InputButton { Left, Right, Middle };

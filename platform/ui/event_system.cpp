@@ -100,7 +100,7 @@ void EventSystem::Process(InputSystem& input, UiSystem& ui) {
             p.placed = false;
         Place(p, t.position);
         p.data.pointerCurrentRaycast = ui.Raycast(t.position);
-        if (p.data.pointerCurrentRaycast.isValid())
+        if (p.data.pointerCurrentRaycast.IsValid())
             over_.insert(id);
         GameObject* hit = p.data.pointerCurrentRaycast.gameObject.get();
         if (t.phase == TouchPhase::Began) {
@@ -133,7 +133,7 @@ void EventSystem::Process(InputSystem& input, UiSystem& ui) {
     if (input.mousePresent()) {
         const Vector2 position = input.mousePosition();
         const RaycastResult hit = ui.Raycast(position);
-        mouse_over_ = hit.isValid();
+        mouse_over_ = hit.IsValid();
         for (int b = 0; b < 3; ++b) {
             Pointer& p = PointerFor(kMouseIds[b]);
             p.data.button = static_cast<InputButton>(b);

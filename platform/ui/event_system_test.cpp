@@ -156,7 +156,7 @@ TEST_F(EventSystemTest, TheTopmostTargetTakesThePointer) {
     for (const Case& c : cases) {
         c.setup();
         const RaycastResult hit = UiSystem::Current()->Raycast(c.point);
-        EXPECT_EQ(hit.isValid() ? hit.gameObject->name() : "", c.hit) << c.what;
+        EXPECT_EQ(hit.IsValid() ? hit.gameObject->name() : "", c.hit) << c.what;
     }
 }
 

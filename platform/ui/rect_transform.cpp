@@ -16,7 +16,7 @@ Vector2 ScreenSize() {
 
 Canvas* RectTransform::DrivingCanvas() const {
     Canvas* c = GetComponent<Canvas>();
-    if (c && c->renderMode != RenderMode::WorldSpace && c->isRootCanvas())
+    if (c && c->renderMode != RenderMode::WorldSpace && c->IsRootCanvas())
         return c;
     return nullptr;
 }

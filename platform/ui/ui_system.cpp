@@ -132,7 +132,7 @@ std::vector<UiDrawItem> UiSystem::BuildDrawList() {
     UpdateLayout();
     std::vector<Canvas*> roots;
     for (const Ref<Canvas>& r : canvases_)
-        if (Canvas* c = r.get(); c && c->isActiveAndEnabled() && c->isRootCanvas())
+        if (Canvas* c = r.get(); c && c->isActiveAndEnabled() && c->IsRootCanvas())
             roots.push_back(c);
     std::sort(roots.begin(), roots.end(), [](const Canvas* a, const Canvas* b) {
         if (ModeRank(a) != ModeRank(b))

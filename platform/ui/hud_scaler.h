@@ -4,17 +4,13 @@
 #include "platform/scene/component.h"
 
 namespace engine {
-class Canvas;
-}
 
-namespace game {
-
-// Scales the screen canvas on its object with the window, so a layout made for a phone held
-// sideways (1920 x 1080 units) keeps its proportions on any window: one canvas unit is
+// Scales the screen canvas on its object with the window, so a layout made for one screen size
+// (say 1920 x 1080 units) keeps its proportions on any window: one canvas unit is
 // screenHeight / referenceHeight pixels, but never so large that the canvas is narrower than
 // minWidth units, where the controls on the two sides would meet. Applied when enabled and after
 // every frame's updates, before the layout that rendering and the next pointer events use.
-class HudScaler : public engine::Component {
+class HudScaler : public Component {
   public:
     float referenceHeight = 1080;
     // 0 or less: no limit.
@@ -27,7 +23,7 @@ class HudScaler : public engine::Component {
     void OnEnable() override;
     void LateUpdate() override;
 
-    static void Fields(engine::TypeBuilder<HudScaler>& t);
+    static void Fields(TypeBuilder<HudScaler>& t);
 
   private:
     void Apply();
@@ -35,4 +31,4 @@ class HudScaler : public engine::Component {
     bool warned_ = false;
 };
 
-}  // namespace game
+}  // namespace engine

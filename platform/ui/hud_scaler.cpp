@@ -1,4 +1,4 @@
-#include "driving/hud_scaler.h"
+#include "platform/ui/hud_scaler.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,9 +8,9 @@
 #include "platform/scene/game_object.h"
 #include "platform/ui/canvas.h"
 
-namespace game {
+namespace engine {
 
-void HudScaler::Fields(engine::TypeBuilder<HudScaler>& t) {
+void HudScaler::Fields(TypeBuilder<HudScaler>& t) {
     t.Field("referenceHeight", &HudScaler::referenceHeight);
     t.Field("minWidth", &HudScaler::minWidth);
 }
@@ -35,27 +35,26 @@ void HudScaler::LateUpdate() {
 }
 
 void HudScaler::Apply() {
-    engine::Canvas* canvas = GetComponent<engine::Canvas>();
+    Canvas* canvas = GetComponent<Canvas>();
     if (!canvas) {
         if (!warned_)
-            engine::Log::Warning("[HudScaler] " + Label() + " has no canvas on its object");
+            Log::Warning("[HudScaler] " + Label() + " has no canvas on its object");
         warned_ = true;
         return;
     }
-    const float scale =
-        ScaleFor(static_cast<float>(engine::Screen::width()),
-                 static_cast<float>(engine::Screen::height()), referenceHeight, minWidth);
+    const float scale = ScaleFor(static_cast<float>(Screen::width()),
+                                 static_cast<float>(Screen::height()), referenceHeight, minWidth);
     if (scale > 0) {
         canvas->scaleFactor = scale;
         return;
     }
     // No screen yet is normal before the first frame; a bad reference height is not.
     if (!(referenceHeight > 0 && std::isfinite(referenceHeight)) && !warned_) {
-        engine::Log::Warning("[HudScaler] " + Label() + ": referenceHeight " +
-                             std::to_string(referenceHeight) +
-                             " must be above 0; the canvas keeps its scale");
+        Log::Warning("[HudScaler] " + Label() + ": referenceHeight " +
+                     std::to_string(referenceHeight) +
+                     " must be above 0; the canvas keeps its scale");
         warned_ = true;
     }
 }
 
-}  // namespace game
+}  // namespace engine

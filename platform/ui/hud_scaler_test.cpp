@@ -1,4 +1,4 @@
-#include "driving/hud_scaler.h"
+#include "platform/ui/hud_scaler.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include "platform/scene/world.h"
 #include "platform/ui/canvas.h"
 
-namespace game {
+namespace engine {
 namespace {
 
 TEST(HudScaler, ScalesWithTheHeightAndKeepsTheWidth) {
@@ -29,14 +29,14 @@ TEST(HudScaler, ScalesWithTheHeightAndKeepsTheWidth) {
 
 class HudScalerTest : public ::testing::Test {
   protected:
-    engine::TestEngine test;
-    engine::ScriptedInputSource& input = engine::ScriptedInputSource::Install(test.engine());
+    TestEngine test;
+    ScriptedInputSource& input = ScriptedInputSource::Install(test.engine());
 };
 
 TEST_F(HudScalerTest, FollowsTheWindowEveryFrame) {
     test.Step();
-    engine::GameObject* go = test.world().CreateObject("Canvas");
-    auto* canvas = go->AddComponent<engine::Canvas>();
+    GameObject* go = test.world().CreateObject("Canvas");
+    auto* canvas = go->AddComponent<Canvas>();
     go->AddComponent<HudScaler>();
     EXPECT_FLOAT_EQ(canvas->scaleFactor, 1);
     input.SetScreen(1280, 720);
@@ -49,19 +49,19 @@ TEST_F(HudScalerTest, FollowsTheWindowEveryFrame) {
 
 TEST_F(HudScalerTest, BadSettingsWarnOnceAndLeaveTheCanvasAlone) {
     test.Step();
-    engine::LogCapture log;
-    engine::GameObject* lone = test.world().CreateObject("NoCanvas");
+    LogCapture log;
+    GameObject* lone = test.world().CreateObject("NoCanvas");
     lone->AddComponent<HudScaler>();
-    engine::GameObject* go = test.world().CreateObject("Canvas");
-    auto* canvas = go->AddComponent<engine::Canvas>();
+    GameObject* go = test.world().CreateObject("Canvas");
+    auto* canvas = go->AddComponent<Canvas>();
     go->AddComponent<HudScaler>()->referenceHeight = 0;
     canvas->scaleFactor = 0.5f;
     test.Step(5);
     EXPECT_FLOAT_EQ(canvas->scaleFactor, 0.5f);
-    EXPECT_EQ(log.Count(engine::LogLevel::Warning), 2u);
-    EXPECT_TRUE(log.HasContaining(engine::LogLevel::Warning, "has no canvas"));
-    EXPECT_TRUE(log.HasContaining(engine::LogLevel::Warning, "referenceHeight"));
+    EXPECT_EQ(log.Count(LogLevel::Warning), 2u);
+    EXPECT_TRUE(log.HasContaining(LogLevel::Warning, "has no canvas"));
+    EXPECT_TRUE(log.HasContaining(LogLevel::Warning, "referenceHeight"));
 }
 
 }  // namespace
-}  // namespace game
+}  // namespace engine
