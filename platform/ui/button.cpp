@@ -11,6 +11,7 @@ void Button::OnPointerClick(PointerEventData& eventData) {
 void Button::Fields(TypeBuilder<Button>& t) {
     t.Inherit<Selectable>();
     t.Field("onClick", &Button::onClick);
+    t.Field("shortcutKey", &Button::shortcutKey);
 }
 
 ENGINE_REGISTER_COMPONENT(Button);

@@ -77,6 +77,99 @@ TEST_F(ControlsTest, AButtonShowsItsStateThroughItsTint) {
     EXPECT_EQ(button->currentTint(), button->colors.disabledColor);
 }
 
+// The shortcut key of a button, pressed and released as the keyboard would, with the events its
+// object gets in each step.
+TEST_F(ControlsTest, AShortcutKeyPressesItsButtonAsAPointerWould) {
+    const int id = EventSystem::ShortcutPointerId(KeyCode::R);
+    const std::string down = "gear.down(" + std::to_string(id) + ")";
+    const std::string up = "gear.up(" + std::to_string(id) + ")";
+    const std::string click = "gear.click(" + std::to_string(id) + ")";
+    const struct {
+        const char* what;
+        bool interactable, active_at_press, deactivate_while_held, tapped;
+        KeyCode pressed;
+        Lines at_press, at_release;
+        int clicks;
+    } cases[] = {
+        {"down then up", true, true, false, false, KeyCode::R, {down}, {up, click}, 1},
+        // The input holds a tap for a frame.
+        {"tapped between frames", true, true, false, true, KeyCode::R, {down}, {up, click}, 1},
+        {"another key", true, true, false, false, KeyCode::T, {}, {}, 0},
+        {"not interactable", false, true, false, false, KeyCode::R, {}, {}, 0},
+        {"inactive", true, false, false, false, KeyCode::R, {}, {}, 0},
+        {"hidden while held", true, true, true, false, KeyCode::R, {down}, {}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        GameObject* go = MakeRect("Gear", canvas, {300, -200}, {200, 80});
+        auto* button = go->AddComponent<Button>();
+        button->shortcutKey = KeyCode::R;
+        button->interactable = c.interactable;
+        Probe<PressProbe>(go, "gear");
+        int clicks = 0;
+        button->onClick.AddListener([&] { ++clicks; });
+        go->SetActive(c.active_at_press);
+        Frame();
+        input.PressKey(c.pressed);
+        if (c.tapped)
+            input.ReleaseKey(c.pressed);
+        Frame();
+        EXPECT_EQ(Take(), c.at_press);
+        if (!c.at_press.empty() && !c.deactivate_while_held) {
+            EXPECT_EQ(button->currentSelectionState(), SelectionState::Pressed);
+        }
+        if (c.deactivate_while_held)
+            go->SetActive(false);
+        EXPECT_EQ(Take(), c.deactivate_while_held ? Lines{up} : Lines{});
+        go->SetActive(c.active_at_press);
+        if (!c.tapped)
+            input.ReleaseKey(c.pressed);
+        Frame();
+        EXPECT_EQ(Take(), c.deactivate_while_held ? Lines{} : c.at_release);
+        EXPECT_EQ(clicks, c.clicks);
+        EXPECT_NE(button->currentSelectionState(), SelectionState::Pressed);
+        Destroy(go);
+        Frame();
+        Take();
+    }
+}
+
+TEST_F(ControlsTest, AShortcutKeyNamedTwicePressesTheFirstActiveButton) {
+    GameObject* first = MakeRect("First", canvas, {-300, 0}, {200, 80});
+    GameObject* second = MakeRect("Second", canvas, {300, 0}, {200, 80});
+    for (auto [go, label] : {std::pair{first, "first"}, std::pair{second, "second"}}) {
+        go->AddComponent<Button>()->shortcutKey = KeyCode::Space;
+        Probe<PressProbe>(go, label);
+    }
+    const std::string id =
+        "(" + std::to_string(EventSystem::ShortcutPointerId(KeyCode::Space)) + ")";
+    input.TapKey(KeyCode::Space);
+    Frame(2);
+    EXPECT_EQ(Take(), (Lines{"first.down" + id, "first.up" + id, "first.click" + id}));
+    first->SetActive(false);
+    input.TapKey(KeyCode::Space);
+    Frame(2);
+    EXPECT_EQ(Take(), (Lines{"second.down" + id, "second.up" + id, "second.click" + id}));
+}
+
+TEST_F(ControlsTest, AShortcutKeyAndAFingerPressTheSameButtonApart) {
+    GameObject* go = MakeRect("Pedal", canvas, {0, 0}, {200, 200});
+    go->AddComponent<Button>()->shortcutKey = KeyCode::W;
+    Probe<PressProbe>(go, "pedal");
+    input.PressKey(KeyCode::W);
+    input.TouchDown(3, At(0, 0));
+    Frame();
+    const std::string key = "(" + std::to_string(EventSystem::ShortcutPointerId(KeyCode::W)) + ")";
+    // The first finger is pointer 0.
+    EXPECT_EQ(Take(), (Lines{"pedal.down(0)", "pedal.down" + key}));
+    input.TouchUp(3);
+    Frame();
+    EXPECT_EQ(Take(), (Lines{"pedal.up(0)", "pedal.click(0)"}));
+    input.ReleaseKey(KeyCode::W);
+    Frame();
+    EXPECT_EQ(Take(), (Lines{"pedal.up" + key, "pedal.click" + key}));
+}
+
 struct SliderCase {
     const char* what;
     float min, max;

@@ -6,7 +6,11 @@
 #include "platform/scene/game_object.h"
 #include "platform/scene/time.h"
 #include "platform/scene/world.h"
+#include "platform/ui/button.h"
+#include "platform/ui/canvas.h"
 #include "platform/ui/pointer_handlers.h"
+#include "platform/ui/rect_transform.h"
+#include "platform/ui/rect_transform_utility.h"
 #include "platform/ui/ui_system.h"
 
 namespace engine {
@@ -14,6 +18,7 @@ namespace engine {
 namespace {
 
 constexpr float kMultiClickSeconds = 0.3f;
+constexpr int kShortcutPointerBase = -1000;
 
 // The object, from go upwards, with an enabled component that handles I.
 template <class I>
@@ -58,6 +63,10 @@ struct Busy {
 EventSystem* EventSystem::current() {
     UiSystem* ui = UiSystem::Find();
     return ui ? ui->currentEventSystem() : nullptr;
+}
+
+int EventSystem::ShortcutPointerId(KeyCode key) {
+    return kShortcutPointerBase - static_cast<int>(key);
 }
 
 bool EventSystem::IsPointerOverGameObject(int pointerId) const {
@@ -157,6 +166,47 @@ void EventSystem::Process(InputSystem& input, UiSystem& ui) {
                 Hover(it->second, nullptr);
                 it->second.placed = false;
             }
+    }
+    PressShortcuts(input, ui);
+}
+
+void EventSystem::PressShortcuts(InputSystem& input, UiSystem& ui) {
+    std::set<KeyCode> taken;
+    const std::vector<Ref<Selectable>> controls = ui.selectables();
+    for (const Ref<Selectable>& r : controls) {
+        auto* button = dynamic_cast<Button*>(r.get());
+        if (!button || button->shortcutKey == KeyCode::None || !button->isActiveAndEnabled() ||
+            !button->IsInteractable() || !taken.insert(button->shortcutKey).second ||
+            !input.GetKeyDown(button->shortcutKey))
+            continue;
+        Pointer& p = PointerFor(ShortcutPointerId(button->shortcutKey));
+        Release(p, true);
+        auto* rect = button->GetComponent<RectTransform>();
+        Canvas* canvas = button->GetComponentInParent<Canvas>();
+        ScreenCamera* camera = canvas ? canvas->rootCanvas()->eventCamera() : nullptr;
+        Vector3 centre = button->transform()->position();
+        if (rect) {
+            const auto corners = rect->GetWorldCorners();
+            centre = (corners[0] + corners[2]) * 0.5f;
+        }
+        p.data.button = InputButton::Left;
+        p.placed = false;
+        Place(p, RectTransformUtility::WorldToScreenPoint(camera, centre));
+        RaycastResult hit;
+        hit.gameObject = button->gameObject();
+        hit.camera = camera;
+        hit.sortingOrder = canvas ? canvas->rootCanvas()->sortingOrder : 0;
+        hit.screenPosition = p.data.position;
+        hit.worldPosition = centre;
+        p.data.pointerCurrentRaycast = hit;
+        Press(p, false);
+    }
+    for (auto& [id, p] : pointers_) {
+        if (id > kShortcutPointerBase || !p.pressed)
+            continue;
+        const auto key = static_cast<KeyCode>(kShortcutPointerBase - id);
+        if (input.GetKeyUp(key) || !input.GetKey(key))
+            Release(p, input.focusLostThisFrame());
     }
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/data/type_registry.h"
+#include "platform/input/key_code.h"
 #include "platform/scene/component.h"
 #include "platform/ui/event_data.h"
 
@@ -33,12 +34,19 @@ class UiSystem;
 // A pressed, dragged or entered object that is deactivated or destroyed gets end-drag, pointer-up
 // and exit first, so nothing stays held. Handlers are called on enabled components of active
 // objects only.
+//
+// A button's shortcut key is a pointer of its own (ShortcutPointerId) that presses the button at
+// its centre when the key goes down and releases it, with the click, when the key comes up (a
+// tap between two frames, held for one frame by the input, presses and then clicks). It enters
+// nothing.
 class EventSystem : public Component {
   public:
     int pixelDragThreshold = 10;
 
     // The working event system of the current engine; none when the scene has none.
     static EventSystem* current();
+    // The pointer id of a shortcut key: below the mouse ids, one per key.
+    static int ShortcutPointerId(KeyCode key);
 
     // Whether the pointer (a finger id, or -1 / -2 / -3 for the mouse) is over a raycast target
     // in this frame.
@@ -70,6 +78,7 @@ class EventSystem : public Component {
 
     Pointer& PointerFor(int id);
     void Place(Pointer& p, Vector2 position);
+    void PressShortcuts(InputSystem& input, UiSystem& ui);
     void Press(Pointer& p, bool touch);
     void Drag(Pointer& p);
     void Release(Pointer& p, bool cancel);

@@ -68,6 +68,8 @@ class UiSystem {
     std::vector<RaycastResult> RaycastAll(Vector2 screenPosition);
 
     EventSystem* currentEventSystem() const;
+    // The enabled controls on active objects, in the order they were enabled.
+    const std::vector<Ref<Selectable>>& selectables() const { return selectables_; }
 
     // Bookkeeping of the components.
     void Add(RectTransform* r);
