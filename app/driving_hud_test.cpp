@@ -15,6 +15,7 @@
 #include "cameras/camera_modes_controller.h"
 #include "driving/mobile_car_input.h"
 #include "driving/steering_wheel_ui.h"
+#include "platform/ui/button.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/dropdown.h"
 #include "platform/ui/text.h"
@@ -130,6 +131,82 @@ TEST_F(DrivingHudTest, TheGearButtonShowsTheGearItPutsIn) {
     Release();
     EXPECT_FALSE(truck->reverseGear());
     EXPECT_TRUE(drive->activeSelf());
+}
+
+// The keyboard's R is the gear button's key: faces and gear agree however the presses mix
+// (the truck's own reverse key is unset in the interface's scenes).
+TEST_F(DrivingHudTest, TheReverseKeyAndTheGearButtonKeepFaceAndGearTogether) {
+    Load();
+    GameObject* drive = Hud(std::string(kGear) + "/Drive");
+    GameObject* reverse = Hud(std::string(kGear) + "/Reverse");
+    const std::vector<std::pair<const char*, std::function<void()>>> presses = {
+        {"R down, then up",
+         [&] {
+             input.PressKey(engine::KeyCode::R);
+             test.Step();
+             input.ReleaseKey(engine::KeyCode::R);
+             test.Step();
+         }},
+        {"R tapped within a frame",
+         [&] {
+             input.TapKey(engine::KeyCode::R);
+             test.Step();
+         }},
+        {"the button",
+         [&] {
+             Press(kGear);
+             Release();
+         }},
+        {"R held over physics steps",
+         [&] {
+             input.PressKey(engine::KeyCode::R);
+             test.StepSeconds(0.5f);
+             input.ReleaseKey(engine::KeyCode::R);
+             test.StepSeconds(0.5f);
+         }},
+    };
+    bool expected = false;
+    for (int round = 0; round < 2; ++round)
+        for (const auto& [what, press] : presses) {
+            SCOPED_TRACE(what);
+            press();
+            expected = !expected;
+            test.StepSeconds(0.1f);
+            EXPECT_EQ(truck->reverseGear(), expected);
+            EXPECT_EQ(reverse->activeSelf(), expected);
+            EXPECT_EQ(drive->activeSelf(), !expected);
+        }
+}
+
+// A held key shows on the control it stands for, as a finger on it would.
+TEST_F(DrivingHudTest, AHeldKeyShowsOnItsControl) {
+    const struct {
+        engine::KeyCode key;
+        const char* path;
+        int mode;
+        std::function<bool(const SimpleCarController_Mobile&)> held;
+    } cases[] = {
+        {engine::KeyCode::W, kThrottle, 0, [](const auto& c) { return c.throttle() == 1; }},
+        {engine::KeyCode::S, kBrake, 0, [](const auto& c) { return c.brakeHeld(); }},
+        {engine::KeyCode::Space, kHandbrake, 0, [](const auto& c) { return c.handbrakeHeld(); }},
+        {engine::KeyCode::A, kLeft, 1, [](const auto& c) { return c.steerAxis() < -0.5f; }},
+        {engine::KeyCode::D, kRight, 1, [](const auto& c) { return c.steerAxis() > 0.5f; }},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.path);
+        Load(k.mode);
+        auto* button = HudComponent<engine::Button>(k.path);
+        ASSERT_NE(button, nullptr);
+        input.PressKey(k.key);
+        test.StepSeconds(0.5f);
+        EXPECT_EQ(button->currentSelectionState(), engine::SelectionState::Pressed);
+        EXPECT_TRUE(k.held(*truck));
+        input.ReleaseKey(k.key);
+        test.StepSeconds(0.5f);
+        EXPECT_NE(button->currentSelectionState(), engine::SelectionState::Pressed);
+        EXPECT_FALSE(k.held(*truck));
+        EXPECT_FALSE(UIInputLocker::AnyActive());
+    }
 }
 
 TEST_F(DrivingHudTest, DraggingTheWheelClockwiseSteersRight) {

@@ -5,7 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "cameras/camera_modes_controller.h"
+#include "driving/mobile_car_input.h"
 #include "driving/simple_car_controller_mobile.h"
+#include "driving/steering_wheel_ui.h"
+#include "driving/toggle_gear.h"
 #include "platform/core/log.h"
 #include "platform/data/testing.h"
 #include "platform/physics/box_collider.h"
@@ -17,6 +21,7 @@
 #include "platform/scene/game_object.h"
 #include "platform/scene/time.h"
 #include "platform/scene/world.h"
+#include "platform/ui/button.h"
 #include "tools/town_builder/town_layout.h"
 
 namespace game {
@@ -128,6 +133,27 @@ TEST_F(TownDriveTest, ItsModelIsWiredToTheControllerAndOnTheVehicleLayer) {
     ASSERT_GE(vehicle, 0);
     for (engine::Renderer* r : player->GetComponentsInChildren<engine::Renderer>(true))
         EXPECT_EQ(r->gameObject()->layer(), vehicle) << r->gameObject()->name();
+}
+
+TEST_F(TownDriveTest, TheDrivingInterfaceIsBoundToTheTruckAndOwnsTheReverseKey) {
+    engine::GameObject* hud = test.world().FindByName("DrivingHud");
+    ASSERT_NE(hud, nullptr);
+    auto* rig = hud->GetComponentInChildren<CameraModesController>(true);
+    ASSERT_NE(rig, nullptr);
+    EXPECT_EQ(rig->playerRoot.get(), player->transform());
+    auto* input = hud->GetComponentInChildren<MobileCarInput>(true);
+    ASSERT_NE(input, nullptr);
+    EXPECT_EQ(input->controller.get(), truck);
+    const auto wheels = hud->GetComponentsInChildren<SteeringWheelUI>(true);
+    ASSERT_FALSE(wheels.empty());
+    for (SteeringWheelUI* wheel : wheels)
+        EXPECT_EQ(wheel->controller.get(), truck);
+    EXPECT_EQ(truck->keyReverse, engine::KeyCode::None);
+    bool gear_has_r = false;
+    for (engine::Button* button : hud->GetComponentsInChildren<engine::Button>(true))
+        gear_has_r |= button->shortcutKey == engine::KeyCode::R &&
+                      button->GetComponent<ToggleGear>() != nullptr;
+    EXPECT_TRUE(gear_has_r);
 }
 
 TEST_F(TownDriveTest, FullThrottleDrivesUpTheAvenueWithoutHittingAnything) {

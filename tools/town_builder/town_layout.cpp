@@ -358,10 +358,14 @@ SceneObject TownLayout::OuterTrees() {
 }
 
 Json TownLayout::TruckEntry(const std::string& truck_template) {
+    // The driving interface's gear button is the reverse key (its faces follow its presses), so
+    // the controller's own reverse key is left unset.
     Json entry = Json::object();
     entry["template"] = truck_template;
     entry["id"] = "truck";
     entry["position"] = Vec3Json(TruckStart());
+    entry["overrides"] = Json::array(
+        {{{"component", "SimpleCarController_Mobile"}, {"fields", {{"keyReverse", "None"}}}}});
     return entry;
 }
 
@@ -369,19 +373,13 @@ Json TownLayout::HudEntry() {
     // The driving interface carries the camera rig (so the rig knows the controls it must not
     // take touches from); it starts where the chase view puts it: 3 m up and 7.5 m behind.
     const Vec3 t = TruckStart();
-    auto override_ref = [](const char* path, const char* component, const char* field) {
-        return Json{
-            {"path", path}, {"component", component}, {"fields", {{field, {{"ref", "truck"}}}}}};
-    };
     Json entry = Json::object();
     entry["template"] = "templates/DrivingHud.json";
     entry["id"] = "hud";
     entry["position"] = Vec3Json({t.x, t.y + 3, t.z - 7.5});
     entry["rotation"] = Json::array({6, 0, 0});
-    entry["overrides"] =
-        Json::array({override_ref("Main Camera", "CameraModesController", "playerRoot"),
-                     override_ref("Input", "MobileCarInput", "controller"),
-                     override_ref("Canvas/SteeringWheel/Wheel", "SteeringWheelUI", "controller")});
+    entry["overrides"] = Json::array(
+        {{{"component", "HudTruckBinding"}, {"fields", {{"truck", {{"ref", "truck"}}}}}}});
     return entry;
 }
 
