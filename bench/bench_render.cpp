@@ -2,7 +2,10 @@
 // the whole frame on the offscreen device (Mesa's software renderer when there is no GPU).
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
 #include <cstdlib>
+#include <fstream>
+#include <map>
 #include <memory>
 #include <random>
 #include <string>
@@ -21,6 +24,7 @@
 #include "platform/render/render_environment.h"
 #include "platform/render/render_system.h"
 #include "platform/scene/game_object.h"
+#include "platform/uidraw/ui_renderer.h"
 
 namespace {
 
@@ -192,6 +196,234 @@ void BM_GameTownFrameWithoutDevice(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_GameTownFrameWithoutDevice)->Unit(benchmark::kMillisecond);
+
+// The game's town as the device sees it: the scene loaded on an engine with the device attached
+// and settled, with or without the HUD drawn over it.
+struct TownOnDevice {
+    std::unique_ptr<RenderDevice> device;
+    std::unique_ptr<TestEngine> te;
+    RenderSystem* system = nullptr;
+
+    bool Start(GlContext* context, benchmark::State& state, bool hud) {
+        device = MakeDevice(context, state);
+        if (!device)
+            return false;
+        Log::SetTerminalOutput(false);
+        te = std::make_unique<TestEngine>(
+            TestEngineOptions{.assets_root = {}, .project_file = "project.json"});
+        system = &te->engine().GetService<RenderSystem>();
+        system->SetScreenSize(kWidth, kHeight);
+        system->AttachDevice(device.get());
+        if (hud)
+            UiRenderer::Install(te->engine());
+        if (!te->LoadScene("Town")) {
+            state.SkipWithError("the Town scene did not load");
+            return false;
+        }
+        te->Step(30);
+        return true;
+    }
+    ~TownOnDevice() {
+        if (system)
+            system->AttachDevice(nullptr);
+    }
+};
+
+// Only the render phase of the town frame (its cameras, no HUD) on the device.
+void BM_TownDrawOnDevice(benchmark::State& state) {
+    TownOnDevice town;
+    if (!town.Start(SharedContext(), state, false))
+        return;
+    for (auto _ : state) {
+        town.system->RenderFrame();
+        glFinish();
+    }
+    const RenderStats& stats = town.system->last_frame_stats();
+    state.counters["draw_calls"] = stats.draw_calls;
+    state.counters["triangles"] = stats.triangles;
+    state.counters["renderers"] = static_cast<double>(town.system->renderers().size());
+}
+BENCHMARK(BM_TownDrawOnDevice)->Unit(benchmark::kMillisecond);
+
+// The anchor for BM_TownDrawOnDevice: a bare GL program on the same context drawing the same
+// camera items (each its own draw, one mesh buffer each) with a small lit, fogged shader.
+const char* kAnchorVertex = R"(#version 330 core
+layout(location = 0) in vec3 a_position;
+layout(location = 1) in vec3 a_normal;
+uniform mat4 u_model;
+uniform mat4 u_view_proj;
+out vec3 v_world;
+out vec3 v_normal;
+void main() {
+    vec4 world = u_model * vec4(a_position, 1.0);
+    v_world = world.xyz;
+    v_normal = mat3(u_model) * a_normal;
+    gl_Position = u_view_proj * world;
+}
+)";
+const char* kAnchorFragment = R"(#version 330 core
+in vec3 v_world;
+in vec3 v_normal;
+uniform vec4 u_color;
+uniform vec3 u_light_dir;
+uniform vec3 u_camera;
+out vec4 o_color;
+void main() {
+    vec3 n = normalize(v_normal);
+    vec3 ambient = mix(vec3(0.34, 0.32, 0.28), vec3(0.5, 0.55, 0.62), n.y * 0.5 + 0.5);
+    vec3 c = u_color.rgb * (ambient + max(dot(n, -u_light_dir), 0.0));
+    float keep = clamp((460.0 - length(v_world - u_camera)) / 370.0, 0.0, 1.0);
+    o_color = vec4(mix(vec3(0.78, 0.85, 0.92), c, keep), u_color.a);
+}
+)";
+
+GLuint AnchorShader(GLenum kind, const char* source) {
+    GLuint shader = glCreateShader(kind);
+    glShaderSource(shader, 1, &source, nullptr);
+    glCompileShader(shader);
+    return shader;
+}
+
+void BM_TownDrawAnchor(benchmark::State& state) {
+    TownOnDevice town;
+    if (!town.Start(SharedContext(), state, false))
+        return;
+    Camera* cam = town.system->main_camera();
+    if (!cam) {
+        state.SkipWithError("the Town scene has no main camera");
+        return;
+    }
+    CameraFrame frame;
+    DrawCollector geometry;
+    town.system->BuildCameraFrame(*cam, &frame, &geometry);
+    std::vector<DrawItem> items = frame.opaque;
+    for (const DrawItem& item : frame.transparent)
+        if (item.mesh)
+            items.push_back(item);
+
+    const GLuint program = glCreateProgram();
+    const GLuint vs = AnchorShader(GL_VERTEX_SHADER, kAnchorVertex),
+                 fs = AnchorShader(GL_FRAGMENT_SHADER, kAnchorFragment);
+    glAttachShader(program, vs);
+    glAttachShader(program, fs);
+    glLinkProgram(program);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    const GLint u_model = glGetUniformLocation(program, "u_model"),
+                u_view_proj = glGetUniformLocation(program, "u_view_proj"),
+                u_color = glGetUniformLocation(program, "u_color"),
+                u_light_dir = glGetUniformLocation(program, "u_light_dir"),
+                u_camera = glGetUniformLocation(program, "u_camera");
+
+    struct Buffers {
+        GLuint vao = 0, vbo = 0, ibo = 0;
+        GLsizei count = 0;
+    };
+    std::map<std::pair<const Mesh*, int>, Buffers> meshes;
+    for (const DrawItem& item : items) {
+        if (!item.mesh)
+            continue;
+        Buffers& b = meshes[{item.mesh, item.submesh}];
+        if (b.vao)
+            continue;
+        std::vector<float> vertices;
+        const Mesh& m = *item.mesh;
+        for (size_t i = 0; i < m.vertexCount(); ++i) {
+            const Vector3 p = m.vertices()[i];
+            const Vector3 n = i < m.normals().size() ? m.normals()[i] : Vector3(0, 1, 0);
+            vertices.insert(vertices.end(), {p.x, p.y, p.z, n.x, n.y, n.z});
+        }
+        const std::vector<uint32_t>& indices = m.GetTriangles(item.submesh);
+        b.count = static_cast<GLsizei>(indices.size());
+        glGenVertexArrays(1, &b.vao);
+        glBindVertexArray(b.vao);
+        glGenBuffers(1, &b.vbo);
+        glBindBuffer(GL_ARRAY_BUFFER, b.vbo);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(float)),
+                     vertices.data(), GL_STATIC_DRAW);
+        glGenBuffers(1, &b.ibo);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, b.ibo);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                     static_cast<GLsizeiptr>(indices.size() * sizeof(uint32_t)), indices.data(),
+                     GL_STATIC_DRAW);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 24, nullptr);
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 24, reinterpret_cast<void*>(12));
+    }
+    glBindVertexArray(0);
+
+    const Matrix4 view_proj = frame.projection * frame.view;
+    const Vector3 light = math::Normalize(frame.light.direction);
+    int draws = 0, triangles = 0;
+    for (auto _ : state) {
+        draws = triangles = 0;
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glViewport(0, 0, kWidth, kHeight);
+        glClearColor(0.34f, 0.55f, 0.86f, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glEnable(GL_DEPTH_TEST);
+        glEnable(GL_CULL_FACE);
+        glFrontFace(GL_CW);
+        glUseProgram(program);
+        glUniformMatrix4fv(u_view_proj, 1, GL_FALSE, &view_proj[0][0]);
+        glUniform3f(u_light_dir, light.x, light.y, light.z);
+        glUniform3f(u_camera, frame.position.x, frame.position.y, frame.position.z);
+        for (const DrawItem& item : items) {
+            const auto found = meshes.find({item.mesh, item.submesh});
+            if (found == meshes.end())
+                continue;
+            const Color c = item.material->color();
+            glUniform4f(u_color, c.r, c.g, c.b, c.a);
+            glUniformMatrix4fv(u_model, 1, GL_FALSE, &item.model[0][0]);
+            glBindVertexArray(found->second.vao);
+            glDrawElements(GL_TRIANGLES, found->second.count, GL_UNSIGNED_INT, nullptr);
+            ++draws;
+            triangles += found->second.count / 3;
+        }
+        glBindVertexArray(0);
+        glFinish();
+    }
+    state.counters["draw_calls"] = draws;
+    state.counters["triangles"] = triangles;
+    for (auto& [key, b] : meshes) {
+        glDeleteVertexArrays(1, &b.vao);
+        glDeleteBuffers(1, &b.vbo);
+        glDeleteBuffers(1, &b.ibo);
+    }
+    glDeleteProgram(program);
+}
+BENCHMARK(BM_TownDrawAnchor)->Unit(benchmark::kMillisecond);
+
+// Resident memory in MB, from /proc.
+double ResidentMegabytes() {
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1 << 20);
+}
+
+// Headless town frames as the game runs them (each frame swapped, none waited for): resident
+// memory after 300 and after 3000 must stay level.
+void BM_HeadlessTownMemory(benchmark::State& state) {
+    GlContext* context = SharedContext();
+    TownOnDevice town;
+    if (!town.Start(context, state, true))
+        return;
+    double after_300 = 0, after_3000 = 0;
+    for (auto _ : state) {
+        for (int frame = 1; frame <= 3000; ++frame) {
+            town.te->Step();
+            context->SwapBuffers();
+            if (frame == 300)
+                after_300 = ResidentMegabytes();
+        }
+        after_3000 = ResidentMegabytes();
+    }
+    state.counters["rss_300_MB"] = after_300;
+    state.counters["rss_3000_MB"] = after_3000;
+}
+BENCHMARK(BM_HeadlessTownMemory)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
 }  // namespace
 

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <string>
+#include <tuple>
 #include <unordered_map>
 
 #include "platform/core/log.h"
@@ -15,58 +17,80 @@ namespace engine {
 
 namespace {
 
-const char* kMeshVertex = R"(#version 330 core
+// The mesh shader's sources, compiled once per combination of MeshFeature: a draw passes on and
+// samples only what its material uses.
+const char* kMeshVertex = R"(
 layout(location = 0) in vec3 a_position;
 layout(location = 1) in vec3 a_normal;
 layout(location = 2) in vec2 a_uv;
 layout(location = 3) in vec4 a_color;
 uniform mat4 u_model;
 uniform mat4 u_view_proj;
-uniform mat3 u_normal_matrix;
-uniform vec4 u_st;
 out vec3 v_world;
+#ifdef LIT
+uniform mat3 u_normal_matrix;
 out vec3 v_normal;
+#endif
+#ifdef TEXTURED
+uniform vec4 u_st;
 out vec2 v_uv;
+#endif
+#ifdef VERTEX_COLORS
 out vec4 v_color;
+#endif
 void main() {
     vec4 world = u_model * vec4(a_position, 1.0);
     v_world = world.xyz;
+#ifdef LIT
     v_normal = u_normal_matrix * a_normal;
+#endif
+#ifdef TEXTURED
     v_uv = a_uv * u_st.xy + u_st.zw;
+#endif
+#ifdef VERTEX_COLORS
     v_color = a_color;
+#endif
     gl_Position = u_view_proj * world;
 }
 )";
 
-const char* kMeshFragment = R"(#version 330 core
+const char* kMeshFragment = R"(
 in vec3 v_world;
-in vec3 v_normal;
-in vec2 v_uv;
-in vec4 v_color;
-uniform sampler2D u_texture;
 uniform vec4 u_color;
-uniform int u_lit;
-uniform int u_vertex_colors;
+uniform vec3 u_camera;
+uniform vec3 u_fog;  // start, end, on
+uniform vec3 u_fog_color;
+#ifdef LIT
+in vec3 v_normal;
 uniform vec3 u_light_dir;
 uniform vec3 u_light_color;
 uniform vec3 u_ambient_sky;
 uniform vec3 u_ambient_ground;
-uniform vec3 u_camera;
-uniform vec3 u_fog;  // start, end, on
-uniform vec3 u_fog_color;
+#endif
+#ifdef TEXTURED
+in vec2 v_uv;
+uniform sampler2D u_texture;
+#endif
+#ifdef VERTEX_COLORS
+in vec4 v_color;
+#endif
 out vec4 o_color;
 void main() {
-    vec4 c = texture(u_texture, v_uv) * u_color;
-    if (u_vertex_colors != 0)
-        c *= v_color;
-    if (u_lit != 0) {
-        vec3 n = normalize(v_normal);
-        if (!gl_FrontFacing)
-            n = -n;
-        vec3 ambient = mix(u_ambient_ground, u_ambient_sky, n.y * 0.5 + 0.5);
-        float diffuse = max(dot(n, -u_light_dir), 0.0);
-        c.rgb *= ambient + u_light_color * diffuse;
-    }
+    vec4 c = u_color;
+#ifdef TEXTURED
+    c = texture(u_texture, v_uv) * c;
+#endif
+#ifdef VERTEX_COLORS
+    c *= v_color;
+#endif
+#ifdef LIT
+    vec3 n = normalize(v_normal);
+    if (!gl_FrontFacing)
+        n = -n;
+    vec3 ambient = mix(u_ambient_ground, u_ambient_sky, n.y * 0.5 + 0.5);
+    float diffuse = max(dot(n, -u_light_dir), 0.0);
+    c.rgb *= ambient + u_light_color * diffuse;
+#endif
     if (u_fog.z > 0.5) {
         float d = length(v_world - u_camera);
         float keep = clamp((u_fog.y - d) / max(u_fog.y - u_fog.x, 1e-4), 0.0, 1.0);
@@ -75,6 +99,20 @@ void main() {
     o_color = c;
 }
 )";
+
+enum MeshFeature : int { kTextured = 1, kVertexColors = 2, kLit = 4 };
+constexpr int kMeshVariants = 8;
+
+std::string MeshSource(const char* body, int features) {
+    std::string source = "#version 330 core\n";
+    if (features & kTextured)
+        source += "#define TEXTURED\n";
+    if (features & kVertexColors)
+        source += "#define VERTEX_COLORS\n";
+    if (features & kLit)
+        source += "#define LIT\n";
+    return source + body;
+}
 
 const char* kFullscreenVertex = R"(#version 330 core
 out vec2 v_uv;
@@ -182,10 +220,30 @@ GLuint Link(const char* vertex, const char* fragment, std::string* error) {
     return program;
 }
 
+// The per-camera values every mesh program draws with.
+struct CameraUniforms {
+    Matrix4 view_proj{1};
+    Vector3 light_dir{0, -1, 0};
+    Vector3 light_color{0};
+    Vector3 ambient_sky{0};
+    Vector3 ambient_ground{0};
+    Vector3 camera{0};
+    Vector3 fog{0};  // start, end, on
+    Vector3 fog_color{0};
+};
+
+// One variant of the mesh shader, with the values last given to its per-draw uniforms so that
+// a repeat is not sent again.
 struct MeshProgram {
     GLuint id = 0;
-    GLint model, view_proj, normal_matrix, st, texture, color, lit, vertex_colors, light_dir,
-        light_color, ambient_sky, ambient_ground, camera, fog, fog_color;
+    bool failed = false;
+    GLint model = -1, view_proj = -1, normal_matrix = -1, st = -1, texture = -1, color = -1,
+          light_dir = -1, light_color = -1, ambient_sky = -1, ambient_ground = -1, camera = -1,
+          fog = -1, fog_color = -1;
+    uint64_t camera_serial = 0;  // the CameraUniforms it holds
+    Vector4 last_color{-1};
+    Vector4 last_st{-1};
+
     void Find() {
         model = glGetUniformLocation(id, "u_model");
         view_proj = glGetUniformLocation(id, "u_view_proj");
@@ -193,8 +251,6 @@ struct MeshProgram {
         st = glGetUniformLocation(id, "u_st");
         texture = glGetUniformLocation(id, "u_texture");
         color = glGetUniformLocation(id, "u_color");
-        lit = glGetUniformLocation(id, "u_lit");
-        vertex_colors = glGetUniformLocation(id, "u_vertex_colors");
         light_dir = glGetUniformLocation(id, "u_light_dir");
         light_color = glGetUniformLocation(id, "u_light_color");
         ambient_sky = glGetUniformLocation(id, "u_ambient_sky");
@@ -203,11 +259,51 @@ struct MeshProgram {
         fog = glGetUniformLocation(id, "u_fog");
         fog_color = glGetUniformLocation(id, "u_fog_color");
     }
+    void Apply(const CameraUniforms& u, uint64_t serial) {
+        if (camera_serial == serial)
+            return;
+        camera_serial = serial;
+        glUniformMatrix4fv(view_proj, 1, GL_FALSE, &u.view_proj[0][0]);
+        glUniform1i(texture, 0);
+        glUniform3fv(light_dir, 1, &u.light_dir[0]);
+        glUniform3fv(light_color, 1, &u.light_color[0]);
+        glUniform3fv(ambient_sky, 1, &u.ambient_sky[0]);
+        glUniform3fv(ambient_ground, 1, &u.ambient_ground[0]);
+        glUniform3fv(camera, 1, &u.camera[0]);
+        glUniform3fv(fog, 1, &u.fog[0]);
+        glUniform3fv(fog_color, 1, &u.fog_color[0]);
+    }
+    void SetColor(Color c) {
+        const Vector4 v(c.r, c.g, c.b, c.a);
+        if (v == last_color)
+            return;
+        last_color = v;
+        glUniform4fv(color, 1, &v[0]);
+    }
+    void SetST(const Vector4& v) {
+        if (v == last_st)
+            return;
+        last_st = v;
+        glUniform4fv(st, 1, &v[0]);
+    }
 };
 
-void Uniform(GLint at, Color c) {
-    glUniform4f(at, c.r, c.g, c.b, c.a);
+// The inverse transpose of a model matrix's 3 x 3 part, which carries normals. For a rotation
+// times a scale (any transform without skew) that is each column over its squared length; only
+// a skewed one is inverted.
+glm::mat3 NormalMatrix(const Matrix4& model) {
+    const glm::mat3 m(model);
+    const float l0 = glm::dot(m[0], m[0]), l1 = glm::dot(m[1], m[1]), l2 = glm::dot(m[2], m[2]);
+    const float tolerance = 1e-5f;
+    const bool orthogonal = l0 > 0 && l1 > 0 && l2 > 0 &&
+                            glm::dot(m[0], m[1]) * glm::dot(m[0], m[1]) <= tolerance * l0 * l1 &&
+                            glm::dot(m[0], m[2]) * glm::dot(m[0], m[2]) <= tolerance * l0 * l2 &&
+                            glm::dot(m[1], m[2]) * glm::dot(m[1], m[2]) <= tolerance * l1 * l2;
+    if (orthogonal)
+        return glm::mat3(m[0] / l0, m[1] / l1, m[2] / l2);
+    return glm::transpose(glm::inverse(m));
 }
+
 void Uniform3(GLint at, Color c) {
     glUniform3f(at, c.r, c.g, c.b);
 }
@@ -285,7 +381,10 @@ struct RenderDevice::Impl {
         GLuint fbo = 0, color = 0, depth = 0;
     };
 
-    MeshProgram mesh;
+    MeshProgram mesh[kMeshVariants];
+    CameraUniforms camera_uniforms;
+    uint64_t camera_serial = 0;
+    GLuint used_program = 0;  // the mesh variant in use while a camera draws
     GLuint blit = 0, sky = 0, overlay = 0;
     GLint blit_texture = -1, sky_inverse = -1, sky_sky = -1, sky_horizon = -1, sky_ground = -1;
     GLint overlay_screen = -1, overlay_texture = -1;
@@ -301,8 +400,13 @@ struct RenderDevice::Impl {
     RenderSystem* system = nullptr;
     Stats stats;
     bool warned_invalid_mesh = false;
+    // The ends of the last two frames submitted. Software drivers queue frames without limit
+    // where no swap throttles them (offscreen), holding each queued frame's memory.
+    GLsync frame_ends[2] = {nullptr, nullptr};
 
     ~Impl() {
+        for (GLsync fence : frame_ends)
+            glDeleteSync(fence);
         for (auto& [id, m] : meshes)
             FreeMesh(m);
         for (auto& [id, t] : textures)
@@ -314,7 +418,9 @@ struct RenderDevice::Impl {
         GLuint buffers[] = {dynamic_vbo, dynamic_ibo, overlay_vbo, overlay_ibo};
         glDeleteBuffers(4, buffers);
         glDeleteSamplers(1, &blit_sampler);
-        for (GLuint p : {mesh.id, blit, sky, overlay})
+        for (const MeshProgram& p : mesh)
+            glDeleteProgram(p.id);
+        for (GLuint p : {blit, sky, overlay})
             glDeleteProgram(p);
     }
 
@@ -329,14 +435,44 @@ struct RenderDevice::Impl {
         glDeleteRenderbuffers(1, &t.depth);
     }
 
+    // The variant for a set of MeshFeature bits, linked on first use; none when it fails.
+    MeshProgram* MeshVariant(int features, std::string* error = nullptr) {
+        MeshProgram& p = mesh[features];
+        if (!p.id && !p.failed) {
+            std::string local;
+            p.id = Link(MeshSource(kMeshVertex, features).c_str(),
+                        MeshSource(kMeshFragment, features).c_str(), error ? error : &local);
+            p.failed = !p.id;
+            if (p.failed && !error)
+                Log::Error("[Render] Mesh shader variant " + std::to_string(features) + ": " +
+                           local);
+            if (p.id)
+                p.Find();
+        }
+        return p.id ? &p : nullptr;
+    }
+
+    // Makes a variant current with this camera's values.
+    MeshProgram* UseMesh(int features) {
+        MeshProgram* p = MeshVariant(features);
+        if (!p)
+            return nullptr;
+        if (used_program != p->id) {
+            glUseProgram(p->id);
+            used_program = p->id;
+        }
+        p->Apply(camera_uniforms, camera_serial);
+        return p;
+    }
+
     bool Init(std::string* error) {
-        mesh.id = Link(kMeshVertex, kMeshFragment, error);
-        blit = mesh.id ? Link(kFullscreenVertex, kBlitFragment, error) : 0;
+        // The variant with every feature stands for the others' sources.
+        const bool mesh_ok = MeshVariant(kTextured | kVertexColors | kLit, error) != nullptr;
+        blit = mesh_ok ? Link(kFullscreenVertex, kBlitFragment, error) : 0;
         sky = blit ? Link(kFullscreenVertex, kSkyFragment, error) : 0;
         overlay = sky ? Link(kOverlayVertex, kOverlayFragment, error) : 0;
         if (!overlay)
             return false;
-        mesh.Find();
         blit_texture = glGetUniformLocation(blit, "u_texture");
         sky_inverse = glGetUniformLocation(sky, "u_inverse_view_proj");
         sky_sky = glGetUniformLocation(sky, "u_sky");
@@ -378,6 +514,16 @@ struct RenderDevice::Impl {
         glSamplerParameteri(blit_sampler, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         glSamplerParameteri(blit_sampler, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
         return glGetError() == GL_NO_ERROR;
+    }
+
+    // Keeps at most one earlier frame in flight: waits until the one before the last is drawn.
+    void Throttle() {
+        if (GLsync oldest = frame_ends[0]) {
+            glClientWaitSync(oldest, GL_SYNC_FLUSH_COMMANDS_BIT, 1'000'000'000);
+            glDeleteSync(oldest);
+        }
+        frame_ends[0] = frame_ends[1];
+        frame_ends[1] = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
     }
 
     void Sweep() {
@@ -559,10 +705,9 @@ struct RenderDevice::Impl {
 
     // ---- drawing ----
 
-    void DrawItems(const std::vector<DrawItem>& items, const CameraFrame& frame, bool blended) {
+    void DrawItems(const std::vector<DrawItem>& items, bool blended) {
         if (items.empty())
             return;
-        glUseProgram(mesh.id);
         if (blended) {
             glEnable(GL_BLEND);
             glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE,
@@ -572,24 +717,13 @@ struct RenderDevice::Impl {
             glDisable(GL_BLEND);
             glDepthMask(GL_TRUE);
         }
+        glActiveTexture(GL_TEXTURE0);
+        // What is bound, so that a repeat is not set again.
+        int culling = -1;
+        GLuint vao = 0;
         for (const DrawItem& item : items) {
-            const Material& m = *item.material;
-            const Shader& s = *m.shader();
-            if (s.two_sided())
-                glDisable(GL_CULL_FACE);
-            else
-                glEnable(GL_CULL_FACE);
-            glActiveTexture(GL_TEXTURE0);
-            const GLuint tex = Sampled(m.ResolveTexture(item.block));
-            glBindTexture(GL_TEXTURE_2D, tex);
-            Uniform(mesh.color, m.ResolveColor(item.block));
-            const Vector4 st = m.ResolveTextureST(item.block);
-            glUniform4f(mesh.st, st.x, st.y, st.z, st.w);
-            glUniform1i(mesh.lit, s.lit() ? 1 : 0);
-            glUniform1i(mesh.vertex_colors, s.vertex_colors() || !item.mesh ? 1 : 0);
-            glUniformMatrix4fv(mesh.model, 1, GL_FALSE, &item.model[0][0]);
-            const glm::mat3 normal = glm::transpose(glm::inverse(glm::mat3(item.model)));
-            glUniformMatrix3fv(mesh.normal_matrix, 1, GL_FALSE, &normal[0][0]);
+            GLuint item_vao = dynamic_vao;
+            uint32_t first = item.first_index, count = item.index_count;
             if (item.mesh) {
                 GpuMesh* g = MeshFor(*item.mesh);
                 if (!g->valid) {
@@ -601,21 +735,44 @@ struct RenderDevice::Impl {
                 }
                 if (static_cast<size_t>(item.submesh) >= g->submeshes.size())
                     continue;
-                const auto [first, count] = g->submeshes[static_cast<size_t>(item.submesh)];
-                glBindVertexArray(g->vao);
-                glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(count), GL_UNSIGNED_INT,
-                               reinterpret_cast<void*>(static_cast<uintptr_t>(first) * 4));
-                stats.triangles += static_cast<int>(count / 3);
-            } else {
-                glBindVertexArray(dynamic_vao);
-                glDrawElements(
-                    GL_TRIANGLES, static_cast<GLsizei>(item.index_count), GL_UNSIGNED_INT,
-                    reinterpret_cast<void*>(static_cast<uintptr_t>(item.first_index) * 4));
-                stats.triangles += static_cast<int>(item.index_count / 3);
+                std::tie(first, count) = g->submeshes[static_cast<size_t>(item.submesh)];
+                item_vao = g->vao;
             }
+            const Material& m = *item.material;
+            const Shader& s = *m.shader();
+            Texture* texture = m.ResolveTexture(item.block);
+            const int features = (texture ? kTextured : 0) |
+                                 (s.vertex_colors() || !item.mesh ? kVertexColors : 0) |
+                                 (s.lit() ? kLit : 0);
+            MeshProgram* p = UseMesh(features);
+            if (!p)
+                continue;
+            if (culling != (s.two_sided() ? 0 : 1)) {
+                culling = s.two_sided() ? 0 : 1;
+                if (culling)
+                    glEnable(GL_CULL_FACE);
+                else
+                    glDisable(GL_CULL_FACE);
+            }
+            if (texture) {
+                glBindTexture(GL_TEXTURE_2D, Sampled(texture));
+                p->SetST(m.ResolveTextureST(item.block));
+            }
+            p->SetColor(m.ResolveColor(item.block));
+            glUniformMatrix4fv(p->model, 1, GL_FALSE, &item.model[0][0]);
+            if (features & kLit) {
+                const glm::mat3 normal = NormalMatrix(item.model);
+                glUniformMatrix3fv(p->normal_matrix, 1, GL_FALSE, &normal[0][0]);
+            }
+            if (vao != item_vao) {
+                glBindVertexArray(item_vao);
+                vao = item_vao;
+            }
+            glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(count), GL_UNSIGNED_INT,
+                           reinterpret_cast<void*>(static_cast<uintptr_t>(first) * 4));
+            stats.triangles += static_cast<int>(count / 3);
             ++stats.draw_calls;
         }
-        (void)frame;
     }
 
     void DrawSky(const CameraFrame& frame) {
@@ -646,18 +803,15 @@ struct RenderDevice::Impl {
             indices.push_back(static_cast<uint32_t>(vertices.size()));
             vertices.push_back({l.to, Vector3(0, 1, 0), Vector2(0), c});
         }
-        glUseProgram(mesh.id);
+        MeshProgram* p = UseMesh(kVertexColors);
+        if (!p)
+            return;
         const Matrix4 identity(1);
-        const glm::mat3 normal(1);
-        glUniformMatrix4fv(mesh.model, 1, GL_FALSE, &identity[0][0]);
-        glUniformMatrix3fv(mesh.normal_matrix, 1, GL_FALSE, &normal[0][0]);
-        Uniform(mesh.color, Color::white());
-        glUniform4f(mesh.st, 1, 1, 0, 0);
-        glUniform1i(mesh.lit, 0);
-        glUniform1i(mesh.vertex_colors, 1);
-        glUniform3f(mesh.fog, 0, 0, 0);
-        glActiveTexture(GL_TEXTURE0);
-        glBindTexture(GL_TEXTURE_2D, TextureFor(*Texture2D::whiteTexture()));
+        glUniformMatrix4fv(p->model, 1, GL_FALSE, &identity[0][0]);
+        p->SetColor(Color::white());
+        // Lines show through fog; the variant gets the camera's fog back at its next use.
+        glUniform3f(p->fog, 0, 0, 0);
+        p->camera_serial = 0;
         glBindVertexArray(dynamic_vao);
         glBindBuffer(GL_ARRAY_BUFFER, dynamic_vbo);
         glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(DrawVertex)),
@@ -668,6 +822,27 @@ struct RenderDevice::Impl {
         glDisable(GL_BLEND);
         glDrawElements(GL_LINES, static_cast<GLsizei>(indices.size()), GL_UNSIGNED_INT, nullptr);
         ++stats.draw_calls;
+    }
+
+    void SetCameraUniforms(const CameraFrame& frame) {
+        CameraUniforms& u = camera_uniforms;
+        u.view_proj = frame.projection * frame.view;
+        const LightState& light = frame.light;
+        u.light_dir = math::Normalize(light.direction);
+        const float strength = light.present ? std::max(light.intensity, 0.0f) : 0.0f;
+        u.light_color = Vector3(light.color.r, light.color.g, light.color.b) * strength;
+        const EnvironmentSettings& env = frame.environment;
+        auto rgb = [](Color c) { return Vector3(c.r, c.g, c.b); };
+        u.ambient_sky = rgb(env.ambientSkyColor);
+        u.ambient_ground = rgb(env.ambientGroundColor);
+        u.camera = frame.position;
+        // Top-down map cameras (orthographic) see no fog.
+        u.fog = Vector3(env.fogStartDistance, env.fogEndDistance,
+                        env.fog && !frame.orthographic ? 1.0f : 0.0f);
+        u.fog_color = rgb(env.fogColor);
+        ++camera_serial;
+        // Other passes use their own programs in between.
+        used_program = 0;
     }
 
     void DrawCamera(const CameraFrame& frame) {
@@ -705,24 +880,7 @@ struct RenderDevice::Impl {
         glFrontFace(GL_CW);
         glCullFace(GL_BACK);
 
-        glUseProgram(mesh.id);
-        const Matrix4 view_proj = frame.projection * frame.view;
-        glUniformMatrix4fv(mesh.view_proj, 1, GL_FALSE, &view_proj[0][0]);
-        glUniform1i(mesh.texture, 0);
-        const LightState& light = frame.light;
-        const Vector3 dir = math::Normalize(light.direction);
-        glUniform3f(mesh.light_dir, dir.x, dir.y, dir.z);
-        const float strength = light.present ? std::max(light.intensity, 0.0f) : 0.0f;
-        glUniform3f(mesh.light_color, light.color.r * strength, light.color.g * strength,
-                    light.color.b * strength);
-        const EnvironmentSettings& env = frame.environment;
-        Uniform3(mesh.ambient_sky, env.ambientSkyColor);
-        Uniform3(mesh.ambient_ground, env.ambientGroundColor);
-        glUniform3f(mesh.camera, frame.position.x, frame.position.y, frame.position.z);
-        // Top-down map cameras (orthographic) see no fog.
-        glUniform3f(mesh.fog, env.fogStartDistance, env.fogEndDistance,
-                    env.fog && !frame.orthographic ? 1.0f : 0.0f);
-        Uniform3(mesh.fog_color, env.fogColor);
+        SetCameraUniforms(frame);
 
         if (frame.geometry && !frame.geometry->indices.empty()) {
             glBindVertexArray(dynamic_vao);
@@ -735,9 +893,9 @@ struct RenderDevice::Impl {
                          static_cast<GLsizeiptr>(frame.geometry->indices.size() * sizeof(uint32_t)),
                          frame.geometry->indices.data(), GL_STREAM_DRAW);
         }
-        DrawItems(frame.opaque, frame, false);
+        DrawItems(frame.opaque, false);
         DrawDebugLines(frame);
-        DrawItems(frame.transparent, frame, true);
+        DrawItems(frame.transparent, true);
 
         glBindVertexArray(0);
         glDepthMask(GL_TRUE);
@@ -885,6 +1043,7 @@ void RenderDevice::SetScreen(int width, int height, unsigned framebuffer) {
 
 void RenderDevice::BeginFrame() {
     impl_->stats = Stats{};
+    impl_->Throttle();
     impl_->Sweep();
 }
 

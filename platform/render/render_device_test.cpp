@@ -154,6 +154,20 @@ TEST_F(RenderDeviceTest, TheCullingMaskHidesALayer) {
     EXPECT_TRUE(PixelIs(Pixel(kSize / 2, kSize / 2), {255, 0, 0, 255}));
 }
 
+TEST_F(RenderDeviceTest, WhatTheCameraCannotSeeIsNotSubmitted) {
+    ScreenCamera();
+    Box({0, 0, 5}, Paint(Color::red()));
+    Box({0, 0, -5}, Paint(Color::green()));   // behind the camera
+    Box({-40, 0, 5}, Paint(Color::green()));  // far off to the left
+    te_.Step();
+    EXPECT_TRUE(PixelIs(Pixel(kSize / 2, kSize / 2), {255, 0, 0, 255}));
+    const RenderStats& stats = system().last_frame_stats();
+    EXPECT_EQ(stats.visible, 1);
+    EXPECT_EQ(stats.culled, 2);
+    EXPECT_EQ(stats.draw_calls, 1);
+    EXPECT_EQ(stats.triangles, 12);
+}
+
 TEST_F(RenderDeviceTest, ALineRendererDrawsItsSegment) {
     Camera* cam = ScreenCamera();
     auto* line = GameObject::Create("Route")->AddComponent<LineRenderer>();
