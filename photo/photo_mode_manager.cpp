@@ -350,8 +350,9 @@ engine::Routine PhotoModeManager::CaptureRoutine() {
             return engine::PngWriter::Encode(picture.width, picture.height, 3, picture.rgb.data(),
                                              &error);
         });
+        // Looked at once each frame has been drawn, when the workers have had its time.
         while (job.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
-            co_await engine::NextFrame();
+            co_await engine::WaitForEndOfFrame();
         png = job.get();
         if (png.empty())
             Log::Warning("[PhotoMode] Render capture failed: " + error);
