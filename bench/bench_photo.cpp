@@ -1,0 +1,226 @@
+// Photo mode on the game's town at 1920 x 1080: one capture at superSize 2 from the shutter to
+// the PNG in the gallery folder, run frame by frame as the game runs it (the longest frame
+// shows whether the frames stall while the photo is encoded), and the PNG encoding of that 4K
+// photo alone, ours against libpng at its default settings.
+#include <benchmark/benchmark.h>
+
+#include <png.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include <epoxy/gl.h>
+
+#include "photo/photo_capture.h"
+#include "photo/photo_mode_manager.h"
+#include "platform/core/log.h"
+#include "platform/data/testing.h"
+#include "platform/device/desktop_android_runtime.h"
+#include "platform/input/scripted_input_source.h"
+#include "platform/render/camera.h"
+#include "platform/render/gl_context.h"
+#include "platform/render/png_writer.h"
+#include "platform/render/render_device.h"
+#include "platform/render/render_system.h"
+#include "platform/scene/game_object.h"
+#include "platform/scene/world.h"
+
+namespace {
+
+using namespace engine;
+namespace fs = std::filesystem;
+
+constexpr int kWidth = 1920;
+constexpr int kHeight = 1080;
+
+// The town with the truck, a photo rig aimed at it and a manager wired to it, drawn on the
+// offscreen device; the gallery in a temporary folder.
+class PhotoTown {
+  public:
+    explicit PhotoTown(benchmark::State& state) {
+        std::string error;
+        GlContext* context = GlContext::SharedOffscreen(kWidth, kHeight, &error);
+        if (context)
+            device_ = RenderDevice::Create(&error);
+        if (!device_) {
+            state.SkipWithError(("no OpenGL device: " + error).c_str());
+            return;
+        }
+        Log::SetTerminalOutput(false);
+        te_ = std::make_unique<TestEngine>(
+            TestEngineOptions{.assets_root = {}, .project_file = "project.json"});
+        ScriptedInputSource::Install(te_->engine()).SetScreen(kWidth, kHeight, 96);
+        system().SetScreenSize(kWidth, kHeight);
+        system().AttachDevice(device_.get());
+        if (!te_->LoadScene("Town")) {
+            state.SkipWithError("the Town scene did not load");
+            return;
+        }
+        std::string pattern = (fs::temp_directory_path() / "truckgame_bench.XXXXXX").string();
+        gallery_ = ::mkdtemp(pattern.data());
+        te_->engine().GetService<DesktopAndroidRuntime>().media_store().set_pictures_folder(
+            gallery_);
+
+        GameObject* rigObject = te_->world().CreateObject("PhotoCamera");
+        rigObject->SetActive(false);
+        rigObject->AddComponent<Camera>()->depth = 10;
+        rig_ = rigObject->AddComponent<game::OrbitPhotoCamera>();
+        manager_ = te_->world().CreateObject("PhotoMode")->AddComponent<game::PhotoModeManager>();
+        manager_->photoCam = rig_;
+        GameObject* truck = te_->world().FindByName("Truck");
+        manager_->playerTruck = truck ? truck->transform() : nullptr;
+        manager_->superSize = 2;
+        te_->Step(30);
+        manager_->EnterPhotoMode();
+        te_->Step(30);
+        glFinish();  // the driver works through what those frames queued
+        ok_ = true;
+    }
+    ~PhotoTown() {
+        te_.reset();
+        if (device_)
+            device_.reset();
+        if (!gallery_.empty())
+            fs::remove_all(gallery_);
+    }
+    bool ok() const { return ok_; }
+    RenderSystem& system() { return te_->engine().GetService<RenderSystem>(); }
+    TestEngine& test() { return *te_; }
+    game::PhotoModeManager& manager() { return *manager_; }
+    game::OrbitPhotoCamera& rig() { return *rig_; }
+    const fs::path& gallery() const { return gallery_; }
+
+  private:
+    std::unique_ptr<RenderDevice> device_;
+    std::unique_ptr<TestEngine> te_;
+    fs::path gallery_;
+    game::OrbitPhotoCamera* rig_ = nullptr;
+    game::PhotoModeManager* manager_ = nullptr;
+    bool ok_ = false;
+};
+
+size_t PngsIn(const fs::path& folder) {
+    size_t n = 0;
+    for (const auto& e : fs::recursive_directory_iterator(folder))
+        n += e.is_regular_file() && e.path().extension() == ".png";
+    return n;
+}
+
+// Shutter to PNG in the gallery, frame by frame: the frame that draws the 4K photo, and the
+// longest of the later ones, which run while the photo is encoded and saved. The first shot of
+// the process (the driver's one-time costs) is taken before the timing.
+void BM_PhotoCaptureSuperSize2(benchmark::State& state) {
+    PhotoTown town(state);
+    if (!town.ok())
+        return;
+    using Clock = std::chrono::steady_clock;
+    double frames = 0;
+    auto shoot = [&](double* first, double* later) {
+        town.manager().OnShot();
+        for (int frame = 0; town.manager().capturing(); ++frame, ++frames) {
+            const auto start = Clock::now();
+            town.test().Step();
+            glFinish();
+            const double ms =
+                std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+            if (frame == 0)
+                *first += ms;
+            else
+                *later = std::max(*later, ms);
+        }
+    };
+    double first = 0, later = 0;
+    shoot(&first, &later);
+    first = later = frames = 0;
+    for (auto _ : state) {
+        const size_t before = PngsIn(town.gallery());
+        shoot(&first, &later);
+        if (PngsIn(town.gallery()) != before + 1) {
+            state.SkipWithError("no photo arrived in the gallery");
+            break;
+        }
+    }
+    state.counters["photo_frame_ms"] = first / static_cast<double>(state.iterations());
+    state.counters["later_frames_max_ms"] = later;
+    state.counters["frames"] = frames / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_PhotoCaptureSuperSize2)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+
+// One ordinary frame of the same town in photo mode, for comparison.
+void BM_PhotoModeFrame(benchmark::State& state) {
+    PhotoTown town(state);
+    if (!town.ok())
+        return;
+    town.test().Step(10);
+    for (auto _ : state) {
+        town.test().Step();
+        glFinish();
+    }
+}
+BENCHMARK(BM_PhotoModeFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+
+// The town's 3840 x 2160 photo, taken once.
+const game::PhotoPicture& TownPicture(benchmark::State& state) {
+    static game::PhotoPicture picture;
+    if (picture.empty()) {
+        PhotoTown town(state);
+        if (town.ok() && town.rig().cam)
+            picture = game::PhotoCapture::FromCamera(*town.rig().cam, kWidth, kHeight, 2);
+    }
+    if (picture.empty())
+        state.SkipWithError("no picture of the town");
+    return picture;
+}
+
+// Our encoder; the argument is the number of worker threads (0: one per core, up to 8).
+void BM_PngEncodeOurs(benchmark::State& state) {
+    const game::PhotoPicture& p = TownPicture(state);
+    if (p.empty())
+        return;
+    size_t bytes = 0;
+    for (auto _ : state) {
+        std::string error;
+        const std::vector<uint8_t> png = PngWriter::Encode(
+            p.width, p.height, 3, p.rgb.data(), &error, static_cast<int>(state.range(0)));
+        bytes = png.size();
+        benchmark::DoNotOptimize(png.data());
+    }
+    state.counters["png_MB"] = static_cast<double>(bytes) / 1e6;
+}
+BENCHMARK(BM_PngEncodeOurs)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// libpng's simplified writer at its defaults (compression level 6, adaptive filters).
+void BM_PngEncodeLibpngDefault(benchmark::State& state) {
+    const game::PhotoPicture& p = TownPicture(state);
+    if (p.empty())
+        return;
+    size_t bytes = 0;
+    for (auto _ : state) {
+        png_image image;
+        std::memset(&image, 0, sizeof image);
+        image.version = PNG_IMAGE_VERSION;
+        image.width = static_cast<png_uint_32>(p.width);
+        image.height = static_cast<png_uint_32>(p.height);
+        image.format = PNG_FORMAT_RGB;
+        const auto stride = static_cast<png_int_32>(p.width * 3);
+        // One pass into a buffer of the largest size the picture can take.
+        std::vector<uint8_t> out(PNG_IMAGE_PNG_SIZE_MAX(image));
+        png_alloc_size_t size = out.size();
+        if (!png_image_write_to_memory(&image, out.data(), &size, 0, p.rgb.data(), -stride,
+                                       nullptr)) {
+            state.SkipWithError("libpng failed");
+            break;
+        }
+        bytes = size;
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.counters["png_MB"] = static_cast<double>(bytes) / 1e6;
+}
+BENCHMARK(BM_PngEncodeLibpngDefault)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
