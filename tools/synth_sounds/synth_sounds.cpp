@@ -1,7 +1,8 @@
 // Synthesises the game's sound effects as 16-bit mono WAV files. The output is the same on every
 // run: the noise comes from a fixed-seed generator of our own and nothing reads the clock.
 //
-//   synth_sounds <folder>     writes engine_idle/low/high.wav, air_brake.wav, collision.wav
+//   synth_sounds <folder>     writes engine_idle/low/high.wav, air_brake.wav, collision.wav,
+//                             shutter.wav
 
 #include <algorithm>
 #include <cmath>
@@ -158,6 +159,34 @@ Buffer Collision() {
     return out;
 }
 
+// A camera shutter: two sharp mechanical clicks (the shutter opening, then closing), each a
+// bright noise snap with a short metallic ring.
+Buffer Shutter() {
+    const size_t frames = static_cast<size_t>(kRate * 0.2);
+    Noise noise(0x5A77E12ULL);
+    Buffer out(frames, 0.0);
+    const double hp = LowPassCoefficient(2500.0);
+    double low = 0;
+    const double clicks[][2] = {{0.0, 1.0}, {0.085, 0.75}};
+    for (size_t i = 0; i < frames; ++i) {
+        const double t = static_cast<double>(i) / kRate;
+        const double x = noise.Next();
+        low += hp * (x - low);
+        const double bright = x - low;  // above 2.5 kHz
+        for (const auto& c : clicks) {
+            const double u = t - c[0];
+            if (u < 0)
+                continue;
+            const double snap = bright * std::exp(-u / 0.004);
+            const double ring = 0.4 * std::sin(2.0 * kPi * 3100.0 * u) * std::exp(-u / 0.012);
+            out[i] += c[1] * std::min(1.0, u / 0.0005) * (snap + ring);
+        }
+        out[i] *= std::max(0.0, std::min(1.0, (0.2 - t) / 0.01));  // ends at zero
+    }
+    Normalise(out, 0.8);
+    return out;
+}
+
 bool Write(const std::filesystem::path& folder, const char* name, const Buffer& samples) {
     const std::vector<float> f(samples.begin(), samples.end());
     const std::string bytes = engine::EncodeWavPcm16(f.data(), f.size(), 1, kRate);
@@ -191,5 +220,6 @@ int main(int argc, char** argv) {
     ok = Write(folder, "engine_high.wav", EngineLoop(high)) && ok;
     ok = Write(folder, "air_brake.wav", AirBrake()) && ok;
     ok = Write(folder, "collision.wav", Collision()) && ok;
+    ok = Write(folder, "shutter.wav", Shutter()) && ok;
     return ok ? 0 : 1;
 }
