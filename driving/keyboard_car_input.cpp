@@ -29,17 +29,17 @@ void KeyboardCarInput::Update() {
         return;
     const float dt = engine::Time::deltaTime();
 
-    float steerTarget = 0;
+    float steer_target = 0;
     if (Input::GetKey(keyLeft))
-        steerTarget -= 1;
+        steer_target -= 1;
     if (Input::GetKey(keyRight))
-        steerTarget += 1;
-    steerAxis = MoveTowards(steerAxis, steerTarget, steerLerp * dt);
+        steer_target += 1;
+    steerAxis = MoveTowards(steerAxis, steer_target, steerLerp * dt);
     c->SteeringWheelHold(false);
     c->SetSteerAxis(steerAxis);
 
-    const float throttleTarget = Input::GetKey(keyThrottle) ? 1.0f : 0.0f;
-    throttle01 = MoveTowards(throttle01, throttleTarget, throttleLerp * dt);
+    const float throttle_target = Input::GetKey(keyThrottle) ? 1.0f : 0.0f;
+    throttle01 = MoveTowards(throttle01, throttle_target, throttleLerp * dt);
     c->SetThrottle(throttle01);
 
     c->SetBrake(Input::GetKey(keyBrake));

@@ -346,7 +346,7 @@ void SimpleCarController_Mobile::TractionAssist(engine::WheelCollider* wheel) {
 // ---- wheel meshes ----
 
 float SimpleCarController_Mobile::CounterRoll(float roll, float factor, float margin,
-                                              float max_delta) {
+                                              float maxDelta) {
     float r = roll;
     if (r > 180.0f)
         r -= 360.0f;
@@ -355,8 +355,8 @@ float SimpleCarController_Mobile::CounterRoll(float roll, float factor, float ma
         return 0;
     const float sign = r < 0 ? -1.0f : 1.0f;
     float c = -(sign * (a - margin)) * factor;
-    if (max_delta > 0 && a + std::abs(r + c) > max_delta) {
-        const float allowed = max_delta - a;
+    if (maxDelta > 0 && a + std::abs(r + c) > maxDelta) {
+        const float allowed = maxDelta - a;
         c = allowed <= 0 ? 0.0f : Clamp(r + c, -allowed, allowed) - r;
     }
     return c;

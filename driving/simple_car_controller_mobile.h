@@ -104,7 +104,7 @@ class SimpleCarController_Mobile : public engine::Component {
     engine::Rigidbody* body() const { return rb.get(); }
 
     // The roll counter-turn in degrees for a truck rolled `roll` degrees (Euler z, 0..360).
-    static float CounterRoll(float roll, float factor, float margin, float max_delta);
+    static float CounterRoll(float roll, float factor, float margin, float maxDelta);
 
     static void Fields(engine::TypeBuilder<SimpleCarController_Mobile>& t);
 

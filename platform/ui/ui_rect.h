@@ -12,8 +12,8 @@ struct UiRect {
     float width = 0;
     float height = 0;
 
-    static UiRect MinMax(float x_min, float y_min, float x_max, float y_max) {
-        return {x_min, y_min, x_max - x_min, y_max - y_min};
+    static UiRect MinMax(float left, float bottom, float right, float top) {
+        return {left, bottom, right - left, top - bottom};
     }
     float xMin() const { return x; }
     float yMin() const { return y; }
