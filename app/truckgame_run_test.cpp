@@ -101,4 +101,16 @@ TEST_F(TruckgameRun, InterruptAndTerminateEndTheGameAfterTheCurrentFrame) {
     }
 }
 
+TEST_F(TruckgameRun, AnUnknownSceneNamesTheProjectFileAndItsScenes) {
+    const GameRun run =
+        RunGame({"--headless", "--frames", "1", "--scene", "Nope", "--data-dir", data.string()});
+    ASSERT_TRUE(WIFEXITED(run.status)) << run.output;
+    EXPECT_EQ(WEXITSTATUS(run.status), 1);
+    EXPECT_NE(run.output.find("Scene 'Nope' couldn't be loaded: it is not listed in "),
+              std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find("assets/project.json (its scenes: Town"), std::string::npos)
+        << run.output;
+}
+
 }  // namespace

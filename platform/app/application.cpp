@@ -94,8 +94,9 @@ bool Application::Start() {
     EngineOptions engine_options;
     std::string error;
     // The loader logs each error; a project that still names scenes starts.
-    if (!LoadProjectSettings(options_.assets_root / "project.json", engine_options.project,
-                             &error) &&
+    const std::filesystem::path project_file = options_.assets_root / "project.json";
+    engine_options.project.file = project_file.string();
+    if (!LoadProjectSettings(project_file, engine_options.project, &error) &&
         engine_options.project.scenes.empty())
         return false;
     std::string folder_error;

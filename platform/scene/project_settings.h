@@ -15,6 +15,8 @@ class ProjectSettings {
 
     std::vector<std::string> scenes;
     float fixed_step = 0.02f;
+    // The file the settings were read from, for messages; empty when made in code.
+    std::string file;
 
     // -1 when the name is not a scene of the build.
     int SceneIndex(std::string_view name) const;

@@ -68,6 +68,7 @@ class SceneLoadTest : public ::testing::Test {
     static EngineOptions Options() {
         EngineOptions o;
         o.project.scenes = {"First", "Second"};
+        o.project.file = "assets/project.json";
         return o;
     }
     Lines Take() {
@@ -110,6 +111,9 @@ TEST_F(SceneLoadTest, UnknownScenesAreRefusedWithAnError) {
     EXPECT_EQ(SceneManager::LoadSceneAsync("Nowhere"), nullptr);
     EXPECT_EQ(SceneManager::LoadSceneAsync(-1), nullptr);
     EXPECT_EQ(log.Count(LogLevel::Error), 4u);
+    EXPECT_TRUE(log.HasContaining(LogLevel::Error,
+                                  "Scene 'Nowhere' couldn't be loaded: it is not listed in "
+                                  "assets/project.json (its scenes: First, Second)"));
 }
 
 TEST_F(SceneLoadTest, AsyncLoadHoldsAtNinetyPercentUntilActivationIsAllowed) {

@@ -1,6 +1,7 @@
 #include "platform/scene/scene_manager.h"
 
 #include "platform/core/log.h"
+#include "platform/core/strings.h"
 #include "platform/scene/project_settings.h"
 #include "platform/scene/world.h"
 
@@ -24,13 +25,25 @@ const Scene& SceneSystem::active_scene() const {
     return const_cast<World&>(world_).active_scene();
 }
 
-bool SceneSystem::LoadScene(const std::string& name) {
-    int index = project_.SceneIndex(name);
-    if (index < 0 || !loader_) {
-        Log::Error("Scene '" + name +
-                   "' couldn't be loaded because it has not been added to the build settings");
-        return false;
+int SceneSystem::BuildIndexOrLog(const std::string& name) const {
+    if (!loader_) {
+        Log::Error("Scene '" + name + "' couldn't be loaded: no scene loader is set");
+        return -1;
     }
+    const int index = project_.SceneIndex(name);
+    if (index < 0) {
+        const std::string where = project_.file.empty() ? "the project settings" : project_.file;
+        Log::Error("Scene '" + name + "' couldn't be loaded: it is not listed in " + where +
+                   " (its scenes: " +
+                   (project_.scenes.empty() ? "none" : strings::Join(project_.scenes, ", ")) + ")");
+    }
+    return index;
+}
+
+bool SceneSystem::LoadScene(const std::string& name) {
+    const int index = BuildIndexOrLog(name);
+    if (index < 0)
+        return false;
     std::string error;
     auto prepared = loader_->Prepare(name, &error);
     if (!prepared) {
@@ -71,12 +84,9 @@ std::shared_ptr<SceneLoadOperation> SceneSystem::StartAsync(const std::string& n
 }
 
 std::shared_ptr<SceneLoadOperation> SceneSystem::LoadSceneAsync(const std::string& name) {
-    int index = project_.SceneIndex(name);
-    if (index < 0 || !loader_) {
-        Log::Error("Scene '" + name +
-                   "' couldn't be loaded because it has not been added to the build settings");
+    const int index = BuildIndexOrLog(name);
+    if (index < 0)
         return nullptr;
-    }
     return StartAsync(name, index);
 }
 

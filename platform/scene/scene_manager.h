@@ -65,6 +65,9 @@ class SceneSystem {
     static void SetCurrent(SceneSystem* s);
 
   private:
+    // The scene's build index; -1, logged naming the project file and its scenes, when it can't
+    // be loaded.
+    int BuildIndexOrLog(const std::string& name) const;
     bool Activate(const std::string& name, int build_index, PreparedScene& prepared);
     std::shared_ptr<SceneLoadOperation> StartAsync(const std::string& name, int build_index);
 
