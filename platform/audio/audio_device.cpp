@@ -1,6 +1,7 @@
 #include "platform/audio/audio_device.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cstring>
@@ -13,6 +14,25 @@ namespace engine {
 namespace {
 // Half a second of sound at most waits for the device.
 constexpr size_t kRingFrames = 24000;
+
+void IgnoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+// Without a sound card ALSA prints its own lines for each device SDL tries; the game's one
+// warning says it all. SDL loads libasound itself, so its error handler is set here through the
+// same library, which then stays loaded so that the handler stays in place.
+void QuietenAlsa() {
+    static const bool done = [] {
+        void* alsa = dlopen("libasound.so.2", RTLD_LAZY | RTLD_GLOBAL);
+        if (!alsa)
+            return true;
+        using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+        using SetHandler = int (*)(Handler);
+        if (auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler")))
+            set(&IgnoreAlsaError);
+        return true;
+    }();
+    (void)done;
+}
 }  // namespace
 
 SampleRing::SampleRing(size_t capacity_frames)
@@ -59,6 +79,7 @@ AudioDevice::~AudioDevice() {
 bool AudioDevice::Open(int frequency) {
     if (device_)
         return true;
+    QuietenAlsa();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         Log::Warning(std::string("Audio: no sound (") + SDL_GetError() + ")");
         return false;

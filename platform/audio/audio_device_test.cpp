@@ -68,6 +68,20 @@ TEST_F(AudioDeviceTest, TheDummyDriverTakesTheMixWithoutHoldingTheGameUp) {
     EXPECT_TRUE(s->isPlaying());
 }
 
+TEST_F(AudioDeviceTest, AMissingAlsaDeviceLeavesOnlyTheGamesWarning) {
+    ScopedEnv driver("SDL_AUDIODRIVER", "alsa");
+    ScopedEnv device("AUDIODEV", "no_such_pcm_device");
+    LogCapture log;
+    Log::SetTerminalOutput(false);
+    ::testing::internal::CaptureStderr();
+    const bool opened = audio.OpenDevice();
+    const std::string noise = ::testing::internal::GetCapturedStderr();
+    Log::SetTerminalOutput(true);
+    EXPECT_FALSE(opened);
+    EXPECT_TRUE(log.HasContaining(LogLevel::Warning, "Audio: no sound"));
+    EXPECT_EQ(noise, "") << "the sound library's own lines stay out of the output";
+}
+
 TEST_F(AudioDeviceTest, NoDeviceIsAWarningAndTheMixerRunsOn) {
     ScopedEnv driver("SDL_AUDIODRIVER", "no_such_driver");
     LogCapture log;
