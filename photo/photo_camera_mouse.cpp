@@ -40,7 +40,7 @@ void PhotoCameraMouse::LateUpdate() {
     if (!Input::GetMouseButton(orbitButton))
         _dragging = false;
     if (_dragging)
-        photoCam->Orbit(input->mouseDelta());
+        photoCam->Orbit(input->mouse_delta());
     const float wheel = Input::mouseScrollDelta().y;
     if (wheel != 0 && !overUi)
         photoCam->Pinch(wheel * wheelInches);

@@ -83,9 +83,9 @@ class SdlInputSourceTest : public ::testing::Test {
 
 TEST_F(SdlInputSourceTest, ReportsTheScreenInDrawablePixels) {
     Frame();
-    EXPECT_EQ(input().screenWidth(), 1280);
-    EXPECT_EQ(input().screenHeight(), 720);
-    EXPECT_FLOAT_EQ(input().screenDpi(), 192);
+    EXPECT_EQ(input().screen_width(), 1280);
+    EXPECT_EQ(input().screen_height(), 720);
+    EXPECT_FLOAT_EQ(input().screen_dpi(), 192);
     EXPECT_TRUE(input().mousePresent());
 }
 
@@ -186,7 +186,7 @@ TEST_F(SdlInputSourceTest, WindowEventsReachTheHooks) {
     Finger(SDL_FINGERUP, 7, 1, 0.5f, 0.5f);  // after the loss: already let go
     Frame();
     EXPECT_EQ(focus, std::vector<bool>{false});
-    EXPECT_TRUE(input().focusLostThisFrame());
+    EXPECT_TRUE(input().focus_lost_this_frame());
     EXPECT_FALSE(input().GetKey(KeyCode::D));
     ASSERT_EQ(input().touchCount(), 1);
     EXPECT_EQ(input().GetTouch(0).phase, TouchPhase::Canceled);
@@ -196,8 +196,8 @@ TEST_F(SdlInputSourceTest, WindowEventsReachTheHooks) {
     Frame();
     EXPECT_EQ(focus, (std::vector<bool>{false, true}));
     EXPECT_EQ(sizes, (std::vector<std::pair<int, int>>{{1600, 1200}}));
-    EXPECT_EQ(input().screenWidth(), 1600);
-    EXPECT_EQ(input().screenHeight(), 1200);
+    EXPECT_EQ(input().screen_width(), 1600);
+    EXPECT_EQ(input().screen_height(), 1200);
 
     Window(SDL_WINDOWEVENT_CLOSE);
     SDL_Event quit{};

@@ -22,16 +22,16 @@ float ClampDb(float db) {
 
 // ---- groups and snapshots ----
 
-float AudioMixerGroup::volumeDb() const {
+float AudioMixerGroup::volume_db() const {
     if (parameter_ >= 0 && mixer_)
         return mixer_->parameters_[parameter_].ValueAt(AudioMixer::Now());
     return volume_db_;
 }
 
 float AudioMixerGroup::gain() const {
-    float g = DecibelsToGain(volumeDb());
+    float g = DecibelsToGain(volume_db());
     for (const AudioMixerGroup* p = parent_; p && g > 0; p = p->parent_)
-        g *= DecibelsToGain(p->volumeDb());
+        g *= DecibelsToGain(p->volume_db());
     return g;
 }
 
@@ -169,10 +169,10 @@ int AudioMixer::ParameterIndex(std::string_view name) const {
     return -1;
 }
 
-std::vector<Ref<AudioMixerGroup>> AudioMixer::FindMatchingGroups(std::string_view subPath) const {
+std::vector<Ref<AudioMixerGroup>> AudioMixer::FindMatchingGroups(std::string_view sub_path) const {
     std::vector<Ref<AudioMixerGroup>> out;
     for (const auto& g : groups_)
-        if (g->path_.find(subPath) != std::string::npos)
+        if (g->path_.find(sub_path) != std::string::npos)
             out.emplace_back(g.get());
     return out;
 }

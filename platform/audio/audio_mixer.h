@@ -27,7 +27,7 @@ class AudioMixerGroup : public Object {
     AudioMixerGroup* parent() const { return parent_; }
     // "Master/SFX".
     const std::string& path() const { return path_; }
-    float volumeDb() const;
+    float volume_db() const;
     // The linear gain of this group and its parents, now.
     float gain() const;
     std::string TypeName() const override { return "AudioMixerGroup"; }
@@ -92,8 +92,8 @@ class AudioMixer : public Object {
     // Builds the groups, parameters and snapshots from the data.
     void OnLoaded();
 
-    // Groups whose path contains subPath, in tree order (parents before children).
-    std::vector<Ref<AudioMixerGroup>> FindMatchingGroups(std::string_view subPath) const;
+    // Groups whose path contains sub_path, in tree order (parents before children).
+    std::vector<Ref<AudioMixerGroup>> FindMatchingGroups(std::string_view sub_path) const;
     Ref<AudioMixerGroup> FindGroup(std::string_view path_or_name) const;
     Ref<AudioMixerSnapshot> FindSnapshot(std::string_view name) const;
 

@@ -60,7 +60,7 @@ void AudioSource::UnPause() {
     paused_ = false;
 }
 
-void AudioSource::PlayOneShot(const Ref<AudioClip>& other, float volumeScale) {
+void AudioSource::PlayOneShot(const Ref<AudioClip>& other, float volume_scale) {
     if (!other) {
         Log::Warning(Label() + ": PlayOneShot without a clip");
         return;
@@ -70,7 +70,7 @@ void AudioSource::PlayOneShot(const Ref<AudioClip>& other, float volumeScale) {
         return;
     }
     if (AudioSystem* system = AudioSystem::Get())
-        system->StartVoice(*this, other, false, true, volumeScale);
+        system->StartVoice(*this, other, false, true, volume_scale);
 }
 
 bool AudioSource::isPlaying() const {

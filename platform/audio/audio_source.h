@@ -37,9 +37,9 @@ class AudioSource : public Component {
     // Holds the clip and the one-shots where they are; UnPause goes on from there.
     void Pause();
     void UnPause();
-    // Plays a clip once on top of whatever plays, scaled by volumeScale; the source's clip and
+    // Plays a clip once on top of whatever plays, scaled by volume_scale; the source's clip and
     // loop stay as they are.
-    void PlayOneShot(const Ref<AudioClip>& other, float volumeScale = 1.0f);
+    void PlayOneShot(const Ref<AudioClip>& other, float volume_scale = 1.0f);
     // True while the clip or a one-shot plays and the source is not paused (a listener pause
     // does not count).
     bool isPlaying() const;

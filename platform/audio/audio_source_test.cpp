@@ -40,7 +40,7 @@ TEST_F(AudioSourceTest, PlayRunsTheClipOnceInRealTimeAndStopEndsIt) {
     VoiceInfo v = OnlyVoice(s);
     EXPECT_EQ(v.clip.get(), tone.get());
     EXPECT_FALSE(v.looping);
-    EXPECT_FALSE(v.oneShot);
+    EXPECT_FALSE(v.one_shot);
     EXPECT_FLOAT_EQ(v.gain, 1);
     EXPECT_FLOAT_EQ(v.pitch, 1);
 
@@ -131,18 +131,18 @@ TEST_F(AudioSourceTest, OneShotsOverlapWithoutTouchingClipOrLoop) {
     EXPECT_TRUE(s->loop);
     auto voices = VoicesOf(s);
     ASSERT_EQ(voices.size(), 3u);
-    EXPECT_FALSE(voices[0].oneShot);
+    EXPECT_FALSE(voices[0].one_shot);
     EXPECT_TRUE(voices[0].looping);
     EXPECT_FLOAT_EQ(voices[0].gain, 0.8f);
-    EXPECT_TRUE(voices[1].oneShot);
+    EXPECT_TRUE(voices[1].one_shot);
     EXPECT_FALSE(voices[1].looping);
     EXPECT_FLOAT_EQ(voices[1].gain, 0.4f);
     EXPECT_NEAR(voices[1].time, 0.06, 1e-4);
     EXPECT_FLOAT_EQ(voices[2].gain, 0.2f);
     EXPECT_NEAR(voices[2].time, 0.0, 1e-6);
     ASSERT_GE(audio.played().size(), 3u);
-    EXPECT_TRUE(audio.played().back().oneShot);
-    EXPECT_FLOAT_EQ(audio.played().back().volumeScale, 0.25f);
+    EXPECT_TRUE(audio.played().back().one_shot);
+    EXPECT_FLOAT_EQ(audio.played().back().volume_scale, 0.25f);
 
     s->Play();  // restarts the clip; the one-shots go on
     EXPECT_EQ(VoicesOf(s).size(), 3u);

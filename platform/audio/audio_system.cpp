@@ -193,8 +193,8 @@ std::vector<VoiceInfo> AudioSystem::VoicesOf(const AudioSource* source) const {
         info.pan = p.pan;
         info.pitch = p.pitch;
         info.looping = !v.one_shot && v.source->loop;
-        info.oneShot = v.one_shot;
-        info.volumeScale = v.volume_scale;
+        info.one_shot = v.one_shot;
+        info.volume_scale = v.volume_scale;
         info.paused = p.held;
         info.time = v.position / v.clip->frequency();
         out.push_back(std::move(info));

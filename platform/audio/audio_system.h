@@ -28,8 +28,8 @@ struct VoiceInfo {
     // The source's pitch with the doppler shift.
     float pitch = 1;
     bool looping = false;
-    bool oneShot = false;
-    float volumeScale = 1;
+    bool one_shot = false;
+    float volume_scale = 1;
     // Held by the source's Pause or by the listener pause.
     bool paused = false;
     // Seconds into the clip.
@@ -40,9 +40,9 @@ struct VoiceInfo {
 struct PlayRecord {
     Ref<AudioSource> source;
     Ref<AudioClip> clip;
-    bool oneShot = false;
-    float volumeScale = 1;
-    double realTime = 0;
+    bool one_shot = false;
+    float volume_scale = 1;
+    double real_time = 0;
 };
 
 // The engine's software mixer (48 kHz float stereo), an engine service. It keeps the voices of

@@ -68,7 +68,7 @@ class InputSystem {
     bool GetMouseButtonUp(int button) const;
     Vector2 mousePosition() const { return mouse_position_; }
     // Movement since the last frame, pixels.
-    Vector2 mouseDelta() const { return mouse_delta_; }
+    Vector2 mouse_delta() const { return mouse_delta_; }
     // Wheel movement this frame in notches; positive y is up.
     Vector2 mouseScrollDelta() const { return scroll_; }
     // "Mouse X", "Mouse Y", "Mouse ScrollWheel"; another name logs an error once and gives 0.
@@ -82,12 +82,12 @@ class InputSystem {
     bool mousePresent() const { return mouse_present_; }
 
     // Until a source reports the screen: 1920 x 1080, dpi 0 (unknown).
-    int screenWidth() const { return screen_width_; }
-    int screenHeight() const { return screen_height_; }
-    float screenDpi() const { return screen_dpi_; }
+    int screen_width() const { return screen_width_; }
+    int screen_height() const { return screen_height_; }
+    float screen_dpi() const { return screen_dpi_; }
 
     // True in the frame whose sample saw a focus loss (releases then are cancels, not clicks).
-    bool focusLostThisFrame() const { return focus_lost_; }
+    bool focus_lost_this_frame() const { return focus_lost_; }
     int64_t sample_count() const { return sample_count_; }
 
   private:

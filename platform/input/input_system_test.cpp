@@ -312,13 +312,13 @@ TEST_F(InputTest, LosingFocusLetsGoOfKeysButtonsAndTouches) {
     Frame();
     script.LoseFocus();
     Frame();
-    EXPECT_TRUE(input().focusLostThisFrame());
+    EXPECT_TRUE(input().focus_lost_this_frame());
     EXPECT_FALSE(Input::GetKey(KeyCode::D));
     EXPECT_TRUE(Input::GetKeyUp(KeyCode::D));
     EXPECT_TRUE(Input::GetMouseButtonUp(0));
     EXPECT_EQ(Describe(input().touches()), "0C");
     Frame();
-    EXPECT_FALSE(input().focusLostThisFrame());
+    EXPECT_FALSE(input().focus_lost_this_frame());
     EXPECT_EQ(Input::touchCount(), 0);
 }
 

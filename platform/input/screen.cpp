@@ -7,15 +7,15 @@ namespace engine {
 
 int Screen::width() {
     InputSystem* s = Input::Current();
-    return s ? s->screenWidth() : 0;
+    return s ? s->screen_width() : 0;
 }
 int Screen::height() {
     InputSystem* s = Input::Current();
-    return s ? s->screenHeight() : 0;
+    return s ? s->screen_height() : 0;
 }
 float Screen::dpi() {
     InputSystem* s = Input::Current();
-    return s ? s->screenDpi() : 0.0f;
+    return s ? s->screen_dpi() : 0.0f;
 }
 
 }  // namespace engine

@@ -96,7 +96,7 @@ void EventSystem::Process(InputSystem& input, UiSystem& ui) {
     Busy busy(busy_);
     over_.clear();
     mouse_over_ = false;
-    const bool focus_lost = input.focusLostThisFrame();
+    const bool focus_lost = input.focus_lost_this_frame();
 
     std::set<int> live, ended;
     const std::vector<Touch> touches = input.touches();
@@ -206,7 +206,7 @@ void EventSystem::PressShortcuts(InputSystem& input, UiSystem& ui) {
             continue;
         const auto key = static_cast<KeyCode>(kShortcutPointerBase - id);
         if (input.GetKeyUp(key) || !input.GetKey(key))
-            Release(p, input.focusLostThisFrame());
+            Release(p, input.focus_lost_this_frame());
     }
 }
 

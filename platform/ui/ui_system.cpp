@@ -114,7 +114,7 @@ UiSystem* UiSystem::Find() {
 }
 
 Vector2 UiSystem::screenSize() const {
-    return {static_cast<float>(input_.screenWidth()), static_cast<float>(input_.screenHeight())};
+    return {static_cast<float>(input_.screen_width()), static_cast<float>(input_.screen_height())};
 }
 
 void UiSystem::UpdateLayout() {
