@@ -10,6 +10,7 @@ namespace game {
 
 void HudTruckBinding::Fields(engine::TypeBuilder<HudTruckBinding>& t) {
     t.Field("truck", &HudTruckBinding::truck);
+    t.Field("onTruckBound", &HudTruckBinding::onTruckBound);
 }
 ENGINE_REGISTER_COMPONENT(HudTruckBinding);
 
@@ -20,16 +21,16 @@ void HudTruckBinding::Awake() {
     for (CameraModesController* rig :
          gameObject()->GetComponentsInChildren<CameraModesController>(true))
         rig->SetPlayer(root->transform());
-    auto* controller = root->GetComponentInChildren<SimpleCarController_Mobile>(true);
-    if (!controller) {
+    if (auto* controller = root->GetComponentInChildren<SimpleCarController_Mobile>(true)) {
+        for (MobileCarInput* input : gameObject()->GetComponentsInChildren<MobileCarInput>(true))
+            input->controller = controller;
+        for (SteeringWheelUI* wheel : gameObject()->GetComponentsInChildren<SteeringWheelUI>(true))
+            wheel->controller = controller;
+    } else {
         engine::Log::Warning("[HudTruckBinding] " + Label() + ": the truck " + root->name() +
                              " has no SimpleCarController_Mobile");
-        return;
     }
-    for (MobileCarInput* input : gameObject()->GetComponentsInChildren<MobileCarInput>(true))
-        input->controller = controller;
-    for (SteeringWheelUI* wheel : gameObject()->GetComponentsInChildren<SteeringWheelUI>(true))
-        wheel->controller = controller;
+    onTruckBound.Invoke(root);
 }
 
 }  // namespace game

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/core/event.h"
 #include "platform/core/ref.h"
 #include "platform/data/type_registry.h"
 #include "platform/scene/component.h"
@@ -14,9 +15,14 @@ namespace game {
 // SimpleCarController_Mobile (on its root or below, inactive ones included). It sits on the
 // interface's root, so it runs before the widgets' own creation. Without a truck it does nothing;
 // a truck without a controller is logged and only the cameras follow it.
+//
+// Widgets of folders this one does not know take the truck from onTruckBound, raised last with
+// the truck's root, through scene data:
+//   "onTruckBound": [{"target": {"ref": "panel"}, "method": "SetTruck", "arg": "$event"}]
 class HudTruckBinding : public engine::Component {
   public:
     engine::Ref<engine::GameObject> truck;
+    engine::Event<engine::GameObject*> onTruckBound;
 
     void Awake() override;
 

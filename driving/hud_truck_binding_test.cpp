@@ -9,6 +9,22 @@
 #include "driving/steering_wheel_ui_polar.h"
 
 namespace game {
+
+// A widget of another folder, bound through the binding's event in scene data.
+class TruckFollowerProbe : public engine::Component {
+  public:
+    engine::Ref<engine::GameObject> followed;
+    int calls = 0;
+    void Follow(engine::GameObject* truck) {
+        followed = truck;
+        ++calls;
+    }
+    static void Fields(engine::TypeBuilder<TruckFollowerProbe>& t) {
+        t.Method("Follow", &TruckFollowerProbe::Follow);
+    }
+};
+ENGINE_REGISTER_COMPONENT(TruckFollowerProbe);
+
 namespace {
 
 using engine::GameObject;
@@ -78,6 +94,19 @@ TEST_F(HudTruckBindingTest, WithoutATruckNothingIsBound) {
     EXPECT_EQ(rig->playerRoot.get(), nullptr);
     EXPECT_EQ(input->controller.get(), nullptr);
     EXPECT_EQ(log.Count(engine::LogLevel::Warning), 0u);
+}
+
+class HudTruckBindingSceneTest : public controls_test::ControlsSceneTest {};
+
+TEST_F(HudTruckBindingSceneTest, SceneDataListenersGetTheTruckOnce) {
+    Load("HudBinding");
+    GameObject* truck = Find("Truck");
+    ASSERT_NE(truck, nullptr);
+    EXPECT_EQ(FindComponent<MobileCarInput>("Input")->controller.get(),
+              truck->GetComponent<SimpleCarController_Mobile>());
+    auto* follower = FindComponent<TruckFollowerProbe>("Follower");
+    EXPECT_EQ(follower->followed.get(), truck);
+    EXPECT_EQ(follower->calls, 1);
 }
 
 }  // namespace
