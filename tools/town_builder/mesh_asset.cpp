@@ -1,5 +1,7 @@
 #include "tools/town_builder/mesh_asset.h"
 
+#include <cmath>
+#include <numbers>
 #include <utility>
 
 namespace game {
@@ -43,6 +45,52 @@ void MeshAsset::AddFlatRect(double x0, double z0, double x1, double z1, double y
     const Vec3 up{0, 1, 0};
     AddQuad(AddVertex({x0, y, z0}, up), AddVertex({x0, y, z1}, up), AddVertex({x1, y, z1}, up),
             AddVertex({x1, y, z0}, up));
+}
+
+void MeshAsset::AddSphere(int segments, int rings) {
+    const uint32_t top = AddVertex({0, 0.5, 0}, {0, 1, 0});
+    const uint32_t bottom = AddVertex({0, -0.5, 0}, {0, -1, 0});
+    const uint32_t first = static_cast<uint32_t>(vertex_count());
+    for (int r = 1; r < rings; ++r) {
+        const double lat = std::numbers::pi / 2 - std::numbers::pi * r / rings;
+        for (int s = 0; s < segments; ++s) {
+            const double lon = 2 * std::numbers::pi * s / segments;
+            const Vec3 n{std::cos(lat) * std::cos(lon), std::sin(lat),
+                         std::cos(lat) * std::sin(lon)};
+            AddVertex({n.x / 2, n.y / 2, n.z / 2}, n);
+        }
+    }
+    auto at = [&](int r, int s) {
+        return first + static_cast<uint32_t>((r - 1) * segments + s % segments);
+    };
+    for (int s = 0; s < segments; ++s) {
+        AddTriangle(top, at(1, s), at(1, s + 1));
+        for (int r = 1; r + 1 < rings; ++r)
+            AddQuad(at(r, s), at(r, s + 1), at(r + 1, s + 1), at(r + 1, s));
+        AddTriangle(bottom, at(rings - 1, s + 1), at(rings - 1, s));
+    }
+}
+
+void MeshAsset::AddCylinder(int segments) {
+    auto corner = [&](int s) {
+        const double a = 2 * std::numbers::pi * s / segments;
+        return Vec3{std::cos(a), 0, std::sin(a)};
+    };
+    for (int s = 0; s < segments; ++s) {
+        const Vec3 a = corner(s), b = corner(s + 1);
+        AddQuad(AddVertex({a.x / 2, -1, a.z / 2}, a), AddVertex({b.x / 2, -1, b.z / 2}, b),
+                AddVertex({b.x / 2, 1, b.z / 2}, b), AddVertex({a.x / 2, 1, a.z / 2}, a));
+    }
+    for (const double y : {-1.0, 1.0}) {
+        const Vec3 n{0, y, 0};
+        const uint32_t centre = AddVertex({0, y, 0}, n);
+        const uint32_t ring = static_cast<uint32_t>(vertex_count());
+        for (int s = 0; s < segments; ++s)
+            AddVertex({corner(s).x / 2, y, corner(s).z / 2}, n);
+        for (int s = 0; s < segments; ++s)
+            AddTriangle(centre, ring + static_cast<uint32_t>(s),
+                        ring + static_cast<uint32_t>((s + 1) % segments));
+    }
 }
 
 Json MeshAsset::ToAsset() const {

@@ -19,6 +19,10 @@ class MeshAsset {
     void AddQuad(uint32_t a, uint32_t b, uint32_t c, uint32_t d);
     // A flat rectangle facing up, x0 < x1 and z0 < z1.
     void AddFlatRect(double x0, double z0, double x1, double z1, double y);
+    // Lighter stand-ins of the built-in primitives, of the same size: a sphere of diameter 1
+    // (segments round, rings from pole to pole) and a cylinder 2 high and 1 across.
+    void AddSphere(int segments, int rings);
+    void AddCylinder(int segments);
 
     size_t vertex_count() const { return positions_.size(); }
     Json ToAsset() const;

@@ -137,7 +137,7 @@ bool SceneObject::FromJson(const Json& json, SceneObject* out, std::string* erro
     return true;
 }
 
-SceneObject MeshPart(std::string name, const std::string& mesh, const Json& material, Vec3 position,
+SceneObject MeshPart(std::string name, const Json& mesh, const Json& material, Vec3 position,
                      Vec3 scale, Vec3 euler) {
     SceneObject part(std::move(name));
     part.At(position).Scaled(scale);

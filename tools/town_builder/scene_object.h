@@ -79,8 +79,9 @@ struct SceneObject {
 // {"type": type, "fields": fields}
 Json Component(const std::string& type, Json fields = Json::object());
 
-// A primitive mesh ("Cube", "Cylinder", "Sphere", ...) drawn with a material reference.
-SceneObject MeshPart(std::string name, const std::string& mesh, const Json& material, Vec3 position,
+// A mesh (a primitive's name, "Cube", "Cylinder", ..., or an asset reference) drawn with a
+// material reference.
+SceneObject MeshPart(std::string name, const Json& mesh, const Json& material, Vec3 position,
                      Vec3 scale, Vec3 euler = {});
 
 }  // namespace game

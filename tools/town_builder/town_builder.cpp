@@ -20,7 +20,7 @@ bool GenerateTownAssets(const Json& test_truck, uint64_t seed, TownAssets* out,
         return false;
     }
     TownLayout layout(materials, seed);
-    TownOutput town = layout.Build(kTruckPath, kMarkingMeshPath);
+    TownOutput town = layout.Build(kTruckPath, {kMarkingMeshPath, kCrownMeshPath, kPostMeshPath});
     if (!materials.unknown().empty()) {
         *error = "no material is defined as '" + materials.unknown().front() + "'";
         return false;
@@ -31,6 +31,8 @@ bool GenerateTownAssets(const Json& test_truck, uint64_t seed, TownAssets* out,
     assets.files.push_back({kSteeringRimPath, DumpAssetJson(truck.steering_rim)});
     assets.files.push_back({kTownPath, DumpAssetJson(town.scene)});
     assets.files.push_back({kMarkingMeshPath, DumpAssetJson(town.marking_mesh)});
+    assets.files.push_back({kCrownMeshPath, DumpAssetJson(town.crown_mesh)});
+    assets.files.push_back({kPostMeshPath, DumpAssetJson(town.post_mesh)});
     for (const auto& [path, asset] : materials.UsedAssets())
         assets.files.push_back({path, DumpAssetJson(asset)});
     std::sort(assets.files.begin(), assets.files.end(),

@@ -26,6 +26,8 @@ inline constexpr const char* kTestTruckPath = "templates/TestTruck.json";
 inline constexpr const char* kTruckPath = "templates/Truck.json";
 inline constexpr const char* kTownPath = "scenes/Town.json";
 inline constexpr const char* kMarkingMeshPath = "meshes/RoadMarkings.json";
+inline constexpr const char* kCrownMeshPath = "meshes/TreeCrown.json";
+inline constexpr const char* kPostMeshPath = "meshes/Post.json";
 inline constexpr const char* kSteeringRimPath = "meshes/SteeringWheelRim.json";
 inline constexpr uint64_t kTownSeed = 20240611;
 

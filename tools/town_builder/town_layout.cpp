@@ -49,13 +49,13 @@ std::vector<Parcel> CutLot(int pattern, double lot) {
 
 }  // namespace
 
-TownOutput TownLayout::Build(const std::string& truck_template,
-                             const std::string& marking_mesh_path) {
+TownOutput TownLayout::Build(const std::string& truck_template, const TownMeshPaths& meshes) {
+    meshes_ = meshes;
     std::vector<SceneObject> objects;
     objects.push_back(Environment());
     objects.push_back(Sun());
     objects.push_back(Ground());
-    objects.push_back(Roads(marking_mesh_path));
+    objects.push_back(Roads());
     SceneObject blocks("Blocks");
     for (int j = 0; j < G::kBlocks; ++j)
         for (int i = 0; i < G::kBlocks; ++i)
@@ -74,6 +74,12 @@ TownOutput TownLayout::Build(const std::string& truck_template,
     list.push_back(HudEntry());
     out.scene = {{"objects", std::move(list)}};
     out.marking_mesh = MarkingMesh();
+    // Thin posts and leafy crowns show little of the built-in primitives' 24 sides.
+    MeshAsset crown, post;
+    crown.AddSphere(12, 8);
+    post.AddCylinder(8);
+    out.crown_mesh = crown.ToAsset();
+    out.post_mesh = post.ToAsset();
     return out;
 }
 
@@ -109,7 +115,7 @@ SceneObject TownLayout::Ground() {
     return ground.OnLayer("Road").Solid();
 }
 
-SceneObject TownLayout::Roads(const std::string& marking_mesh_path) {
+SceneObject TownLayout::Roads() {
     // One slab of asphalt under the whole grid: the blocks stand on it and the roads are the
     // open strips between them, so junctions need no pieces of their own.
     const double size = 2 * G::kHalfExtent;
@@ -122,7 +128,7 @@ SceneObject TownLayout::Roads(const std::string& marking_mesh_path) {
             .Solid());
     SceneObject markings("Markings");
     markings.OnLayer("Road");
-    markings.With(Component("MeshFilter", {{"mesh", {{"asset", marking_mesh_path}}}}));
+    markings.With(Component("MeshFilter", {{"mesh", {{"asset", meshes_.markings}}}}));
     markings.With(
         Component("MeshRenderer", {{"sharedMaterials", Json::array({m_.Ref("RoadMarking")})}}));
     roads.Add(std::move(markings));
@@ -305,8 +311,9 @@ SceneObject TownLayout::StreetLamp(Vec3 at, double yaw) {
     // The head hangs over the road along the lamp's forward axis.
     SceneObject lamp("Street Lamp");
     lamp.At(at).Turned({0, yaw, 0});
-    lamp.Add(
-        MeshPart("Pole", "Cylinder", m_.Ref("LampPole"), {0, 3.2, 0}, {0.16, 3.2, 0.16}).Solid());
+    lamp.Add(MeshPart("Pole", {{"asset", meshes_.post}}, m_.Ref("LampPole"), {0, 3.2, 0},
+                      {0.16, 3.2, 0.16})
+                 .Solid());
     lamp.Add(MeshPart("Head", "Cube", m_.Ref("LampLight"), {0, 6.35, 0.75}, {0.3, 0.14, 1.6}));
     return lamp;
 }
@@ -333,10 +340,11 @@ SceneObject TownLayout::Tree(const std::string& name, Vec3 at) {
     const double trunk = rng_.Range(2.4, 3.4);
     SceneObject tree(name);
     tree.At(at);
-    tree.Add(MeshPart("Trunk", "Cylinder", m_.Ref("TreeTrunk"), {0, trunk / 2, 0},
+    tree.Add(MeshPart("Trunk", {{"asset", meshes_.post}}, m_.Ref("TreeTrunk"), {0, trunk / 2, 0},
                       {0.35, trunk / 2, 0.35})
                  .Solid());
-    tree.Add(MeshPart("Crown", "Sphere", m_.Ref(rng_.Chance(0.5) ? "Leaves" : "LeavesLight"),
+    tree.Add(MeshPart("Crown", {{"asset", meshes_.crown}},
+                      m_.Ref(rng_.Chance(0.5) ? "Leaves" : "LeavesLight"),
                       {0, trunk + crown * 0.4, 0}, {crown, crown * 0.9, crown}));
     return tree;
 }

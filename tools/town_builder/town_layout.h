@@ -26,19 +26,28 @@ struct TownGrid {
     static double BlockCentre(int i) { return RoadLine(i) + kPitch / 2; }
 };
 
+// Where the town's mesh assets go under the assets folder.
+struct TownMeshPaths {
+    std::string markings;  // every road marking in one mesh
+    std::string crown;     // a tree's crown: a sphere lighter than the built-in one
+    std::string post;      // trunks and lamp poles: a cylinder lighter than the built-in one
+};
+
 struct TownOutput {
     Json scene;         // scenes/Town.json
     Json marking_mesh;  // the Mesh asset of every road marking
+    Json crown_mesh;
+    Json post_mesh;
     size_t renderers = 0;
 };
 
 // Builds the town scene with the truck (an instance of truck_template) on the northbound lane
-// of an avenue, and the road markings as one mesh asset at marking_mesh_path.
+// of an avenue, and its mesh assets at the given paths.
 class TownLayout {
   public:
     TownLayout(MaterialLibrary& materials, uint64_t seed) : m_(materials), rng_(seed) {}
 
-    TownOutput Build(const std::string& truck_template, const std::string& marking_mesh_path);
+    TownOutput Build(const std::string& truck_template, const TownMeshPaths& meshes);
 
     // Where the truck stands: on the avenue east of the middle blocks, in the right-hand lane of
     // the southernmost stretch, facing north.
@@ -52,7 +61,7 @@ class TownLayout {
     SceneObject Environment();
     SceneObject Sun();
     SceneObject Ground();
-    SceneObject Roads(const std::string& marking_mesh_path);
+    SceneObject Roads();
     Json MarkingMesh();
     SceneObject Block(int i, int j);
     void AddBuildings(SceneObject& block, int ring);
@@ -69,6 +78,7 @@ class TownLayout {
     MaterialLibrary& m_;
     SeededRandom rng_;
     int tree_count_ = 0;
+    TownMeshPaths meshes_;
 };
 
 }  // namespace game
