@@ -78,6 +78,7 @@ void BodyBuilder::TearDown(Collider& c) {
         world_.removeCollisionObject(s.object.get());
         s.object.reset();
     }
+    s.bulletObject = nullptr;
     s.shape.reset();
     s.childIndex = -1;
 }
@@ -91,6 +92,8 @@ void BodyBuilder::TearDown(Rigidbody& b) {
             cs.object.reset();
         }
     }
+    for (Collider* c : s.attached)
+        c->physicsState().bulletObject = nullptr;
     if (s.body) {
         s.velocity = ToGlm(s.body->getLinearVelocity());
         s.angularVelocity = ToGlm(s.body->getAngularVelocity());
@@ -134,6 +137,7 @@ bool BodyBuilder::BuildStatic(Collider& c) {
     s.object->setUserPointer(&s.owner);
     world_.addCollisionObject(s.object.get(), btBroadphaseProxy::DefaultFilter,
                               btBroadphaseProxy::AllFilter);
+    s.bulletObject = s.object.get();
     return true;
 }
 
@@ -268,6 +272,7 @@ void BodyBuilder::AddRidingTriggers(Rigidbody& b) {
         cs.object->setUserPointer(&cs.owner);
         world_.addCollisionObject(cs.object.get(), btBroadphaseProxy::DefaultFilter,
                                   btBroadphaseProxy::AllFilter);
+        cs.bulletObject = cs.object.get();
     }
 }
 
@@ -327,6 +332,8 @@ void BodyBuilder::Build(Rigidbody& b, const std::vector<Collider*>& colliders, V
     world_.addRigidBody(rb, btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
     rb->setGravity(b.useGravity && !kinematic ? ToBt(gravity) : btVector3(0, 0, 0));
     rb->updateInertiaTensor();
+    for (Collider* c : s.children)
+        c->physicsState().bulletObject = rb;
     AddRidingTriggers(b);
 
     s.built = {b.mass, kinematic, b.useGravity, s.com, s.comSet, body_scale};

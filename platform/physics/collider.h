@@ -43,8 +43,7 @@ struct ColliderState {
     ColliderState& operator=(const ColliderState&) = delete;
 
     PhysicsWorld* world = nullptr;
-    Rigidbody* body = nullptr;  // resolved attachment
-    int childIndex = -1;        // in the body's compound shape
+    int childIndex = -1;  // in the body's compound shape
     std::unique_ptr<btCollisionShape> shape;
     std::unique_ptr<btCollisionObject> object;  // static and trigger colliders
     PhysicsOwner owner;
@@ -53,10 +52,15 @@ struct ColliderState {
     Vector3 localPosition{0, 0, 0};
     Quaternion localRotation{1, 0, 0, 0};
     Vector3 bakedScale{1, 1, 1};
-    ColliderShapeKey builtKey;
+    bool warned = false;
+
+    // Read at every step: kept last, beside the shape fields of the collider types.
+    Transform* transform = nullptr;             // the collider's own, kept while registered
+    Rigidbody* body = nullptr;                  // resolved attachment
+    btCollisionObject* bulletObject = nullptr;  // its own object, or its body's
     uint64_t seenVersion = ~0ull;
     bool dirty = true;
-    bool warned = false;
+    ColliderShapeKey builtKey;
 };
 
 // An axis-aligned box in world space.

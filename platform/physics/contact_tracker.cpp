@@ -43,6 +43,12 @@ void Deliver(GameObject* go, const char* what, const std::function<bool()>& stil
     }
 }
 
+// Whether the Bullet object a collider is part of is still; static objects always are.
+bool Still(const Collider* c) {
+    const btCollisionObject* o = c->physicsState().bulletObject;
+    return o && !o->isActive();
+}
+
 Vector3 PreStepVelocity(const Collider* c) {
     const Rigidbody* body = c->physicsState().body;
     return body ? body->physicsState().preStepVelocity : Vector3(0);
@@ -54,10 +60,15 @@ bool ContactTracker::Before(const PairState& x, const PairState& y) {
     return x.idA != y.idA ? x.idA < y.idA : x.idB < y.idB;
 }
 
-void ContactTracker::Collect(btDispatcher& d) {
+bool ContactTracker::Resting(const PairState& pair) {
+    return Still(pair.a) && Still(pair.b);
+}
+
+void ContactTracker::Collect(const std::vector<btPersistentManifold*>& manifolds) {
+    for (PairState& s : pairs_)
+        s.resting = Resting(s);
     raw_.clear();
-    for (int i = 0; i < d.getNumManifolds(); ++i) {
-        btPersistentManifold* m = d.getManifoldByIndexInternal(i);
+    for (const btPersistentManifold* m : manifolds) {
         const btCollisionObject* o0 = m->getBody0();
         const btCollisionObject* o1 = m->getBody1();
         if (!OwnerOf(o0) || !OwnerOf(o1))
@@ -107,6 +118,7 @@ void ContactTracker::MergePoints() {
         s.velocityA = PreStepVelocity(first.a);
         s.velocityB = PreStepVelocity(first.b);
         s.contacts.clear();
+        s.resting = false;
         for (; i < raw_.size() && raw_[i].idA == s.idA && raw_[i].idB == s.idB; ++i) {
             if (s.trigger)
                 continue;
@@ -207,20 +219,42 @@ void ContactTracker::Dispatch() {
     left.swap(pending_exits_);
     for (const PairState& s : left)
         Raise(Phase::Exit, s);
-    // Old and new lists are both sorted: walk them together.
+    // Old and new lists are both sorted: walk them together. An old resting pair that Bullet
+    // did not report again still touches.
+    if (next_.empty()) {
+        // Nothing awake touches: the resting pairs stay as they are, the others end.
+        for (const PairState& old : pairs_)
+            if (!old.resting)
+                Raise(Phase::Exit, old);
+        std::erase_if(pairs_, [](const PairState& old) { return !old.resting; });
+        EndDispatch();
+        return;
+    }
+    merged_.clear();
+    auto carry = [this](PairState& old) {
+        if (old.resting)
+            merged_.push_back(std::move(old));
+        else
+            Raise(Phase::Exit, old);
+    };
     size_t i = 0;
-    for (const PairState& s : next_) {
+    for (PairState& s : next_) {
         while (i < pairs_.size() && Before(pairs_[i], s))
-            Raise(Phase::Exit, pairs_[i++]);
+            carry(pairs_[i++]);
         const bool known = i < pairs_.size() && !Before(s, pairs_[i]);
         if (known)
             ++i;
         Raise(known ? Phase::Stay : Phase::Enter, s);
+        merged_.push_back(std::move(s));
     }
     while (i < pairs_.size())
-        Raise(Phase::Exit, pairs_[i++]);
+        carry(pairs_[i++]);
+    std::swap(pairs_, merged_);
+    EndDispatch();
+}
+
+void ContactTracker::EndDispatch() {
     dispatching_ = false;
-    std::swap(pairs_, next_);
     std::vector<Collider*> drops;
     drops.swap(deferred_drops_);
     for (Collider* c : drops)

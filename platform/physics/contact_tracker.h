@@ -9,16 +9,17 @@
 #include "platform/core/ref.h"
 #include "platform/physics/collider.h"
 
-class btDispatcher;
+class btPersistentManifold;
 
 namespace engine::physics_detail {
 
 class ContactTracker {
   public:
-    // Reads the touching pairs of this step from Bullet's manifolds.
-    void Collect(btDispatcher& dispatcher);
+    // Reads the touching pairs of this step from the manifolds the step updated. Pairs of two
+    // resting sides (asleep or static) are kept from the last step without reading them again.
+    void Collect(const std::vector<btPersistentManifold*>& manifolds);
     // Raises the callbacks of the pairs that began, went on or ended, and of the exits left by
-    // dropped colliders.
+    // dropped colliders. Resting pairs raise no stay.
     void Dispatch();
     // Forgets the pairs of a collider; their exits are raised at the next Dispatch when
     // `report_exit`. During Dispatch the drop waits until it ends.
@@ -48,11 +49,14 @@ class ContactTracker {
         Vector3 velocityA{0, 0, 0};
         Vector3 velocityB{0, 0, 0};
         std::vector<ContactPoint> contacts;  // normals towards a
+        bool resting = false;                // both sides asleep or static at this step
     };
     enum class Phase { Enter, Stay, Exit };
 
     static bool Before(const PairState& x, const PairState& y);
     void MergePoints();
+    void EndDispatch();
+    static bool Resting(const PairState& pair);
     void Raise(Phase phase, const PairState& pair);
     void RaiseTrigger(Phase phase, const PairState& pair);
     void RaiseCollision(Phase phase, const PairState& pair);
@@ -60,6 +64,7 @@ class ContactTracker {
     // Touching pairs of the last step and of this one, sorted by instance ids.
     std::vector<PairState> pairs_;
     std::vector<PairState> next_;
+    std::vector<PairState> merged_;
     std::vector<PairState> pending_exits_;
     std::vector<RawPoint> raw_;
     std::vector<Collider*> deferred_drops_;

@@ -64,6 +64,29 @@ TEST_F(ContactsTest, BoxHittingTheGroundReportsRelativeVelocityBeforeTheResponse
     EXPECT_LT(ground_log->entered.front().contacts.front().normal.y, -0.9f);
 }
 
+TEST_F(ContactsTest, AsleepTheContactStaysWithoutStayCallbacksUntilWoken) {
+    MakeStaticBox(Vector3(0, -0.5f, 0), Vector3(20, 1, 20));
+    GameObject* zone = Zone(Vector3(0, 0.5f, 0), Vector3(4, 2, 4));
+    auto* zone_log = zone->AddComponent<ContactLog>();
+    GameObject* box = MakeBox(Vector3(0, 0.5f, 0));
+    auto* log = box->AddComponent<ContactLog>();
+    auto* rb = box->GetComponent<Rigidbody>();
+    engine.RunFrames(200, kStep);
+    ASSERT_TRUE(rb->IsSleeping());
+    const int stays = log->Count("CollisionStay");
+    const int trigger_stays = zone_log->Count("TriggerStay");
+    engine.RunFrames(20, kStep);
+    EXPECT_EQ(log->Count("CollisionStay"), stays) << "a sleeping pair raises no stay";
+    EXPECT_EQ(zone_log->Count("TriggerStay"), trigger_stays);
+    EXPECT_EQ(log->Count("CollisionExit") + zone_log->Count("TriggerExit"), 0);
+    rb->WakeUp();
+    engine.RunFrames(2, kStep);
+    EXPECT_GT(log->Count("CollisionStay"), stays) << "awake again, it stays";
+    EXPECT_GT(zone_log->Count("TriggerStay"), trigger_stays);
+    EXPECT_EQ(log->Count("CollisionEnter"), 1) << "and never entered again";
+    EXPECT_EQ(zone_log->Count("TriggerEnter"), 1);
+}
+
 TEST_F(ContactsTest, CollisionExitWhenTheBoxIsLiftedAway) {
     MakeStaticBox(Vector3(0, -0.5f, 0), Vector3(20, 1, 20));
     GameObject* box = MakeBox(Vector3(0, 0.5f, 0));

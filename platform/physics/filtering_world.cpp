@@ -71,8 +71,12 @@ bool FilteringDispatcher::needsCollision(const btCollisionObject* a, const btCol
 void FilteringWorld::performDiscreteCollisionDetection() {
     btDiscreteDynamicsWorld::performDiscreteCollisionDetection();
     btDispatcher* d = getDispatcher();
+    updated_.clear();
     for (int i = 0; i < d->getNumManifolds(); ++i) {
         btPersistentManifold* m = d->getManifoldByIndexInternal(i);
+        if (!m->getBody0()->isActive() && !m->getBody1()->isActive())
+            continue;  // not updated this step: filtered when it was
+        updated_.push_back(m);
         const PhysicsOwner* a = OwnerOf(m->getBody0());
         const PhysicsOwner* b = OwnerOf(m->getBody1());
         if (!a || !b || (a->collider && b->collider))

@@ -3,6 +3,8 @@
 // Which Bullet objects may touch: the pair rules and the layer matrix, applied in the broad
 // phase, before the narrow phase and to the points of compound bodies after it.
 
+#include <vector>
+
 #include <btBulletDynamicsCommon.h>
 
 #include "platform/physics/collider.h"
@@ -50,7 +52,8 @@ class FilteringDispatcher : public btCollisionDispatcher {
     const ProjectSettings& project_;
 };
 
-// Drops the contact points between compound children whose layers don't collide.
+// Drops the contact points between compound children whose layers don't collide, and keeps
+// the manifolds that the last collision detection updated.
 class FilteringWorld : public btDiscreteDynamicsWorld {
   public:
     FilteringWorld(btDispatcher* d, btBroadphaseInterface* b, btConstraintSolver* s,
@@ -58,9 +61,12 @@ class FilteringWorld : public btDiscreteDynamicsWorld {
         : btDiscreteDynamicsWorld(d, b, s, c), project_(project) {}
 
     void performDiscreteCollisionDetection() override;
+    // Those with an awake side; the others are as they were at the step before.
+    const std::vector<btPersistentManifold*>& updatedManifolds() const { return updated_; }
 
   private:
     const ProjectSettings& project_;
+    std::vector<btPersistentManifold*> updated_;
 };
 
 }  // namespace physics_detail

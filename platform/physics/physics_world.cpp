@@ -123,6 +123,7 @@ void PhysicsWorld::AddBody(Rigidbody* body) {
         return;
     BodyState& s = body->physicsState();
     s.world = this;
+    s.transform = body->transform();
     s.dirty = true;
     s.hasPose = false;
     bodies_.push_back(body);
@@ -134,6 +135,7 @@ void PhysicsWorld::RemoveBody(Rigidbody* body) {
     if (it == bodies_.end())
         return;
     bodies_.erase(it);
+    std::erase(wheeled_, body);
     impl_->builder.TearDown(*body);
     for (Collider* c : colliders_) {
         ColliderState& cs = c->physicsState();
@@ -161,6 +163,7 @@ void PhysicsWorld::AddCollider(Collider* collider) {
         return;
     ColliderState& s = collider->physicsState();
     s.world = this;
+    s.transform = collider->transform();
     s.dirty = true;
     s.body = nullptr;
     colliders_.push_back(collider);
@@ -217,8 +220,13 @@ Rigidbody* PhysicsWorld::FindBodyFor(const Transform* from) const {
 
 // ---- keeping Bullet in step with the components ----
 
+void PhysicsWorld::MarkForBuild(bool& dirty) {
+    dirty = true;
+    builds_pending_ = true;
+}
+
 void PhysicsWorld::Sync() {
-    CheckCodeWrites();
+    CheckCodeWrites(true);
     ResolveStructure();
 }
 
@@ -239,17 +247,23 @@ void PhysicsWorld::AttachColliders() {
 }
 
 void PhysicsWorld::AttachWheels() {
+    wheeled_.clear();
     for (WheelCollider* w : wheels_) {
         WheelState& ws = w->physicsState();
         ws.body = FindBodyFor(w->transform());
-        if (ws.body)
-            ws.body->physicsState().wheels.push_back(w);
+        if (!ws.body)
+            continue;
+        ws.body->physicsState().wheels.push_back(w);
     }
+    for (Rigidbody* b : bodies_)
+        if (!b->physicsState().wheels.empty())
+            wheeled_.push_back(b);
 }
 
 void PhysicsWorld::ResolveStructure() {
     if (structure_dirty_) {
         structure_dirty_ = false;
+        builds_pending_ = true;
         AttachColliders();
         for (Rigidbody* b : bodies_) {
             BodyState& s = b->physicsState();
@@ -267,6 +281,9 @@ void PhysicsWorld::ResolveStructure() {
         for (Rigidbody* b : bodies_)
             SetActivation(*b);
     }
+    if (!builds_pending_)
+        return;
+    builds_pending_ = false;
     for (Rigidbody* b : bodies_)
         if (b->physicsState().dirty)
             BuildBody(*b);
@@ -275,53 +292,66 @@ void PhysicsWorld::ResolveStructure() {
             BuildStaticCollider(*c);
 }
 
-void PhysicsWorld::CheckColliderWrites(Collider& c) {
+void PhysicsWorld::CheckColliderMoved(Collider& c) {
     ColliderState& cs = c.physicsState();
-    Transform* t = c.transform();
-    if (t->version() != cs.seenVersion) {
-        cs.seenVersion = t->version();
-        Rigidbody* b = FindBodyFor(t);
-        if (b != cs.body) {
-            structure_dirty_ = true;
-            return;
-        }
-        if (b) {
-            const Quaternion body_rot = b->transform()->rotation();
-            const Vector3 lp =
-                glm::inverse(body_rot) * (t->position() - b->transform()->position());
-            const Quaternion lr = math::Normalize(glm::inverse(body_rot) * t->rotation());
-            if (!Near(lp, cs.localPosition) || !Near(lr, cs.localRotation) ||
-                !Near(AbsScale(t->lossyScale()), cs.bakedScale))
-                b->physicsState().dirty = true;
-        } else {
-            cs.dirty = true;
-        }
+    Transform* t = cs.transform;
+    if (t->version() == cs.seenVersion)
+        return;
+    cs.seenVersion = t->version();
+    Rigidbody* b = FindBodyFor(t);
+    if (b != cs.body) {
+        structure_dirty_ = true;
+        return;
     }
-    if (c.Key() != cs.builtKey) {
-        if (cs.body)
-            cs.body->physicsState().dirty = true;
-        else
-            cs.dirty = true;
+    if (!b) {
+        MarkForBuild(cs.dirty);
+        return;
     }
+    const Quaternion body_rot = b->transform()->rotation();
+    const Vector3 lp = glm::inverse(body_rot) * (t->position() - b->transform()->position());
+    const Quaternion lr = math::Normalize(glm::inverse(body_rot) * t->rotation());
+    if (!Near(lp, cs.localPosition) || !Near(lr, cs.localRotation) ||
+        !Near(AbsScale(t->lossyScale()), cs.bakedScale))
+        MarkForBuild(b->physicsState().dirty);
 }
 
-void PhysicsWorld::CheckCodeWrites() {
-    for (Collider* c : colliders_)
-        CheckColliderWrites(*c);
-    for (Rigidbody* b : bodies_) {
-        BodyState& s = b->physicsState();
-        const auto& built = s.built;
-        if (built.mass != b->mass || built.kinematic != b->isKinematic ||
-            built.gravity != b->useGravity || built.comSet != s.comSet ||
-            (s.comSet && !Near(built.com, s.com)))
-            s.dirty = true;
-        Transform* t = b->transform();
-        if (s.body && t->version() != s.seenVersion) {
-            if (!Near(AbsScale(t->lossyScale()), built.scale))
-                s.dirty = true;
-            PlaceBody(*b, t->position(), t->rotation(), true);
-        }
+void PhysicsWorld::CheckBodyFields(Rigidbody& b) {
+    BodyState& s = b.physicsState();
+    const auto& built = s.built;
+    if (built.mass != b.mass || built.kinematic != b.isKinematic || built.gravity != b.useGravity ||
+        built.comSet != s.comSet || (s.comSet && !Near(built.com, s.com)))
+        MarkForBuild(s.dirty);
+}
+
+void PhysicsWorld::CheckBodyMoved(Rigidbody& b) {
+    BodyState& s = b.physicsState();
+    Transform* t = s.transform;
+    if (!s.body || t->version() == s.seenVersion)
+        return;
+    if (!Near(AbsScale(t->lossyScale()), s.built.scale))
+        MarkForBuild(s.dirty);
+    PlaceBody(b, t->position(), t->rotation(), true);
+}
+
+void PhysicsWorld::CheckCodeWrites(bool fields) {
+    // Transforms are compared only when something other than this world wrote one.
+    const bool moved = Transform::changeCount() != seen_changes_;
+    if (!moved && !fields)
+        return;
+    for (Collider* c : colliders_) {
+        if (moved)
+            CheckColliderMoved(*c);
+        ColliderState& cs = c->physicsState();
+        if (fields && c->Key() != cs.builtKey)
+            MarkForBuild(cs.body ? cs.body->physicsState().dirty : cs.dirty);
     }
+    for (Rigidbody* b : bodies_) {
+        if (fields)
+            CheckBodyFields(*b);
+        if (moved)
+            CheckBodyMoved(*b);
+    }
+    seen_changes_ = Transform::changeCount();
 }
 
 void PhysicsWorld::BuildStaticCollider(Collider& c) {
@@ -391,14 +421,19 @@ void PhysicsWorld::PlaceBody(Rigidbody& b, Vector3 position, Quaternion rotation
 }
 
 void PhysicsWorld::WriteBodyPose(Rigidbody& b, Vector3 position, Quaternion rotation) {
-    Transform* t = b.transform();
+    // The world's own writes move whole bodies and are followed up here: they leave the
+    // record of seen changes as it is unless another write came first.
+    const bool in_step = Transform::changeCount() == seen_changes_;
+    Transform* t = b.physicsState().transform;
     t->SetPositionAndRotation(position, rotation);
     b.physicsState().seenVersion = t->version();
+    if (in_step)
+        seen_changes_ = Transform::changeCount();
 }
 
 void PhysicsWorld::RecordVersions(Rigidbody& b) {
     for (Collider* c : b.physicsState().attached)
-        c->physicsState().seenVersion = c->transform()->version();
+        c->physicsState().seenVersion = c->physicsState().transform->version();
 }
 
 // ---- stepping ----
@@ -408,14 +443,16 @@ void PhysicsWorld::BeforeFixedSteps() {
     for (Rigidbody* b : bodies_) {
         BodyState& s = b->physicsState();
         if (b->interpolation != RigidbodyInterpolation::Interpolate || !s.body || !s.hasPose ||
-            b->transform()->version() != s.seenVersion)
+            s.transform->version() != s.seenVersion)
             continue;
         if (s.built.kinematic && !s.moved)
             continue;
         WriteBodyPose(*b, s.currentPosition, s.currentRotation);
         RecordVersions(*b);
     }
-    Sync();
+    // Moves by code act before the fixed updates; field changes are read by the step's Sync.
+    CheckCodeWrites(false);
+    ResolveStructure();
 }
 
 void PhysicsWorld::ApplyPending(Rigidbody& b, float dt) {
@@ -424,12 +461,23 @@ void PhysicsWorld::ApplyPending(Rigidbody& b, float dt) {
     s.moved = false;
     if (!rb)
         return;
-    Vector3 pos;
-    Quaternion rot;
-    BodyPose(b, pos, rot);
+    if (!s.built.kinematic && !s.movePosition && !s.moveRotation && !s.HasPendingForces() &&
+        !rb->isActive()) {
+        // Asleep: its poses and velocity are as the first step asleep left them.
+        if (s.awake) {
+            s.previousPosition = s.currentPosition;
+            s.previousRotation = s.currentRotation;
+            s.preStepVelocity = Vector3(0);
+            s.awake = false;
+        }
+        return;
+    }
     s.previousPosition = s.currentPosition;
     s.previousRotation = s.currentRotation;
     if (s.movePosition || s.moveRotation) {
+        Vector3 pos;
+        Quaternion rot;
+        BodyPose(b, pos, rot);
         const Vector3 target_pos = s.movePosition.value_or(pos);
         const Quaternion target_rot = math::Normalize(s.moveRotation.value_or(rot));
         s.movePosition.reset();
@@ -492,18 +540,15 @@ void PhysicsWorld::WritePosesBack() {
             BodyPose(*b, pos, rot);
             s.currentPosition = pos;
             s.currentRotation = rot;
-            if (b->transform()->version() == s.seenVersion || !s.built.kinematic)
+            if (s.transform->version() == s.seenVersion || !s.built.kinematic)
                 WriteBodyPose(*b, pos, rot);
-        } else if (s.built.kinematic && b->transform()->version() != s.seenVersion) {
+            RecordVersions(*b);
+        } else if (s.transform->version() != s.seenVersion) {
             // Below a body that has just moved (mounted cargo): rides along in this step.
-            Transform* t = b->transform();
-            PlaceBody(*b, t->position(), t->rotation(), true);
+            PlaceBody(*b, s.transform->position(), s.transform->rotation(), true);
         }
         PlaceRidingTriggers(*b);
     }
-    for (Rigidbody* b : bodies_)
-        if (b->physicsState().body && Owned(b->physicsState()))
-            RecordVersions(*b);
 }
 
 void PhysicsWorld::Step(float dt) {
@@ -513,13 +558,13 @@ void PhysicsWorld::Step(float dt) {
     for (Rigidbody* b : bodies_)
         ApplyPending(*b, dt);
     UpdateAabbsIfNeeded();
-    for (Rigidbody* b : bodies_)
+    for (Rigidbody* b : wheeled_)
         impl_->wheels.Step(*b, dt, impl_->world, engine_.project());
     impl_->world.stepSimulation(dt, 0, dt);
     ++step_count_;
     aabbs_dirty_ = true;
     WritePosesBack();
-    impl_->contacts.Collect(*impl_->world.getDispatcher());
+    impl_->contacts.Collect(impl_->world.updatedManifolds());
     impl_->contacts.Dispatch();
 }
 
@@ -528,7 +573,7 @@ void PhysicsWorld::AfterFixedSteps() {
     for (Rigidbody* b : bodies_) {
         BodyState& s = b->physicsState();
         if (b->interpolation != RigidbodyInterpolation::Interpolate || !s.body || !s.hasPose ||
-            b->transform()->version() != s.seenVersion)
+            s.transform->version() != s.seenVersion)
             continue;
         if (s.built.kinematic && !s.moved)
             continue;

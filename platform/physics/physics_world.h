@@ -24,7 +24,8 @@ class WheelCollider;
 // frame callbacks see interpolated bodies between their last two physics poses. A kinematic
 // body below a body that moves follows its transform at every step.
 //
-// Contacts: enter, stay and exit per collider pair, after each step; none between two triggers. A
+// Contacts: enter, stay and exit per collider pair, after each step; none between two triggers.
+// A pair whose sides are both asleep or static raises no stay; it still touches. A
 // pair whose collider is disabled reports its exit at the next step; a destroyed collider's pairs
 // end silently.
 class PhysicsWorld {
@@ -76,8 +77,12 @@ class PhysicsWorld {
     void ResolveStructure();
     void AttachColliders();
     void AttachWheels();
-    void CheckCodeWrites();
-    void CheckColliderWrites(Collider& c);
+    // Transform writes by code, and with `fields` the shape and body fields.
+    void CheckCodeWrites(bool fields);
+    void CheckColliderMoved(Collider& c);
+    void CheckBodyFields(Rigidbody& b);
+    void CheckBodyMoved(Rigidbody& b);
+    void MarkForBuild(bool& dirty);
     void BuildBody(Rigidbody& body);
     void BuildStaticCollider(Collider& c);
     void PlaceBody(Rigidbody& body, Vector3 position, Quaternion rotation, bool teleport);
@@ -96,9 +101,12 @@ class PhysicsWorld {
     std::vector<Rigidbody*> bodies_;
     std::vector<Collider*> colliders_;
     std::vector<WheelCollider*> wheels_;
+    std::vector<Rigidbody*> wheeled_;  // bodies with wheels
     Vector3 gravity_{0, -9.81f, 0};
     bool queries_hit_triggers_ = false;
+    uint64_t seen_changes_ = ~0ull;  // Transform::changeCount() when last compared
     bool structure_dirty_ = false;
+    bool builds_pending_ = false;  // a body or static collider is marked dirty
     bool aabbs_dirty_ = true;
     int64_t step_count_ = 0;
 };

@@ -18,6 +18,8 @@ BodyState::BodyState() = default;
 BodyState::~BodyState() = default;
 
 bool BodyState::HasPendingForces() const {
+    if (!forcesAdded)
+        return false;
     const Vector3 zero(0);
     return force != zero || torque != zero || deltaV != zero || deltaW != zero ||
            angularAccel != zero || angularImpulse != zero;
@@ -25,6 +27,7 @@ bool BodyState::HasPendingForces() const {
 
 void BodyState::ClearPendingForces() {
     force = torque = deltaV = deltaW = angularAccel = angularImpulse = Vector3(0);
+    forcesAdded = false;
 }
 
 Rigidbody::Rigidbody() = default;
@@ -160,6 +163,7 @@ void Rigidbody::AddForce(Vector3 force, ForceMode mode) {
             state_.deltaV += force;
             break;
     }
+    state_.forcesAdded = true;
 }
 
 void Rigidbody::AddRelativeForce(Vector3 local_force, ForceMode mode) {
@@ -183,6 +187,7 @@ void Rigidbody::AddTorque(Vector3 torque, ForceMode mode) {
             state_.deltaW += torque;
             break;
     }
+    state_.forcesAdded = true;
 }
 
 void Rigidbody::AddForceAtPosition(Vector3 force, Vector3 world_point, ForceMode mode) {

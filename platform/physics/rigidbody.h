@@ -33,45 +33,11 @@ struct BodyState {
     BodyState(const BodyState&) = delete;
     BodyState& operator=(const BodyState&) = delete;
 
+    // Read at every step: kept first, beside the body's fields.
     PhysicsWorld* world = nullptr;
+    Transform* transform = nullptr;  // the body's own, kept while registered
     std::unique_ptr<btRigidBody> body;
-    std::unique_ptr<btCompoundShape> compound;
-    PhysicsOwner owner;
-    std::vector<Collider*> children;  // compound children by index
-    std::vector<Collider*> triggers;  // trigger colliders riding on the body
-    std::vector<Collider*> attached;  // every collider that belongs to the body
-    std::vector<WheelCollider*> wheels;
-
-    Vector3 com{0, 0, 0};  // local, explicit when comSet
-    bool comSet = false;
-    Vector3 comOffset{0, 0, 0};  // centre of mass in the unscaled transform frame, as built
-
-    // Waiting for the next step.
-    Vector3 force{0, 0, 0};
-    Vector3 torque{0, 0, 0};
-    Vector3 deltaV{0, 0, 0};
-    Vector3 angularAccel{0, 0, 0};
-    Vector3 angularImpulse{0, 0, 0};
-    Vector3 deltaW{0, 0, 0};
-    std::optional<Vector3> movePosition;
-    std::optional<Quaternion> moveRotation;
-    // Velocities kept while the body is not in the world.
-    Vector3 velocity{0, 0, 0};
-    Vector3 angularVelocity{0, 0, 0};
-    // Before the step, for contact reports.
-    Vector3 preStepVelocity{0, 0, 0};
-
-    // Transform poses of the last two steps, for interpolation.
-    Vector3 previousPosition{0, 0, 0};
-    Quaternion previousRotation{1, 0, 0, 0};
-    Vector3 currentPosition{0, 0, 0};
-    Quaternion currentRotation{1, 0, 0, 0};
-    bool hasPose = false;
-    bool moved = false;  // kinematic, by MovePosition / MoveRotation this step
-    bool awake = true;   // at the start of the step
     uint64_t seenVersion = ~0ull;
-    int depth = 0;
-
     // Field values the body was built with.
     struct Built {
         float mass = -1;
@@ -81,7 +47,42 @@ struct BodyState {
         bool comSet = false;
         Vector3 scale{1, 1, 1};
     } built;
+    Vector3 com{0, 0, 0};  // local, explicit when comSet
+    bool comSet = false;
     bool dirty = true;
+    bool hasPose = false;
+    bool moved = false;        // kinematic, by MovePosition / MoveRotation this step
+    bool awake = true;         // at the start of the step
+    bool forcesAdded = false;  // since the last step; the values may still sum to zero
+    std::optional<Vector3> movePosition;
+    std::optional<Quaternion> moveRotation;
+    std::vector<Collider*> triggers;  // trigger colliders riding on the body
+    // Transform poses of the last two steps, for interpolation.
+    Vector3 previousPosition{0, 0, 0};
+    Quaternion previousRotation{1, 0, 0, 0};
+    Vector3 currentPosition{0, 0, 0};
+    Quaternion currentRotation{1, 0, 0, 0};
+    // Before the step, for contact reports.
+    Vector3 preStepVelocity{0, 0, 0};
+
+    std::unique_ptr<btCompoundShape> compound;
+    PhysicsOwner owner;
+    std::vector<Collider*> children;  // compound children by index
+    std::vector<Collider*> attached;  // every collider that belongs to the body
+    std::vector<WheelCollider*> wheels;
+    Vector3 comOffset{0, 0, 0};  // centre of mass in the unscaled transform frame, as built
+
+    // Waiting for the next step.
+    Vector3 force{0, 0, 0};
+    Vector3 torque{0, 0, 0};
+    Vector3 deltaV{0, 0, 0};
+    Vector3 angularAccel{0, 0, 0};
+    Vector3 angularImpulse{0, 0, 0};
+    Vector3 deltaW{0, 0, 0};
+    // Velocities kept while the body is not in the world.
+    Vector3 velocity{0, 0, 0};
+    Vector3 angularVelocity{0, 0, 0};
+    int depth = 0;
     bool warnedMass = false;
 
     bool HasPendingForces() const;

@@ -221,6 +221,44 @@ TEST_F(RigidbodyTest, ParentWriteTeleportsADynamicChildBody) {
     EXPECT_NEAR(box->transform()->position().z, 30.0f, 1e-4f);
 }
 
+TEST_F(RigidbodyTest, ASleepingBodySeesEveryWriteByCode) {
+    MakeStaticBox(Vector3(0, -0.5f, 0), Vector3(20, 1, 20));
+    GameObject* box = MakeBox(Vector3(0, 0.5f, 0));
+    GameObject* top = engine.world().CreateObject("Top", box->transform());
+    top->transform()->setLocalPosition(Vector3(0, 0.75f, 0));
+    auto* top_collider = top->AddComponent<BoxCollider>();
+    top_collider->size = Vector3(0.5f);
+    auto* rb = box->GetComponent<Rigidbody>();
+    auto settle = [&] {
+        engine.RunFrames(150, kStep);
+        ASSERT_TRUE(rb->IsSleeping());
+    };
+    settle();
+    box->transform()->setPosition(Vector3(3, 0.5f, 0));
+    engine.Frame(kStep);
+    EXPECT_NEAR(rb->position().x, 3.0f, 1e-3f) << "its transform";
+    settle();
+    top->transform()->setLocalPosition(Vector3(0.25f, 0.75f, 0));
+    engine.Frame(kStep);
+    EXPECT_NEAR(top_collider->bounds().center.x, 3.25f, 0.01f) << "a child collider's place";
+    settle();
+    top_collider->size = Vector3(0.5f, 0.5f, 2);
+    engine.Frame(kStep);
+    EXPECT_NEAR(top_collider->bounds().size.z, 2.0f, 0.05f) << "a collider's size";
+}
+
+TEST_F(RigidbodyTest, AFieldWrittenInFixedUpdateActsInThatStep) {
+    struct Grower : Component {
+        void FixedUpdate() override { GetComponent<BoxCollider>()->size = Vector3(4); }
+    };
+    GameObject* box = MakeBox(Vector3(0, 10, 0));
+    box->GetComponent<Rigidbody>()->useGravity = false;
+    engine.Frame(kStep);
+    box->AddComponent<Grower>();
+    engine.Frame(kStep);
+    EXPECT_NEAR(box->GetComponent<BoxCollider>()->bounds().size.x, 4.0f, 0.1f);
+}
+
 TEST_F(RigidbodyTest, TimeScaleZeroFreezesEverything) {
     MakeStaticBox(Vector3(0, -0.5f, 0), Vector3(20, 1, 20));
     GameObject* go = MakeBox(Vector3(0, 3, 0));

@@ -19,6 +19,8 @@ constexpr float kSideSlipReference = 0.5f;  // m/s floor of the slip-angle denom
 constexpr float kStaticGripBelow = 0.3f;    // m/s: full static grip below this speed
 constexpr float kStaticGripFadeTo = 1.5f;   // m/s: none above this
 constexpr int kWheelIterations = 10;
+// Impulse change (N s) below which the tyre iterations have converged.
+constexpr float kConverged = 1e-6f;
 // Rolling resistance as a share of the load, acting like a light brake.
 constexpr float kRollingResistance = 0.01f;
 
@@ -204,6 +206,7 @@ void WheelSolver::PrepareTyre(Contact& c, BodyFrame& f) {
 
 void WheelSolver::SolveTyres(BodyFrame& f) {
     for (int iteration = 0; iteration < kWheelIterations; ++iteration) {
+        float largest_change = 0;
         for (Contact& c : contacts_) {
             const float rel_f = glm::dot(c.PointVelocity(f), c.forward) - c.omega * c.wheelRadius;
             float next_f =
@@ -217,6 +220,7 @@ void WheelSolver::SolveTyres(BodyFrame& f) {
             }
             const float df = next_f - c.lambdaForward;
             const float ds = next_s - c.lambdaSide;
+            largest_change = std::max({largest_change, std::fabs(df), std::fabs(ds)});
             c.lambdaForward = next_f;
             c.lambdaSide = next_s;
             f.Apply(c.forward * df + c.side * ds, c.r);
@@ -225,10 +229,13 @@ void WheelSolver::SolveTyres(BodyFrame& f) {
             if (c.limitBrake > 0) {
                 const float next_b = std::clamp(c.lambdaBrake - c.omega / c.invWheelInertia,
                                                 -c.limitBrake, c.limitBrake);
+                largest_change = std::max(largest_change, std::fabs(next_b - c.lambdaBrake));
                 c.omega += (next_b - c.lambdaBrake) * c.invWheelInertia;
                 c.lambdaBrake = next_b;
             }
         }
+        if (largest_change < kConverged)
+            break;
     }
 }
 

@@ -116,6 +116,7 @@ Transform* Transform::FindDeep(std::string_view name) {
 
 void Transform::MarkChanged() {
     ++version_;
+    ++change_count_;
     for (Transform* c : children_)
         c->MarkChanged();
 }

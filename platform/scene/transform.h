@@ -65,6 +65,8 @@ class Transform : public Component {
 
     // Bumped on every change to this transform or an ancestor; other layers compare it.
     uint64_t version() const { return version_; }
+    // Bumped on every change to any transform, so that a layer can tell that none changed.
+    static uint64_t changeCount() { return change_count_; }
 
   private:
     friend class GameObject;
@@ -78,6 +80,7 @@ class Transform : public Component {
     Quaternion local_rotation_{1, 0, 0, 0};
     Vector3 local_scale_{1, 1, 1};
     uint64_t version_ = 0;
+    static inline uint64_t change_count_ = 0;
 };
 
 }  // namespace engine
