@@ -174,7 +174,7 @@ TEST_F(RectTransformTest, APointIsTestedInTheRectanglesOwnPlane) {
 TEST_F(RectTransformTest, WorldToScreenPointThroughACameraOrNone) {
     GameObject* eye = world().CreateObject("Eye");
     auto* camera = eye->AddComponent<TestCamera>();
-    camera->pixelsPerUnit = 2;
+    camera->pixels_per_unit = 2;
     EXPECT_EQ(RectTransformUtility::WorldToScreenPoint(nullptr, Vector3(3, 4, 5)), Vector2(3, 4));
     EXPECT_EQ(RectTransformUtility::WorldToScreenPoint(camera, Vector3(3, 4, 5)),
               Vector2(966, 548));

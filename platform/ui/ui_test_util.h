@@ -67,15 +67,15 @@ class HoverProbe : public ProbeBase, public IPointerEnterHandler, public IPointe
 };
 
 // An orthographic camera looking along +z from z = -100, centred on the world origin at the
-// screen's centre, `pixelsPerUnit` screen pixels to a world unit.
+// screen's centre, `pixels_per_unit` screen pixels to a world unit.
 class TestCamera : public ScreenCamera {
   public:
-    float pixelsPerUnit = 1;
+    float pixels_per_unit = 1;
     Vector3 WorldToScreenPoint(Vector3 w) const override {
-        return {960 + w.x * pixelsPerUnit, 540 + w.y * pixelsPerUnit, w.z + 100};
+        return {960 + w.x * pixels_per_unit, 540 + w.y * pixels_per_unit, w.z + 100};
     }
     void ScreenPointToRay(Vector2 s, Vector3* origin, Vector3* direction) const override {
-        *origin = {(s.x - 960) / pixelsPerUnit, (s.y - 540) / pixelsPerUnit, -100};
+        *origin = {(s.x - 960) / pixels_per_unit, (s.y - 540) / pixels_per_unit, -100};
         *direction = {0, 0, 1};
     }
 };
@@ -92,10 +92,10 @@ class UiTest : public ::testing::Test {
     void Frame(int n = 1) { test.Step(n); }
     Lines Take() { return std::exchange(Journal(), {}); }
 
-    GameObject* MakeCanvas(const std::string& name, int sortingOrder) {
+    GameObject* MakeCanvas(const std::string& name, int sorting_order) {
         GameObject* go = world().CreateObject(name);
         auto* c = go->AddComponent<Canvas>();
-        c->sortingOrder = sortingOrder;
+        c->sortingOrder = sorting_order;
         return go;
     }
 
