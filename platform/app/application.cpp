@@ -10,6 +10,7 @@
 #include <thread>
 #include <utility>
 
+#include "platform/ads/local_ad_network.h"
 #include "platform/app/quit_signals.h"
 #include "platform/app/sdl_input_source.h"
 #include "platform/audio/audio_system.h"
@@ -111,6 +112,9 @@ bool Application::Start() {
     engine_->scenes().SetLoader(loader_.get());
     if (!OpenScreen())
         return false;
+    // In a window the player closes a shown advert; headless it closes itself.
+    if (LocalAdNetwork* ads = LocalAdNetwork::Current())
+        ads->settings().interactive = !options_.headless;
     UiRenderer::Install(*engine_);
     auto& audio = engine_->GetService<AudioSystem>();
     if (!options_.headless)

@@ -1,5 +1,6 @@
 #include "platform/data/scene_loader.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <exception>
@@ -156,12 +157,19 @@ bool LoadProjectSettings(const std::filesystem::path& file, ProjectSettings& set
             auto scope = ctx.Enter(key);
             read(*it, settings, ctx);
         }
+        // Sections that a layer above the runtime reads for itself.
+        static constexpr const char* kLayerSections[] = {"ads"};
         for (auto it = doc->begin(); it != doc->end(); ++it) {
             bool known = false;
             for (const auto& section : kSections)
                 known = known || it.key() == section.first;
             if (known)
                 continue;
+            if (std::find(std::begin(kLayerSections), std::end(kLayerSections), it.key()) !=
+                std::end(kLayerSections)) {
+                settings.sections[it.key()] = it->dump();
+                continue;
+            }
             auto scope = ctx.Enter(it.key());
             ctx.Error("no such setting");
         }

@@ -10,48 +10,56 @@ InputSystem* Input::Current() {
     return e ? &e->GetService<InputSystem>() : nullptr;
 }
 
+namespace {
+// The input system the game may read: none while a block holds it.
+InputSystem* GameInput() {
+    InputSystem* s = Input::Current();
+    return s && !s->game_input_blocked() ? s : nullptr;
+}
+}  // namespace
+
 bool Input::GetKey(KeyCode key) {
-    InputSystem* s = Current();
+    InputSystem* s = GameInput();
     return s && s->GetKey(key);
 }
 bool Input::GetKeyDown(KeyCode key) {
-    InputSystem* s = Current();
+    InputSystem* s = GameInput();
     return s && s->GetKeyDown(key);
 }
 bool Input::GetKeyUp(KeyCode key) {
-    InputSystem* s = Current();
+    InputSystem* s = GameInput();
     return s && s->GetKeyUp(key);
 }
 bool Input::anyKey() {
-    InputSystem* s = Current();
+    InputSystem* s = GameInput();
     return s && s->anyKey();
 }
 bool Input::anyKeyDown() {
-    InputSystem* s = Current();
+    InputSystem* s = GameInput();
     return s && s->anyKeyDown();
 }
 bool Input::GetMouseButton(int button) {
-    InputSystem* s = Current();
+    InputSystem* s = GameInput();
     return s && s->GetMouseButton(button);
 }
 bool Input::GetMouseButtonDown(int button) {
-    InputSystem* s = Current();
+    InputSystem* s = GameInput();
     return s && s->GetMouseButtonDown(button);
 }
 bool Input::GetMouseButtonUp(int button) {
-    InputSystem* s = Current();
+    InputSystem* s = GameInput();
     return s && s->GetMouseButtonUp(button);
 }
 Vector2 Input::mousePosition() {
-    InputSystem* s = Current();
+    InputSystem* s = GameInput();
     return s ? s->mousePosition() : Vector2(0, 0);
 }
 Vector2 Input::mouseScrollDelta() {
-    InputSystem* s = Current();
+    InputSystem* s = GameInput();
     return s ? s->mouseScrollDelta() : Vector2(0, 0);
 }
 float Input::GetAxis(std::string_view name) {
-    InputSystem* s = Current();
+    InputSystem* s = GameInput();
     return s ? s->GetAxis(name) : 0.0f;
 }
 bool Input::mousePresent() {
@@ -59,11 +67,11 @@ bool Input::mousePresent() {
     return s && s->mousePresent();
 }
 int Input::touchCount() {
-    InputSystem* s = Current();
+    InputSystem* s = GameInput();
     return s ? s->touchCount() : 0;
 }
 Touch Input::GetTouch(int index) {
-    InputSystem* s = Current();
+    InputSystem* s = GameInput();
     return s ? s->GetTouch(index) : Touch{};
 }
 bool Input::touchSupported() {

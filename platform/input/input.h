@@ -10,8 +10,9 @@ namespace engine {
 
 class InputSystem;
 
-// Static view of the current engine's InputSystem. Without an engine nothing is held and every
-// value is zero.
+// Static view of the current engine's InputSystem. Without an engine, or while the game's input
+// is blocked (InputSystem::BlockGameInput), nothing is held and every value is zero; the device
+// tests (touchSupported, mousePresent) still answer.
 class Input {
   public:
     Input() = delete;

@@ -94,6 +94,11 @@ bool InputSystem::InFixedStep() const {
     return engine_.time().in_fixed_step;
 }
 
+void InputSystem::UnblockGameInput() {
+    if (game_input_blocks_ > 0)
+        --game_input_blocks_;
+}
+
 void InputSystem::Sample() {
     ++sample_count_;
     keys_.BeginFrame();

@@ -88,6 +88,14 @@ class InputSystem {
 
     // True in the frame whose sample saw a focus loss (releases then are cancels, not clicks).
     bool focus_lost_this_frame() const { return focus_lost_; }
+
+    // While any block is held (a full-screen advert over the game), the game's static Input
+    // reads nothing held, moved or touched; the user interface still gets the pointers, and the
+    // blocker's panel on top takes them.
+    void BlockGameInput() { ++game_input_blocks_; }
+    void UnblockGameInput();
+    bool game_input_blocked() const { return game_input_blocks_ > 0; }
+
     int64_t sample_count() const { return sample_count_; }
 
   private:
@@ -155,6 +163,7 @@ class InputSystem {
     bool warned_touch_limit_ = false;
     mutable std::set<std::string, std::less<>> unknown_axes_;
     int64_t sample_count_ = 0;
+    int game_input_blocks_ = 0;
 };
 
 }  // namespace engine

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +18,9 @@ class ProjectSettings {
     float fixed_step = 0.02f;
     // The file the settings were read from, for messages; empty when made in code.
     std::string file;
+    // Sections read by layers above the runtime ("ads"), by key, as JSON text: each layer
+    // parses its own.
+    std::map<std::string, std::string, std::less<>> sections;
 
     // -1 when the name is not a scene of the build.
     int SceneIndex(std::string_view name) const;

@@ -1,0 +1,42 @@
+#pragma once
+
+// Shared by the advert tests: an engine with scripted input and the local stand-in set to
+// answer at once, and a pump that waits for the stand-in's worker and runs a frame.
+
+#include <string>
+#include <utility>
+
+#include "platform/ads/ad_service.h"
+#include "platform/ads/local_ad_network.h"
+#include "platform/data/testing.h"
+#include "platform/input/scripted_input_source.h"
+
+namespace engine::ads_test {
+
+class AdsTest {
+  public:
+    AdsTest() {
+        LocalAdSettings& s = network().settings();
+        s.initLatencyMs = 1;
+        s.loadLatencyMs = 5;
+        s.countdownSeconds = 0;
+        s.headlessCloseSeconds = 0;
+    }
+
+    AdService& service() { return test.engine().GetService<AdService>(); }
+    LocalAdNetwork& network() { return *LocalAdNetwork::Current(); }
+    LocalAdSettings& settings() { return network().settings(); }
+
+    // Hands over what the worker has finished, then runs `frames` frames; repeated `times`.
+    void Pump(int times = 1, int frames = 1) {
+        for (int i = 0; i < times; ++i) {
+            network().WaitIdle();
+            test.Step(frames);
+        }
+    }
+
+    TestEngine test;
+    ScriptedInputSource& input = ScriptedInputSource::Install(test.engine());
+};
+
+}  // namespace engine::ads_test

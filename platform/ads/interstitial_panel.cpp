@@ -1,0 +1,152 @@
+#include "platform/ads/interstitial_panel.h"
+
+#include <cmath>
+#include <string>
+
+#include "platform/ads/interstitial_ad.h"
+#include "platform/ads/local_ad_network.h"
+#include "platform/input/input.h"
+#include "platform/input/input_system.h"
+#include "platform/scene/game_object.h"
+#include "platform/scene/time.h"
+#include "platform/scene/world.h"
+#include "platform/ui/button.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/event_system.h"
+#include "platform/ui/image.h"
+#include "platform/ui/rect_transform.h"
+#include "platform/ui/text.h"
+
+namespace engine {
+
+namespace {
+
+RectTransform* Place(GameObject* go, Vector2 anchor_min, Vector2 anchor_max, Vector2 position,
+                     Vector2 size) {
+    auto* rect = go->AddComponent<RectTransform>();
+    rect->anchorMin = anchor_min;
+    rect->anchorMax = anchor_max;
+    rect->anchoredPosition = position;
+    rect->sizeDelta = size;
+    return rect;
+}
+
+GameObject* Child(const char* name, GameObject* parent) {
+    return parent->world().CreateObject(name, parent->transform());
+}
+
+Text* MakeLabel(GameObject* parent, const char* name, const std::string& text, int size,
+                Vector2 anchor_min, Vector2 anchor_max, Vector2 position, Vector2 box) {
+    GameObject* go = Child(name, parent);
+    Place(go, anchor_min, anchor_max, position, box);
+    auto* label = go->AddComponent<Text>();
+    label->text = text;
+    label->fontSize = size;
+    label->alignment = TextAnchor::MiddleCenter;
+    label->raycastTarget = false;
+    return label;
+}
+
+Button* MakeButton(GameObject* go, Vector4 color) {
+    auto* image = go->AddComponent<Image>();
+    image->color = color;
+    auto* button = go->AddComponent<Button>();
+    button->targetGraphic = image;
+    return button;
+}
+
+}  // namespace
+
+InterstitialPanel* InterstitialPanel::Build(LocalAdNetwork& network,
+                                            std::shared_ptr<InterstitialAd> ad,
+                                            const LocalAdSettings& settings) {
+    World* world = World::Current();
+    if (!world)
+        return nullptr;
+    GameObject* root = world->CreateObject("LocalInterstitialAd");
+    world->DontDestroyOnLoad(root);
+    // The panel must take presses even in a scene without an event system.
+    if (!EventSystem::current())
+        root->AddComponent<EventSystem>();
+    auto* canvas = root->AddComponent<Canvas>();
+    canvas->sortingOrder = kSortingOrder;
+    Place(root, {0, 0}, {1, 1}, {0, 0}, {0, 0});
+    auto* panel = root->AddComponent<InterstitialPanel>();
+    panel->network_ = &network;
+    panel->ad_ = ad;
+    panel->countdown_left_ = std::max(0.0f, settings.countdownSeconds);
+    if (!settings.interactive && settings.headlessCloseSeconds > 0)
+        panel->auto_close_left_ = settings.headlessCloseSeconds;
+
+    // The backdrop takes every press the body and the button don't.
+    GameObject* backdrop = Child("Backdrop", root);
+    Place(backdrop, {0, 0}, {1, 1}, {0, 0}, {0, 0});
+    backdrop->AddComponent<Image>()->color = {0.05f, 0.05f, 0.08f, 0.96f};
+
+    GameObject* body = Child("Body", root);
+    Place(body, {0.15f, 0.2f}, {0.85f, 0.8f}, {0, 0}, {0, 0});
+    panel->body_ = MakeButton(body, {0.95f, 0.75f, 0.2f, 1});
+    LocalAdNetwork* net = &network;
+    panel->body_->onClick.AddListener([net] { net->ClickShown(); }, panel);
+    MakeLabel(body, "Title", "IKLAN", 64, {0, 0.5f}, {1, 1}, {0, 0}, {0, 0});
+    MakeLabel(body, "Note", "Iklan contoh dari layanan iklan lokal", 28, {0, 0}, {1, 0.5f}, {0, 0},
+              {0, 0});
+
+    panel->countdown_ =
+        MakeLabel(root, "Countdown", "", 24, {1, 1}, {1, 1}, {-260, -50}, {220, 40});
+
+    GameObject* close = Child("CloseButton", root);
+    Place(close, {1, 1}, {1, 1}, {-90, -50}, {140, 56});
+    panel->close_ = MakeButton(close, {0.9f, 0.9f, 0.9f, 1});
+    panel->close_->onClick.AddListener([net] { net->CloseShown(); }, panel);
+    panel->close_label_ = MakeLabel(close, "Label", "Tutup", 28, {0, 0}, {1, 1}, {0, 0}, {0, 0});
+    panel->close_label_->color = {0.1f, 0.1f, 0.1f, 1};
+
+    if (InputSystem* input = Input::Current()) {
+        input->BlockGameInput();
+        panel->blocking_ = true;
+    }
+    if (EventSystem* events = EventSystem::current())
+        events->ReleaseAllPointers();
+    panel->Refresh();
+    return panel;
+}
+
+int InterstitialPanel::countdownLeft() const {
+    return static_cast<int>(std::ceil(countdown_left_));
+}
+
+void InterstitialPanel::Refresh() {
+    const int left = countdownLeft();
+    if (close_)
+        close_->interactable = left <= 0;
+    if (countdown_)
+        countdown_->text = left > 0 ? "Tutup dalam " + std::to_string(left) : "";
+}
+
+void InterstitialPanel::Update() {
+    const float dt = Time::unscaledDeltaTime();
+    countdown_left_ = std::max(0.0f, countdown_left_ - dt);
+    Refresh();
+    if (auto_close_left_ >= 0) {
+        auto_close_left_ -= dt;
+        if (auto_close_left_ <= 0 && network_)
+            network_->CloseShown();
+    }
+}
+
+void InterstitialPanel::Unblock() {
+    if (!blocking_)
+        return;
+    blocking_ = false;
+    if (InputSystem* input = Input::Current())
+        input->UnblockGameInput();
+}
+
+void InterstitialPanel::OnDestroy() {
+    Unblock();
+    if (network_)
+        network_->PanelGone(this);
+}
+
+}  // namespace engine
