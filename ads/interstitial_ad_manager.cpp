@@ -72,7 +72,7 @@ std::string InterstitialAdManager::GetAdUnitId() const {
     if (!androidAdUnitId.empty())
         return androidAdUnitId;
     AdService* service = AdService::Current();
-    return service ? service->testInterstitialUnitId() : std::string();
+    return service ? service->test_interstitial_unit_id() : std::string();
 }
 
 void InterstitialAdManager::LoadInterstitial() {
@@ -157,7 +157,7 @@ void InterstitialAdManager::RegisterEvents(const std::shared_ptr<InterstitialAd>
     ad->onPaid.AddListener(
         [](AdValue value) {
             Log::Info(engine::Format("[Interstitial] Paid event: {0} {1} (precision {2})",
-                                     value.valueMicros, value.currencyCode,
+                                     value.value_micros, value.currency_code,
                                      engine::AdPrecisionName(value.precision)));
         },
         this);

@@ -39,7 +39,7 @@ class InterstitialAdManagerTest : public engine::ads_test::AdsTest, public ::tes
         return m;
     }
 
-    size_t Loads() { return network().loadRequests().size(); }
+    size_t Loads() { return network().load_requests().size(); }
 
     LogCapture log;
 };
@@ -48,11 +48,11 @@ TEST_F(InterstitialAdManagerTest, StartUpRaisesEventsOnTheMainThreadInitialisesT
     InterstitialAdManager* m = MakeManager();
     EXPECT_EQ(InterstitialAdManager::Instance.get(), m);
     test.Step();
-    EXPECT_TRUE(service().raiseEventsOnMainThread());
-    EXPECT_EQ(service().initializeRequests(), 1);
+    EXPECT_TRUE(service().raise_events_on_main_thread());
+    EXPECT_EQ(service().initialize_requests(), 1);
     EXPECT_EQ(Loads(), 0u) << "no load before the initialisation completes";
     Pump(3);
-    EXPECT_EQ(network().loadRequests(),
+    EXPECT_EQ(network().load_requests(),
               std::vector<std::string>{engine::LocalAdNetwork::kTestInterstitialUnitId});
     EXPECT_FALSE(m->isLoading);
     ASSERT_TRUE(m->interstitialAd);
@@ -65,7 +65,7 @@ TEST_F(InterstitialAdManagerTest, WithoutPreloadNothingLoadsUntilAskedAndItsOwnU
     EXPECT_EQ(Loads(), 0u);
     EXPECT_EQ(m->GetAdUnitId(), "prod-unit-7");
     m->ShowInterstitial();
-    EXPECT_EQ(network().loadRequests(), std::vector<std::string>{"prod-unit-7"});
+    EXPECT_EQ(network().load_requests(), std::vector<std::string>{"prod-unit-7"});
 }
 
 TEST_F(InterstitialAdManagerTest, ShowWhileALoadIsInFlightLogsAndStartsNoSecondLoad) {
@@ -94,7 +94,7 @@ TEST_F(InterstitialAdManagerTest, AShownAdvertLogsItsEventsAndAfterCloseTheNextI
     network().CloseShown();
     test.Step();
     EXPECT_TRUE(log.Has(LogLevel::Info, "[Interstitial] Closed. Destroy & preload lagi."));
-    EXPECT_TRUE(first->isDestroyed());
+    EXPECT_TRUE(first->is_destroyed());
     EXPECT_FALSE(m->interstitialAd);
     EXPECT_TRUE(m->isLoading);
     EXPECT_EQ(Loads(), 2u);
@@ -137,8 +137,8 @@ TEST_F(InterstitialAdManagerTest, TryShowContinuesOnceTheAdvertHasClosed) {
 
 TEST_F(InterstitialAdManagerTest, TryShowWhenTheShowFailsWarnsLoadsAgainAndContinuesOnce) {
     InterstitialAdManager* m = Ready();
-    settings().showFails = true;
-    settings().showError = "layar dipakai";
+    settings().show_fails = true;
+    settings().show_error = "layar dipakai";
     int runs = 0;
     m->TryShow([&] {
         ++runs;
@@ -163,9 +163,26 @@ TEST_F(InterstitialAdManagerTest, AnAdvertFailingOnScreenStillContinues) {
     EXPECT_EQ(runs, 1);
 }
 
+TEST_F(InterstitialAdManagerTest, AShowRequestWhileAnAdvertIsOnScreenClosesItAndContinuesOnce) {
+    // The game has no input under the advert, but code may still ask: the load it starts
+    // destroys the shown advert, which then reports its close.
+    InterstitialAdManager* m = Ready();
+    int runs = 0;
+    m->TryShow([&] { ++runs; });
+    test.Step();
+    m->ShowInterstitial();
+    EXPECT_FALSE(network().panel());
+    EXPECT_TRUE(m->isLoading);
+    test.Step();
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(Loads(), 2u);
+    test.Step(3);
+    EXPECT_EQ(runs, 1);
+}
+
 TEST_F(InterstitialAdManagerTest, NoFillIsAWarningWithoutTimedRetryTheNextShowLoadsAgain) {
     settings().fill = false;
-    settings().noFillError = "No fill.";
+    settings().no_fill_error = "No fill.";
     InterstitialAdManager* m = MakeManager();
     Pump(3);
     EXPECT_TRUE(log.Has(LogLevel::Warning, "[Interstitial] Gagal load: No fill."));
@@ -186,14 +203,14 @@ TEST_F(InterstitialAdManagerTest, ASecondManagerDestroysItselfAndTheFirstStays) 
     EXPECT_FALSE(engine::Ref<InterstitialAdManager>(second));
     EXPECT_EQ(InterstitialAdManager::Instance.get(), first);
     Pump(3);
-    EXPECT_EQ(service().initializeRequests(), 1);
+    EXPECT_EQ(service().initialize_requests(), 1);
 }
 
 TEST_F(InterstitialAdManagerTest, ADestroyedManagerCountsAsNoneAndTheNextTakesOver) {
     InterstitialAdManager* first = Ready();
     auto ad = first->interstitialAd;
     engine::Destroy(first->gameObject());
-    EXPECT_TRUE(ad->isDestroyed()) << "its advert goes with it";
+    EXPECT_TRUE(ad->is_destroyed()) << "its advert goes with it";
     EXPECT_FALSE(InterstitialAdManager::Instance);
     InterstitialAdManager* next = MakeManager("Next");
     EXPECT_EQ(InterstitialAdManager::Instance.get(), next);

@@ -55,7 +55,7 @@ TEST_F(AdServiceTest, InitialisationAskedFromThreePlacesStartsOnceAndAnswersEach
     Pump();
     EXPECT_EQ(answers.size(), 4u);
     EXPECT_EQ(network().starts(), 1);
-    EXPECT_EQ(service().initializeRequests(), 4);
+    EXPECT_EQ(service().initialize_requests(), 4);
 }
 
 TEST_F(AdServiceTest, LoadCompletesOnTheMainThreadInAFrameAfterTheWorkersLatency) {
@@ -68,9 +68,9 @@ TEST_F(AdServiceTest, LoadCompletesOnTheMainThreadInAFrameAfterTheWorkersLatency
     EXPECT_EQ(loaded->thread, std::this_thread::get_id());
     ASSERT_TRUE(loaded->ad);
     EXPECT_FALSE(loaded->error);
-    EXPECT_EQ(loaded->ad->unitId(), "unit-a");
+    EXPECT_EQ(loaded->ad->unit_id(), "unit-a");
     EXPECT_TRUE(loaded->ad->CanShowAd());
-    EXPECT_EQ(network().loadRequests(), std::vector<std::string>{"unit-a"});
+    EXPECT_EQ(network().load_requests(), std::vector<std::string>{"unit-a"});
 }
 
 TEST_F(AdServiceTest, WithoutTheMainThreadOptionTheCompletionRunsOnTheWorker) {
@@ -83,7 +83,7 @@ TEST_F(AdServiceTest, WithoutTheMainThreadOptionTheCompletionRunsOnTheWorker) {
 TEST_F(AdServiceTest, NoFillCompletesWithTheErrorTextAndNoAdvert) {
     service().SetRaiseEventsOnMainThread(true);
     settings().fill = false;
-    settings().noFillError = "tidak ada iklan";
+    settings().no_fill_error = "tidak ada iklan";
     auto loaded = Load("unit-a");
     Pump();
     ASSERT_EQ(loaded->calls, 1);
@@ -94,25 +94,25 @@ TEST_F(AdServiceTest, NoFillCompletesWithTheErrorTextAndNoAdvert) {
 
 TEST_F(AdServiceTest, BannerLoadsShowsItselfHidesAndIsGoneOnceDestroyed) {
     service().SetRaiseEventsOnMainThread(true);
-    auto banner = BannerView::Create(service().testBannerUnitId());
+    auto banner = BannerView::Create(service().test_banner_unit_id());
     ASSERT_TRUE(banner);
     EXPECT_EQ(banner->size(), AdSize::Standard());
     EXPECT_EQ(banner->position(), AdPosition::Top);
     int loaded = 0;
     banner->onLoaded.AddListener([&] { ++loaded; });
     banner->LoadAd(AdRequest{});
-    EXPECT_FALSE(banner->isVisible());
+    EXPECT_FALSE(banner->is_visible());
     Pump();
     EXPECT_EQ(loaded, 1);
-    EXPECT_TRUE(banner->isVisible());
+    EXPECT_TRUE(banner->is_visible());
     banner->Hide();
-    EXPECT_FALSE(banner->isVisible());
+    EXPECT_FALSE(banner->is_visible());
     banner->Show();
-    EXPECT_TRUE(banner->isVisible());
-    ASSERT_EQ(service().liveBanners().size(), 1u);
+    EXPECT_TRUE(banner->is_visible());
+    ASSERT_EQ(service().live_banners().size(), 1u);
     banner->Destroy();
-    EXPECT_TRUE(service().liveBanners().empty());
-    EXPECT_FALSE(banner->isVisible());
+    EXPECT_TRUE(service().live_banners().empty());
+    EXPECT_FALSE(banner->is_visible());
 }
 
 TEST_F(AdServiceTest, ABannerDestroyedBeforeItsLoadCompletesStaysGone) {
@@ -124,7 +124,7 @@ TEST_F(AdServiceTest, ABannerDestroyedBeforeItsLoadCompletesStaysGone) {
     banner->Destroy();
     Pump();
     EXPECT_EQ(loaded, 0);
-    EXPECT_FALSE(banner->isVisible());
+    EXPECT_FALSE(banner->is_visible());
 }
 
 TEST(AdServiceWithoutEngine, LoadAnswersWithAnErrorAndBannersAreNone) {
@@ -146,7 +146,7 @@ TEST(AdServiceShutdown, AnEngineGoneWithALoadInFlightDropsItsCompletion) {
     {
         TestEngine test;
         AdService::Current()->SetRaiseEventsOnMainThread(true);
-        LocalAdNetwork::Current()->settings().loadLatencyMs = 0;
+        LocalAdNetwork::Current()->settings().load_latency_ms = 0;
         InterstitialAd::Load(
             "unit", AdRequest{},
             [loaded](std::shared_ptr<InterstitialAd>, std::optional<AdError>) { ++loaded->calls; });

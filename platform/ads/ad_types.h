@@ -25,8 +25,8 @@ bool ParseAdPrecision(const std::string& text, AdPrecision* out);
 
 // What one impression earned: millionths of the currency unit.
 struct AdValue {
-    int64_t valueMicros = 0;
-    std::string currencyCode;
+    int64_t value_micros = 0;
+    std::string currency_code;
     AdPrecision precision = AdPrecision::Unknown;
 };
 

@@ -17,10 +17,10 @@ class AdsTest {
   public:
     AdsTest() {
         LocalAdSettings& s = network().settings();
-        s.initLatencyMs = 1;
-        s.loadLatencyMs = 5;
-        s.countdownSeconds = 0;
-        s.headlessCloseSeconds = 0;
+        s.init_latency_ms = 1;
+        s.load_latency_ms = 5;
+        s.countdown_seconds = 0;
+        s.headless_close_seconds = 0;
     }
 
     AdService& service() { return test.engine().GetService<AdService>(); }

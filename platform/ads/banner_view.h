@@ -19,13 +19,13 @@ class BannerView : public std::enable_shared_from_this<BannerView> {
     static std::shared_ptr<BannerView> Create(std::string unitId, AdSize size = AdSize::Standard(),
                                               AdPosition position = AdPosition::Top);
 
-    const std::string& unitId() const { return unit_id_; }
+    const std::string& unit_id() const { return unit_id_; }
     AdSize size() const { return size_; }
     AdPosition position() const { return position_; }
-    bool isLoaded() const { return loaded_; }
+    bool is_loaded() const { return loaded_; }
     // Loaded, not hidden and not destroyed.
-    bool isVisible() const { return loaded_ && !hidden_ && !destroyed_; }
-    bool isDestroyed() const { return destroyed_; }
+    bool is_visible() const { return loaded_ && !hidden_ && !destroyed_; }
+    bool is_destroyed() const { return destroyed_; }
 
     // Main thread. Asks the network for the banner; a later load replaces the shown one.
     void LoadAd(const AdRequest& request);

@@ -76,34 +76,34 @@ void InterstitialAd::Destroy() {
 }
 
 void InterstitialAd::ReportOpened() {
-    if (isShowing())
+    if (is_showing())
         Raise(&InterstitialAd::onOpened);
 }
 
 void InterstitialAd::ReportImpression() {
-    if (isShowing())
+    if (is_showing())
         Raise(&InterstitialAd::onImpressionRecorded);
 }
 
 void InterstitialAd::ReportPaid(const AdValue& value) {
-    if (isShowing())
+    if (is_showing())
         Raise(&InterstitialAd::onPaid, value);
 }
 
 void InterstitialAd::ReportClicked() {
-    if (isShowing())
+    if (is_showing())
         Raise(&InterstitialAd::onClicked);
 }
 
 void InterstitialAd::ReportClosed() {
-    if (!isShowing())
+    if (!is_showing())
         return;
     state_ = State::Used;
     Raise(&InterstitialAd::onClosed);
 }
 
 void InterstitialAd::ReportFailedToShow(const AdError& error) {
-    if (!isShowing())
+    if (!is_showing())
         return;
     state_ = State::Used;
     Raise(&InterstitialAd::onFailedToShow, error);

@@ -52,8 +52,8 @@ class InterstitialTest : public ads_test::AdsTest, public ::testing::Test {
         ad.onImpressionRecorded.AddListener([this] { events.push_back("impression"); });
         ad.onClicked.AddListener([this] { events.push_back("clicked"); });
         ad.onPaid.AddListener([this](AdValue v) {
-            events.push_back("paid " + std::to_string(v.valueMicros) + " " + v.currencyCode + " " +
-                             AdPrecisionName(v.precision));
+            events.push_back("paid " + std::to_string(v.value_micros) + " " + v.currency_code +
+                             " " + AdPrecisionName(v.precision));
         });
     }
 
@@ -83,7 +83,7 @@ TEST_F(InterstitialTest, ShowPutsAPanelOverEverythingAndRaisesOpenedImpressionAn
     auto ad = LoadAd();
     ASSERT_TRUE(ad);
     ad->Show();
-    EXPECT_TRUE(ad->isShowing());
+    EXPECT_TRUE(ad->is_showing());
     EXPECT_FALSE(ad->CanShowAd());
     InterstitialPanel* panel = network().panel();
     ASSERT_TRUE(panel);
@@ -95,17 +95,17 @@ TEST_F(InterstitialTest, ShowPutsAPanelOverEverythingAndRaisesOpenedImpressionAn
 }
 
 TEST_F(InterstitialTest, TheCloseButtonTakesAPressOnlyAfterTheCountdown) {
-    settings().countdownSeconds = 3;
+    settings().countdown_seconds = 3;
     auto ad = LoadAd();
     ad->Show();
     InterstitialPanel* panel = network().panel();
-    Button* close = panel->closeButton();
+    Button* close = panel->close_button();
     EXPECT_EQ(close->GetComponentInChildren<Text>()->text, "Tutup");
-    EXPECT_EQ(panel->countdownLeft(), 3);
+    EXPECT_EQ(panel->countdown_left(), 3);
     ClickAt(CentreOf(close));
-    EXPECT_TRUE(ad->isShowing());
+    EXPECT_TRUE(ad->is_showing());
     test.StepSeconds(3);
-    EXPECT_EQ(panel->countdownLeft(), 0);
+    EXPECT_EQ(panel->countdown_left(), 0);
     Take();
     ClickAt(CentreOf(close));
     EXPECT_FALSE(network().panel());
@@ -121,7 +121,7 @@ TEST_F(InterstitialTest, PressingTheAdvertsBodyIsAClick) {
     Take();
     ClickAt(CentreOf(network().panel()->body()));
     EXPECT_EQ(Take(), std::vector<std::string>{"clicked"});
-    EXPECT_TRUE(ad->isShowing());
+    EXPECT_TRUE(ad->is_showing());
 }
 
 // A game button under the advert and a key the game reads.
@@ -176,37 +176,37 @@ TEST_F(InputWhileShowing, TheGameSeesNoInputAndTheButtonsUnderThePanelNoPresses)
 }
 
 TEST_F(InterstitialTest, HeadlessTheAdvertClosesItselfAfterTheSetTime) {
-    settings().headlessCloseSeconds = 1.5f;
+    settings().headless_close_seconds = 1.5f;
     auto ad = LoadAd();
     ad->Show();
     test.StepSeconds(1.0f);
-    EXPECT_TRUE(ad->isShowing());
+    EXPECT_TRUE(ad->is_showing());
     test.StepSeconds(0.6f);
-    EXPECT_FALSE(ad->isShowing());
+    EXPECT_FALSE(ad->is_showing());
     EXPECT_FALSE(network().panel());
 }
 
 TEST_F(InterstitialTest, InAWindowItWaitsForThePlayer) {
-    settings().headlessCloseSeconds = 1;
+    settings().headless_close_seconds = 1;
     settings().interactive = true;
     auto ad = LoadAd();
     ad->Show();
     test.StepSeconds(3);
-    EXPECT_TRUE(ad->isShowing());
+    EXPECT_TRUE(ad->is_showing());
 }
 
 TEST_F(InterstitialTest, APanelRunsOnRealTimeWhileTheGameIsFrozen) {
-    settings().headlessCloseSeconds = 1;
+    settings().headless_close_seconds = 1;
     auto ad = LoadAd();
     Time::setTimeScale(0);
     ad->Show();
     test.StepSeconds(1.1f);
-    EXPECT_FALSE(ad->isShowing());
+    EXPECT_FALSE(ad->is_showing());
 }
 
 TEST_F(InterstitialTest, AShowThatFailsNeverOpensAndSaysWhy) {
-    settings().showFails = true;
-    settings().showError = "layar rusak";
+    settings().show_fails = true;
+    settings().show_error = "layar rusak";
     auto ad = LoadAd();
     ad->Show();
     EXPECT_FALSE(network().panel());
@@ -265,7 +265,7 @@ TEST_F(InterstitialTest, ThePanelSurvivesASceneLoad) {
     test.world().ReplaceActiveScene("Next", -1);
     test.Step();
     EXPECT_TRUE(network().panel());
-    EXPECT_TRUE(ad->isShowing());
+    EXPECT_TRUE(ad->is_showing());
 }
 
 TEST_F(InterstitialTest, ThePanelBringsAnEventSystemWhereTheSceneHasNone) {
@@ -275,8 +275,8 @@ TEST_F(InterstitialTest, ThePanelBringsAnEventSystemWhereTheSceneHasNone) {
     auto ad = LoadAd();
     ad->Show();
     test.StepSeconds(0.1f);
-    ClickAt(CentreOf(network().panel()->closeButton()));
-    EXPECT_FALSE(ad->isShowing());
+    ClickAt(CentreOf(network().panel()->close_button()));
+    EXPECT_FALSE(ad->is_showing());
 }
 
 TEST_F(InterstitialTest, TestsDriveNothingWhenNothingShows) {

@@ -68,15 +68,15 @@ InterstitialPanel* InterstitialPanel::Build(LocalAdNetwork& network,
     // The panel must take presses even in a scene without an event system.
     if (!EventSystem::current())
         root->AddComponent<EventSystem>();
+    // A root canvas takes the screen's size by itself.
     auto* canvas = root->AddComponent<Canvas>();
     canvas->sortingOrder = kSortingOrder;
-    Place(root, {0, 0}, {1, 1}, {0, 0}, {0, 0});
     auto* panel = root->AddComponent<InterstitialPanel>();
     panel->network_ = &network;
     panel->ad_ = ad;
-    panel->countdown_left_ = std::max(0.0f, settings.countdownSeconds);
-    if (!settings.interactive && settings.headlessCloseSeconds > 0)
-        panel->auto_close_left_ = settings.headlessCloseSeconds;
+    panel->countdown_left_ = std::max(0.0f, settings.countdown_seconds);
+    if (!settings.interactive && settings.headless_close_seconds > 0)
+        panel->auto_close_left_ = settings.headless_close_seconds;
 
     // The backdrop takes every press the body and the button don't.
     GameObject* backdrop = Child("Backdrop", root);
@@ -84,7 +84,7 @@ InterstitialPanel* InterstitialPanel::Build(LocalAdNetwork& network,
     backdrop->AddComponent<Image>()->color = {0.05f, 0.05f, 0.08f, 0.96f};
 
     GameObject* body = Child("Body", root);
-    Place(body, {0.15f, 0.2f}, {0.85f, 0.8f}, {0, 0}, {0, 0});
+    Place(body, {0.15f, 0.15f}, {0.85f, 0.75f}, {0, 0}, {0, 0});
     panel->body_ = MakeButton(body, {0.95f, 0.75f, 0.2f, 1});
     LocalAdNetwork* net = &network;
     panel->body_->onClick.AddListener([net] { net->ClickShown(); }, panel);
@@ -112,12 +112,12 @@ InterstitialPanel* InterstitialPanel::Build(LocalAdNetwork& network,
     return panel;
 }
 
-int InterstitialPanel::countdownLeft() const {
+int InterstitialPanel::countdown_left() const {
     return static_cast<int>(std::ceil(countdown_left_));
 }
 
 void InterstitialPanel::Refresh() {
-    const int left = countdownLeft();
+    const int left = countdown_left();
     if (close_)
         close_->interactable = left <= 0;
     if (countdown_)

@@ -36,7 +36,7 @@ void LocalAdNetwork::Initialize(std::function<void()> done) {
     if (!started_) {
         started_ = true;
         ++starts_;
-        ready_at_ = now + Ms(settings_.initLatencyMs);
+        ready_at_ = now + Ms(settings_.init_latency_ms);
     }
     worker_.Schedule(std::chrono::duration_cast<std::chrono::milliseconds>(
                          std::max(ready_at_ - now, std::chrono::steady_clock::duration::zero())),
@@ -47,8 +47,8 @@ void LocalAdNetwork::LoadInterstitial(const std::string& unitId, LoadDone done) 
     load_requests_.push_back(unitId);
     std::optional<AdError> outcome;
     if (!settings_.fill)
-        outcome = AdError{3, settings_.noFillError};
-    worker_.Schedule(Ms(settings_.loadLatencyMs),
+        outcome = AdError{3, settings_.no_fill_error};
+    worker_.Schedule(Ms(settings_.load_latency_ms),
                      [done = std::move(done), outcome] { done(outcome); });
 }
 
@@ -57,8 +57,8 @@ void LocalAdNetwork::LoadBanner(const std::string& unitId, LoadDone done) {
 }
 
 std::optional<AdError> LocalAdNetwork::Present(const std::shared_ptr<InterstitialAd>& ad) {
-    if (settings_.showFails)
-        return AdError{4, settings_.showError};
+    if (settings_.show_fails)
+        return AdError{4, settings_.show_error};
     if (panel_)
         return AdError{5, "Another advert is on screen."};
     InterstitialPanel* panel = InterstitialPanel::Build(*this, ad, settings_);

@@ -35,8 +35,8 @@ class LocalAdNetwork : public AdNetwork {
     LocalAdSettings& settings() { return settings_; }
 
     std::string name() const override { return kName; }
-    std::string testInterstitialUnitId() const override { return kTestInterstitialUnitId; }
-    std::string testBannerUnitId() const override { return kTestBannerUnitId; }
+    std::string test_interstitial_unit_id() const override { return kTestInterstitialUnitId; }
+    std::string test_banner_unit_id() const override { return kTestBannerUnitId; }
     void Initialize(std::function<void()> done) override;
     void LoadInterstitial(const std::string& unitId, LoadDone done) override;
     void LoadBanner(const std::string& unitId, LoadDone done) override;
@@ -44,7 +44,7 @@ class LocalAdNetwork : public AdNetwork {
     void Dismiss(const InterstitialAd& ad) override;
 
     // Every unit id a load was asked for, interstitials and banners, in order.
-    const std::vector<std::string>& loadRequests() const { return load_requests_; }
+    const std::vector<std::string>& load_requests() const { return load_requests_; }
     // Times the network itself started (once however often it is asked).
     int starts() const { return starts_; }
 

@@ -67,9 +67,9 @@ bool ReadPaid(const Json& j, AdValue* out) {
     for (auto it = j.begin(); it != j.end(); ++it) {
         const std::string key = "ads.paid." + it.key();
         if (it.key() == "micros") {
-            ok = ReadNumber(*it, key, &out->valueMicros, 0, 1e15) && ok;
+            ok = ReadNumber(*it, key, &out->value_micros, 0, 1e15) && ok;
         } else if (it.key() == "currency") {
-            ok = ReadText(*it, key, &out->currencyCode) && ok;
+            ok = ReadText(*it, key, &out->currency_code) && ok;
         } else if (it.key() == "precision") {
             std::string name;
             if (ReadText(*it, key, &name) && !ParseAdPrecision(name, &out->precision)) {
@@ -106,22 +106,22 @@ bool LocalAdSettings::ApplyJson(const std::string& text) {
         const std::string key = "ads." + k;
         const Json& v = *it;
         if (k == "initLatencyMs")
-            ok = ReadNumber(v, key, &initLatencyMs, 0, kMaxLatencyMs) && ok;
+            ok = ReadNumber(v, key, &init_latency_ms, 0, kMaxLatencyMs) && ok;
         else if (k == "loadLatencyMs")
-            ok = ReadNumber(v, key, &loadLatencyMs, 0, kMaxLatencyMs) && ok;
+            ok = ReadNumber(v, key, &load_latency_ms, 0, kMaxLatencyMs) && ok;
         else if (k == "fill")
             ok = ReadBool(v, key, &fill) && ok;
         else if (k == "noFillError")
-            ok = ReadText(v, key, &noFillError) && ok;
+            ok = ReadText(v, key, &no_fill_error) && ok;
         else if (k == "showOutcome") {
             std::string outcome;
-            ok = ReadText(v, key, &outcome) && ReadShowOutcome(outcome, key, &showFails) && ok;
+            ok = ReadText(v, key, &outcome) && ReadShowOutcome(outcome, key, &show_fails) && ok;
         } else if (k == "showError")
-            ok = ReadText(v, key, &showError) && ok;
+            ok = ReadText(v, key, &show_error) && ok;
         else if (k == "countdownSeconds")
-            ok = ReadNumber(v, key, &countdownSeconds, 0, kMaxSeconds) && ok;
+            ok = ReadNumber(v, key, &countdown_seconds, 0, kMaxSeconds) && ok;
         else if (k == "headlessCloseSeconds")
-            ok = ReadNumber(v, key, &headlessCloseSeconds, 0, kMaxSeconds) && ok;
+            ok = ReadNumber(v, key, &headless_close_seconds, 0, kMaxSeconds) && ok;
         else if (k == "paid")
             ok = ReadPaid(v, &paid) && ok;
         else {
@@ -148,15 +148,15 @@ void LocalAdSettings::ApplyEnvironment() {
     }
     if (const char* v = env("TRUCKGAME_ADS_LOAD_MS")) {
         const Json j = Json::parse(v, nullptr, false);
-        ReadNumber(j.is_discarded() ? Json(v) : j, "TRUCKGAME_ADS_LOAD_MS", &loadLatencyMs, 0,
+        ReadNumber(j.is_discarded() ? Json(v) : j, "TRUCKGAME_ADS_LOAD_MS", &load_latency_ms, 0,
                    kMaxLatencyMs);
     }
     if (const char* v = env("TRUCKGAME_ADS_SHOW"))
-        ReadShowOutcome(v, "TRUCKGAME_ADS_SHOW", &showFails);
+        ReadShowOutcome(v, "TRUCKGAME_ADS_SHOW", &show_fails);
     if (const char* v = env("TRUCKGAME_ADS_CLOSE_SECONDS")) {
         const Json j = Json::parse(v, nullptr, false);
         ReadNumber(j.is_discarded() ? Json(v) : j, "TRUCKGAME_ADS_CLOSE_SECONDS",
-                   &headlessCloseSeconds, 0, kMaxSeconds);
+                   &headless_close_seconds, 0, kMaxSeconds);
     }
 }
 

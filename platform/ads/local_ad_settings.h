@@ -19,19 +19,19 @@ class ProjectSettings;
 // TRUCKGAME_ADS_SHOW (open/fail), TRUCKGAME_ADS_CLOSE_SECONDS. A bad value is a warning and
 // keeps the default.
 struct LocalAdSettings {
-    int initLatencyMs = 50;
+    int init_latency_ms = 50;
     // Time a load spends on the worker thread before it completes.
-    int loadLatencyMs = 200;
-    // Without fill every load fails with noFillError.
+    int load_latency_ms = 200;
+    // Without fill every load fails with no_fill_error.
     bool fill = true;
-    std::string noFillError = "No fill: the local stand-in has no advert to give.";
-    // A show that fails never opens; it raises failed-to-show with showError.
-    bool showFails = false;
-    std::string showError = "The local stand-in was told to fail this show.";
+    std::string no_fill_error = "No fill: the local stand-in has no advert to give.";
+    // A show that fails never opens; it raises failed-to-show with show_error.
+    bool show_fails = false;
+    std::string show_error = "The local stand-in was told to fail this show.";
     // Real seconds before the close button takes a press.
-    float countdownSeconds = 5;
+    float countdown_seconds = 5;
     // Headless, real seconds after which a shown advert closes itself; 0 or less: never.
-    float headlessCloseSeconds = 2;
+    float headless_close_seconds = 2;
     AdValue paid{1500, "USD", AdPrecision::Estimated};
     // In a window (set by the application): the player closes the advert.
     bool interactive = false;

@@ -21,16 +21,16 @@ TEST(LocalAdSettings, TheProjectsAdsSectionSetsEveryValue) {
         "countdownSeconds": 4, "headlessCloseSeconds": 0.5,
         "paid": {"micros": 7000, "currency": "IDR", "precision": "PublisherProvided"}})"));
     EXPECT_EQ(log.Count(LogLevel::Warning), 0u);
-    EXPECT_EQ(s.initLatencyMs, 10);
-    EXPECT_EQ(s.loadLatencyMs, 300);
+    EXPECT_EQ(s.init_latency_ms, 10);
+    EXPECT_EQ(s.load_latency_ms, 300);
     EXPECT_FALSE(s.fill);
-    EXPECT_EQ(s.noFillError, "kosong");
-    EXPECT_TRUE(s.showFails);
-    EXPECT_EQ(s.showError, "gagal");
-    EXPECT_FLOAT_EQ(s.countdownSeconds, 4);
-    EXPECT_FLOAT_EQ(s.headlessCloseSeconds, 0.5f);
-    EXPECT_EQ(s.paid.valueMicros, 7000);
-    EXPECT_EQ(s.paid.currencyCode, "IDR");
+    EXPECT_EQ(s.no_fill_error, "kosong");
+    EXPECT_TRUE(s.show_fails);
+    EXPECT_EQ(s.show_error, "gagal");
+    EXPECT_FLOAT_EQ(s.countdown_seconds, 4);
+    EXPECT_FLOAT_EQ(s.headless_close_seconds, 0.5f);
+    EXPECT_EQ(s.paid.value_micros, 7000);
+    EXPECT_EQ(s.paid.currency_code, "IDR");
     EXPECT_EQ(s.paid.precision, AdPrecision::PublisherProvided);
 }
 
@@ -58,9 +58,9 @@ TEST(LocalAdSettings, ABadValueIsAWarningAndKeepsTheDefault) {
         EXPECT_FALSE(s.ApplyJson(c.json));
         EXPECT_TRUE(log.HasContaining(LogLevel::Warning, c.fragment));
         const LocalAdSettings defaults;
-        EXPECT_EQ(s.loadLatencyMs, defaults.loadLatencyMs);
+        EXPECT_EQ(s.load_latency_ms, defaults.load_latency_ms);
         EXPECT_EQ(s.fill, defaults.fill);
-        EXPECT_EQ(s.showFails, defaults.showFails);
+        EXPECT_EQ(s.show_fails, defaults.show_fails);
         EXPECT_EQ(s.paid.precision, defaults.paid.precision);
     }
 }
@@ -74,9 +74,9 @@ TEST(LocalAdSettings, TheEnvironmentGoesOverTheProject) {
     project.sections["ads"] = R"({"fill": true, "loadLatencyMs": 400})";
     const LocalAdSettings s = LocalAdSettings::Read(project);
     EXPECT_FALSE(s.fill);
-    EXPECT_EQ(s.loadLatencyMs, 20);
-    EXPECT_TRUE(s.showFails);
-    EXPECT_FLOAT_EQ(s.headlessCloseSeconds, 0.25f);
+    EXPECT_EQ(s.load_latency_ms, 20);
+    EXPECT_TRUE(s.show_fails);
+    EXPECT_FLOAT_EQ(s.headless_close_seconds, 0.25f);
 }
 
 TEST(LocalAdSettings, ABadEnvironmentValueIsAWarning) {
@@ -85,7 +85,7 @@ TEST(LocalAdSettings, ABadEnvironmentValueIsAWarning) {
     LogCapture log;
     const LocalAdSettings s = LocalAdSettings::Read(ProjectSettings{});
     EXPECT_TRUE(s.fill);
-    EXPECT_EQ(s.loadLatencyMs, LocalAdSettings{}.loadLatencyMs);
+    EXPECT_EQ(s.load_latency_ms, LocalAdSettings{}.load_latency_ms);
     EXPECT_TRUE(log.HasContaining(LogLevel::Warning, "TRUCKGAME_ADS_FILL"));
     EXPECT_TRUE(log.HasContaining(LogLevel::Warning, "TRUCKGAME_ADS_LOAD_MS"));
 }
@@ -98,7 +98,7 @@ TEST(LocalAdSettings, TheProjectFileKeepsItsAdsSectionForTheAdvertLayer) {
     LogCapture log;
     EXPECT_TRUE(LoadProjectSettings(file, project));
     EXPECT_EQ(log.Count(LogLevel::Error), 0u);
-    EXPECT_EQ(LocalAdSettings::Read(project).loadLatencyMs, 70);
+    EXPECT_EQ(LocalAdSettings::Read(project).load_latency_ms, 70);
 }
 
 }  // namespace
