@@ -1,5 +1,7 @@
 #include "cameras/camera_anchors.h"
 
+#include "platform/data/type_registry.h"
+
 namespace game {
 
 void CameraAnchors::Fields(engine::TypeBuilder<CameraAnchors>& t) {

@@ -1,5 +1,7 @@
 #include "cameras/camera_mode_button.h"
 
+#include "platform/data/type_registry.h"
+
 namespace game {
 
 void CameraModeButton::Fields(engine::TypeBuilder<CameraModeButton>& t) {

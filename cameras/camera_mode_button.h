@@ -5,7 +5,7 @@
 
 #include "cameras/camera_modes_controller.h"
 #include "platform/core/ref.h"
-#include "platform/data/type_registry.h"
+#include "platform/data/registration.h"
 #include "platform/scene/component.h"
 #include "platform/ui/image.h"
 #include "platform/ui/sprite.h"

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/data/layer_mask.h"
+#include "platform/data/type_registry.h"
 #include "platform/input/input.h"
 #include "platform/input/screen.h"
 #include "platform/physics/physics.h"

@@ -8,7 +8,7 @@
 
 #include "platform/core/math.h"
 #include "platform/core/ref.h"
-#include "platform/data/type_registry.h"
+#include "platform/data/registration.h"
 #include "platform/input/touch.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/scene/component.h"

@@ -1,6 +1,7 @@
 #include "driving/keyboard_car_input.h"
 
 #include "platform/core/math.h"
+#include "platform/data/type_registry.h"
 #include "platform/input/input.h"
 #include "platform/scene/time.h"
 

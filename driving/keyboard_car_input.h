@@ -2,7 +2,7 @@
 
 #include "driving/simple_car_controller_mobile.h"
 #include "platform/core/ref.h"
-#include "platform/data/type_registry.h"
+#include "platform/data/registration.h"
 #include "platform/input/key_code.h"
 #include "platform/scene/component.h"
 

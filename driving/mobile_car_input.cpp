@@ -1,5 +1,7 @@
 #include "driving/mobile_car_input.h"
 
+#include "platform/data/type_registry.h"
+
 namespace game {
 
 void MobileCarInput::Fields(engine::TypeBuilder<MobileCarInput>& t) {

@@ -4,7 +4,7 @@
 #include "platform/audio/audio_source.h"
 #include "platform/core/math.h"
 #include "platform/core/ref.h"
-#include "platform/data/type_registry.h"
+#include "platform/data/registration.h"
 #include "platform/input/key_code.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/physics/wheel_collider.h"

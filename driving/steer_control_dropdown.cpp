@@ -2,6 +2,7 @@
 
 #include "driving/steer_control_settings.h"
 #include "platform/core/log.h"
+#include "platform/data/type_registry.h"
 #include "platform/scene/game_object.h"
 
 namespace game {

@@ -1,5 +1,7 @@
 #include "driving/steer_ui_selector.h"
 
+#include "platform/data/type_registry.h"
+
 namespace game {
 
 void SteerUISelector::Fields(engine::TypeBuilder<SteerUISelector>& t) {

@@ -10,6 +10,7 @@
 #include "driving/mobile_car_input.h"
 #include "driving/steer_control_dropdown.h"
 #include "driving/steer_control_settings.h"
+#include "platform/data/type_registry.h"
 #include "platform/prefs/preference_store.h"
 #include "platform/ui/dropdown.h"
 #include "platform/ui/text.h"

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/data/type_registry.h"
 #include "platform/scene/time.h"
 #include "platform/ui/rect_transform_utility.h"
 

@@ -3,7 +3,7 @@
 #include "driving/simple_car_controller_mobile.h"
 #include "platform/core/math.h"
 #include "platform/core/ref.h"
-#include "platform/data/type_registry.h"
+#include "platform/data/registration.h"
 #include "platform/scene/component.h"
 #include "platform/scene/game_object.h"
 #include "platform/ui/pointer_handlers.h"
@@ -33,6 +33,8 @@ class SteeringWheelUI : public engine::Component,
     // The first controller on vehicleRoot or its active children; none without a root.
     void SetControllerFrom(engine::GameObject* vehicleRoot);
 
+    // Two wheels on one object would both take every press.
+    bool OnePerObject() const override { return true; }
     void Start() override;
     void Update() override;
     void OnDisable() override;

@@ -3,7 +3,7 @@
 #include "driving/simple_car_controller_mobile.h"
 #include "platform/core/math.h"
 #include "platform/core/ref.h"
-#include "platform/data/type_registry.h"
+#include "platform/data/registration.h"
 #include "platform/scene/component.h"
 #include "platform/ui/pointer_handlers.h"
 #include "platform/ui/rect_transform.h"

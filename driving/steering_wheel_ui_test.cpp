@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "driving/controls_test_support.h"
+#include "platform/core/log.h"
 
 namespace game {
 namespace {
@@ -238,6 +239,16 @@ TEST_F(SteeringWheelUITest, WithoutAControllerThePictureStillTurns) {
     Seconds(1);
     EXPECT_NEAR(ShownZ(), 270, 0.01);
     EXPECT_FLOAT_EQ(truck->steerAxis(), 0.2f);
+}
+
+TEST_F(SteeringWheelUITest, ASecondWheelOnTheSameObjectIsRefused) {
+    engine::LogCapture log;
+    engine::Log::SetTerminalOutput(false);
+    EXPECT_EQ(wheel->gameObject()->AddComponent<SteeringWheelUI>(), nullptr);
+    engine::Log::SetTerminalOutput(true);
+    EXPECT_TRUE(log.HasContaining(engine::LogLevel::Error,
+                                  "'Wheel' already has a SteeringWheelUI (one per object)"));
+    EXPECT_EQ(wheel->gameObject()->GetComponents<SteeringWheelUI>().size(), 1u);
 }
 
 TEST_F(SteeringWheelUITest, SetControllerFromFindsTheFirstActiveController) {

@@ -1,5 +1,6 @@
 #include "driving/test_wheel.h"
 
+#include "platform/data/type_registry.h"
 #include "platform/physics/wheel_collider.h"
 #include "platform/render/debug_draw.h"
 #include "platform/scene/game_object.h"

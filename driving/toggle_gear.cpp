@@ -1,5 +1,7 @@
 #include "driving/toggle_gear.h"
 
+#include "platform/data/type_registry.h"
+
 namespace game {
 
 void ToggleGear::Fields(engine::TypeBuilder<ToggleGear>& t) {

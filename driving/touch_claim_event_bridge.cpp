@@ -1,6 +1,7 @@
 #include "driving/touch_claim_event_bridge.h"
 
 #include "driving/touch_claim_registry.h"
+#include "platform/data/type_registry.h"
 
 namespace game {
 

@@ -1,5 +1,6 @@
 #include "driving/touch_claim_registry.h"
 
+#include "platform/data/type_registry.h"
 #include "platform/scene/engine.h"
 #include "platform/scene/game_object.h"
 #include "platform/scene/world.h"

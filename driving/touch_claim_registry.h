@@ -3,7 +3,7 @@
 #include <set>
 
 #include "platform/core/ref.h"
-#include "platform/data/type_registry.h"
+#include "platform/data/registration.h"
 #include "platform/scene/component.h"
 
 namespace game {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/core/math.h"
+#include "platform/data/type_registry.h"
 #include "platform/scene/game_object.h"
 
 namespace game {

@@ -3,7 +3,7 @@
 #include "platform/audio/audio_clip.h"
 #include "platform/audio/audio_source.h"
 #include "platform/core/ref.h"
-#include "platform/data/type_registry.h"
+#include "platform/data/registration.h"
 #include "platform/physics/collider.h"
 #include "platform/scene/component.h"
 

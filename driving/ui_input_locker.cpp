@@ -1,5 +1,7 @@
 #include "driving/ui_input_locker.h"
 
+#include "platform/data/type_registry.h"
+
 namespace game {
 
 int UIInputLocker::_lockCount = 0;

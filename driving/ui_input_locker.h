@@ -2,7 +2,7 @@
 
 #include <set>
 
-#include "platform/data/type_registry.h"
+#include "platform/data/registration.h"
 #include "platform/scene/component.h"
 #include "platform/ui/pointer_handlers.h"
 

@@ -1,6 +1,7 @@
 #include "driving/wheel_collider_root_follower.h"
 
 #include "platform/core/math.h"
+#include "platform/data/type_registry.h"
 
 namespace game {
 

@@ -2,6 +2,7 @@
 
 #include "garage/wallet.h"
 #include "platform/core/format.h"
+#include "platform/data/type_registry.h"
 #include "platform/scene/time.h"
 
 namespace game {

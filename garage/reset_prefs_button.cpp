@@ -5,6 +5,7 @@
 #include "garage/wallet.h"
 #include "platform/core/format.h"
 #include "platform/core/log.h"
+#include "platform/data/type_registry.h"
 #include "platform/prefs/prefs.h"
 #include "platform/scene/world.h"
 

@@ -3,6 +3,7 @@
 #include "garage/selected_truck_store.h"
 #include "platform/core/format.h"
 #include "platform/core/log.h"
+#include "platform/data/type_registry.h"
 
 namespace game {
 

@@ -2,7 +2,7 @@
 
 #include "garage/truck_database.h"
 #include "platform/core/ref.h"
-#include "platform/data/type_registry.h"
+#include "platform/data/registration.h"
 #include "platform/scene/component.h"
 
 namespace game {

@@ -1,6 +1,7 @@
 #include "garage/start_cash_initializer.h"
 
 #include "garage/wallet.h"
+#include "platform/data/type_registry.h"
 
 namespace game {
 

@@ -7,6 +7,7 @@
 #include "platform/core/format.h"
 #include "platform/core/log.h"
 #include "platform/core/strings.h"
+#include "platform/data/type_registry.h"
 
 namespace game {
 

@@ -7,8 +7,8 @@
 
 #include "platform/core/object.h"
 #include "platform/core/ref.h"
+#include "platform/data/registration.h"
 #include "platform/data/template.h"
-#include "platform/data/type_registry.h"
 
 namespace game {
 

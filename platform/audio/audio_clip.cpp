@@ -6,6 +6,7 @@
 #include "platform/core/files.h"
 #include "platform/core/log.h"
 #include "platform/data/asset_database.h"
+#include "platform/data/type_registry.h"
 
 namespace engine {
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/core/log.h"
+#include "platform/data/type_registry.h"
 #include "platform/scene/time.h"
 
 namespace engine {

@@ -9,7 +9,7 @@
 
 #include "platform/core/object.h"
 #include "platform/core/ref.h"
-#include "platform/data/type_registry.h"
+#include "platform/data/registration.h"
 
 namespace engine {
 

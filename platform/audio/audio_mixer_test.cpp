@@ -8,6 +8,7 @@
 #include "platform/audio/audio_test_fixture.h"
 #include "platform/core/log.h"
 #include "platform/data/template.h"
+#include "platform/data/type_registry.h"
 #include "platform/scene/time.h"
 
 namespace engine {

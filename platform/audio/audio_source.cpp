@@ -4,6 +4,7 @@
 
 #include "platform/audio/audio_system.h"
 #include "platform/core/log.h"
+#include "platform/data/type_registry.h"
 #include "platform/scene/game_object.h"
 
 namespace engine {

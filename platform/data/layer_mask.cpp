@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/data/field_codec.h"
 #include "platform/scene/engine.h"
 
 namespace engine {

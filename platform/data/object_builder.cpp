@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "platform/core/files.h"
+#include "platform/core/json.h"
 #include "platform/core/log.h"
 #include "platform/data/asset_database.h"
 #include "platform/data/template.h"
@@ -21,12 +22,11 @@ std::optional<Json> ReadJsonFile(const std::filesystem::path& full, const std::s
         *error = shown + ": the file can't be read (" + read_error + ")";
         return std::nullopt;
     }
-    try {
-        return Json::parse(*bytes, nullptr, true, /*ignore_comments=*/true);
-    } catch (const Json::exception& e) {
-        *error = shown + ": not valid JSON: " + e.what();
-        return std::nullopt;
-    }
+    std::string parse_error;
+    std::optional<Json> doc = ParseJson(*bytes, /*allow_comments=*/true, &parse_error);
+    if (!doc)
+        *error = shown + ": not valid JSON: " + parse_error;
+    return doc;
 }
 
 // The ids of one file: the file being built, or one template instance inside it.
@@ -549,6 +549,10 @@ void ObjectBuilder::BuildComponent(GameObject* go, const Json& data, const std::
     }
     if (!component) {
         ctx.Error("the factory of '" + type + "' made no component");
+        return;
+    }
+    if (std::string refusal = go->RefusalFor(*component); !refusal.empty()) {
+        ctx.Error(refusal);
         return;
     }
     Component* c = go->AddComponent(std::move(component));

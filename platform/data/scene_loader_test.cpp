@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 
 #include "platform/core/log.h"
@@ -66,6 +67,14 @@ ENGINE_REGISTER_COMPONENT(SceneProbe);
 
 class SceneTestAsset : public Object {};
 ENGINE_REGISTER_ASSET(SceneTestAsset);
+
+class SoleMarker : public Component {
+  public:
+    int n = 0;
+    bool OnePerObject() const override { return true; }
+    static void Fields(TypeBuilder<SoleMarker>& t) { t.Field("n", &SoleMarker::n); }
+};
+ENGINE_REGISTER_COMPONENT(SoleMarker);
 
 TestEngineOptions TestAssets() {
     return {TestEngine::DefaultAssetsRoot() / "test", "project.json"};
@@ -276,6 +285,100 @@ TEST_F(SceneLoaderTest, AMissingOrDamagedSceneIsRefusedWithItsFile) {
     EXPECT_TRUE(ErrorWith(log, {"Damaged", "scenes/Damaged.json", "not valid JSON"}));
     EXPECT_EQ(test.world().active_scene().name, "Layout") << "a failed load keeps the scene";
     EXPECT_NE(Named(test.world(), "World"), nullptr);
+}
+
+// A folder of assets made by a test.
+class TempAssets {
+  public:
+    TempAssets() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "assets.XXXXXX").string();
+        root_ = ::mkdtemp(pattern.data());
+    }
+    ~TempAssets() { std::filesystem::remove_all(root_); }
+    const std::filesystem::path& root() const { return root_; }
+    void Write(const std::string& file, const std::string& text) const {
+        std::filesystem::create_directories((root_ / file).parent_path());
+        std::ofstream(root_ / file) << text;
+    }
+
+  private:
+    std::filesystem::path root_;
+};
+
+// Prepares and builds a scene, the terminal quiet; false with *error when either fails.
+bool BuildQuietly(TestEngine& test, const std::string& scene, std::string* error) {
+    Log::SetTerminalOutput(false);
+    std::vector<GameObject*> created;
+    auto prepared = test.loader().Prepare(scene, error);
+    const bool built = prepared && test.loader().Build(*prepared, test.world(), &created, error);
+    Log::SetTerminalOutput(true);
+    return built;
+}
+
+TEST(SceneLoaderOnePerObjectTest, ASecondOfAOnePerObjectTypeIsRefusedWithItsFileAndObject) {
+    TempAssets assets;
+    assets.Write("scenes/Twice.json", R"({"objects": [
+        {"name": "Panel", "components": [{"type": "SoleMarker", "fields": {"n": 1}},
+                                         {"type": "SceneMarker"},
+                                         {"type": "SoleMarker", "fields": {"n": 2}}]},
+        {"name": "Other", "components": [{"type": "SoleMarker", "fields": {"n": 3}}]}]})");
+    TestEngine test({assets.root(), {}});
+    LogCapture log;
+    std::string error;
+    ASSERT_TRUE(BuildQuietly(test, "Twice", &error)) << error;
+    EXPECT_TRUE(ErrorWith(log, {"scenes/Twice.json: object 'Panel', field 'components[2]'",
+                                "'Panel' already has a SoleMarker (one per object)"}))
+        << AllErrors(log);
+    EXPECT_EQ(log.Count(LogLevel::Error), 1u) << AllErrors(log);
+    GameObject* panel = Named(test.world(), "Panel");
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->GetComponents<SoleMarker>().size(), 1u);
+    EXPECT_EQ(panel->GetComponent<SoleMarker>()->n, 1) << "the first one stays as it was";
+    EXPECT_NE(panel->GetComponent<SceneMarker>(), nullptr);
+    EXPECT_EQ(Named(test.world(), "Other")->GetComponent<SoleMarker>()->n, 3);
+}
+
+TEST(ReaderDepthTest, EveryReaderRefusesAFileNestedPastTheLimit) {
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    TempAssets assets;
+    assets.Write("project.json", R"({"scenes": ["Deep"], "tags": )" + deep + "}");
+    assets.Write("scenes/Deep.json", deep);
+    assets.Write("templates/Deep.json", R"({"name": "T", "children": )" + deep + "}");
+    assets.Write("data/Deep.json", R"({"type": "SceneTestAsset", "fields": )" + deep + "}");
+    const std::string too_deep = "arrays and objects nested deeper than 1000 levels";
+
+    ProjectSettings settings;
+    std::string error;
+    LogCapture log;
+    Log::SetTerminalOutput(false);
+    EXPECT_FALSE(LoadProjectSettings(assets.root() / "project.json", settings, &error));
+    EXPECT_NE(error.find("project.json: not valid JSON: " + too_deep), std::string::npos) << error;
+
+    TestEngine test({assets.root(), {}});
+    EXPECT_FALSE(test.loader().Prepare("Deep", &error));
+    EXPECT_NE(error.find("scenes/Deep.json: not valid JSON: " + too_deep), std::string::npos)
+        << error;
+    EXPECT_FALSE(test.assets().LoadTemplate("templates/Deep.json"));
+    EXPECT_FALSE(test.assets().LoadAsset("data/Deep.json"));
+    Log::SetTerminalOutput(true);
+    EXPECT_TRUE(ErrorWith(log, {"templates/Deep.json: not valid JSON: " + too_deep}))
+        << AllErrors(log);
+    EXPECT_TRUE(ErrorWith(log, {"data/Deep.json: not valid JSON: " + too_deep})) << AllErrors(log);
+}
+
+TEST(ReaderDepthTest, ADeepValueOfTheWrongKindIsDescribedBriefly) {
+    const std::string deep = std::string(900, '[') + std::string(900, ']');
+    TempAssets assets;
+    assets.Write("scenes/Deep.json", std::string(R"({"objects": [{"name": "A", "components": [)") +
+                                         R"({"type": "SceneProbe", "fields": {"label": )" + deep +
+                                         "}}]}]}");
+    TestEngine test({assets.root(), {}});
+    LogCapture log;
+    std::string error;
+    ASSERT_TRUE(BuildQuietly(test, "Deep", &error)) << error;
+    EXPECT_TRUE(ErrorWith(log, {"scenes/Deep.json: object 'A', component SceneProbe, field "
+                                "'label': expected a string, got an array of 1"}))
+        << AllErrors(log);
 }
 
 // ---- project settings ----

@@ -39,17 +39,10 @@ std::string DemangledTypeName(const std::type_info& type) {
     return full.substr(cut);
 }
 
-std::string DescribeJson(const Json& value) {
-    if (value.is_discarded())
-        return "got nothing";
-    std::string text = value.dump();
-    if (text.size() <= 40)
-        return "got " + text;
-    if (value.is_object())
-        return "got an object";
-    if (value.is_array())
-        return "got an array of " + std::to_string(value.size());
-    return "got " + text.substr(0, 37) + "...";
+std::string RegisteredTypeName(const std::type_info& type) {
+    if (const TypeInfo* info = TypeRegistry::FindFor(type))
+        return info->name;
+    return DemangledTypeName(type);
 }
 
 namespace data_detail {
@@ -228,11 +221,11 @@ bool ParseRef(const Json& j, ParsedRef* out, std::string* error) {
         }
     }
     if (kinds != 1) {
-        *error = std::string("expected ") + kRefShapes + ", got " + j.dump();
+        *error = std::string("expected ") + kRefShapes + ", " + DescribeJson(j);
         return false;
     }
     if (!out->component.empty() && out->kind != ParsedRef::Kind::Local) {
-        *error = "\"component\" goes with \"ref\" only, got " + j.dump();
+        *error = "\"component\" goes with \"ref\" only, " + DescribeJson(j);
         return false;
     }
     return true;

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string_view>
 
-#include "platform/data/type_registry.h"
+#include "platform/data/registration.h"
 
 namespace engine {
 

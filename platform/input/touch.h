@@ -3,7 +3,7 @@
 #include <array>
 
 #include "platform/core/math.h"
-#include "platform/data/type_registry.h"
+#include "platform/data/registration.h"
 
 namespace engine {
 

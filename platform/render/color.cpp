@@ -1,5 +1,7 @@
 #include "platform/render/color.h"
 
+#include "platform/data/type_registry.h"
+
 #include <cmath>
 #include <cstdio>
 

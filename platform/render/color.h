@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "platform/core/math.h"
-#include "platform/data/type_registry.h"
+#include "platform/data/registration.h"
 
 namespace engine {
 

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "platform/core/log.h"
+#include "platform/data/type_registry.h"
 
 namespace engine {
 namespace {

@@ -1,5 +1,6 @@
 #include "platform/render/light.h"
 
+#include "platform/data/type_registry.h"
 #include "platform/render/render_system.h"
 
 namespace engine {

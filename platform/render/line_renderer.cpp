@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/core/log.h"
+#include "platform/data/type_registry.h"
 #include "platform/render/camera.h"
 #include "platform/scene/game_object.h"
 

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "platform/core/log.h"
+#include "platform/data/type_registry.h"
 
 namespace engine {
 

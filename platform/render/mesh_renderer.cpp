@@ -1,5 +1,6 @@
 #include "platform/render/mesh_renderer.h"
 
+#include "platform/data/type_registry.h"
 #include "platform/render/draw_list.h"
 #include "platform/render/mesh_filter.h"
 #include "platform/scene/game_object.h"

@@ -1,5 +1,7 @@
 #include "platform/render/rect.h"
 
+#include "platform/data/type_registry.h"
+
 #include <cmath>
 
 namespace engine {

@@ -1,5 +1,6 @@
 #include "platform/render/render_environment.h"
 
+#include "platform/data/type_registry.h"
 #include "platform/render/render_system.h"
 
 namespace engine {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/core/log.h"
+#include "platform/data/type_registry.h"
 #include "platform/render/image_codec.h"
 #include "platform/render/render_system.h"
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/core/log.h"
+#include "platform/data/type_registry.h"
 #include "platform/render/render_system.h"
 #include "platform/scene/game_object.h"
 

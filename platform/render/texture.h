@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/data/type_registry.h"
+#include "platform/data/registration.h"
 #include "platform/render/render_asset.h"
 
 namespace engine {

@@ -3,6 +3,7 @@
 #include "platform/core/files.h"
 #include "platform/core/log.h"
 #include "platform/data/object_builder.h"
+#include "platform/data/type_registry.h"
 
 namespace engine {
 

@@ -59,6 +59,8 @@ class Component : public Object {
     virtual int ExecutionOrder() const { return 0; }
     // Components that cannot be switched off (the transform) say so.
     virtual bool IsBehaviour() const { return true; }
+    // Types that an object may hold once at most say so: a second one is refused when added.
+    virtual bool OnePerObject() const { return false; }
 
     std::string TypeName() const override;
     // "Type on 'object'" for logs.

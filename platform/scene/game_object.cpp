@@ -1,5 +1,7 @@
 #include "platform/scene/game_object.h"
 
+#include <typeinfo>
+
 #include "platform/core/log.h"
 #include "platform/scene/project_settings.h"
 #include "platform/scene/world.h"
@@ -47,18 +49,30 @@ void GameObject::set_layer(int layer) {
         layer_ = layer;
 }
 
+std::string GameObject::RefusalFor(const Component& component) const {
+    if (destroying_)
+        return "AddComponent on destroyed object '" + name() + "'";
+    if (dynamic_cast<const Transform*>(&component) && transform_)
+        return "'" + name() + "' already has a Transform";
+    if (component.OnePerObject()) {
+        for (const auto& c : components_) {
+            const Component& held = *c;
+            if (!held.destroying_ && held.alive() && typeid(held) == typeid(component))
+                return "'" + name() + "' already has a " + component.TypeName() +
+                       " (one per object): the second is refused";
+        }
+    }
+    return {};
+}
+
 Component* GameObject::AddComponent(std::unique_ptr<Component> component) {
     if (!component)
         return nullptr;
-    if (destroying_) {
-        Log::Error("AddComponent on destroyed object '" + name() + "'");
+    if (std::string refusal = RefusalFor(*component); !refusal.empty()) {
+        Log::Error(refusal);
         return nullptr;
     }
     Component* c = component.get();
-    if (dynamic_cast<Transform*>(c) && transform_) {
-        Log::Error("'" + name() + "' already has a Transform");
-        return nullptr;
-    }
     components_.push_back(std::move(component));
     world_->AttachComponent(this, c);
     return c;

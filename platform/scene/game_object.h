@@ -42,7 +42,11 @@ class GameObject : public Object {
     template <class T>
     T* AddComponent();
     // Adds a component made elsewhere (the scene loader); Awake/OnEnable run when active.
+    // Refused (none, and an error logged) for the reasons RefusalFor gives.
     Component* AddComponent(std::unique_ptr<Component> component);
+    // Why this object can't take the component (it is being destroyed, it has a Transform, it
+    // has a live one of that one-per-object type), or empty when it can.
+    std::string RefusalFor(const Component& component) const;
 
     template <class T>
     T* GetComponent() const;

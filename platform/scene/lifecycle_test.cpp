@@ -35,6 +35,37 @@ TEST_F(LifecycleTest, AddComponentRunsAwakeAndEnableInsideTheCallThenStartBefore
     EXPECT_EQ(Take(), (Lines{"A.Update", "A.LateUpdate"}));
 }
 
+struct Sole : Component {
+    bool OnePerObject() const override { return true; }
+};
+struct SoleKind : Sole {};
+struct Many : Component {};
+
+TEST_F(LifecycleTest, ASecondComponentOfAOnePerObjectTypeIsRefused) {
+    GameObject* go = GameObject::Create("panel");
+    Sole* first = go->AddComponent<Sole>();
+    ASSERT_NE(first, nullptr);
+    LogCapture log;
+    Log::SetTerminalOutput(false);
+    EXPECT_EQ(go->AddComponent<Sole>(), nullptr);
+    EXPECT_EQ(go->AddComponent(std::make_unique<Sole>()), nullptr);
+    Log::SetTerminalOutput(true);
+    EXPECT_EQ(log.Count(LogLevel::Error), 2u);
+    EXPECT_TRUE(log.HasContaining(
+        LogLevel::Error, "'panel' already has a Sole (one per object): the second is refused"));
+    EXPECT_EQ(go->GetComponents<Sole>(), std::vector<Sole*>{first});
+
+    // Other types, other objects and a type of its own derived from it are not affected.
+    EXPECT_NE(go->AddComponent<Many>(), nullptr);
+    EXPECT_NE(go->AddComponent<Many>(), nullptr);
+    EXPECT_NE(go->AddComponent<SoleKind>(), nullptr);
+    EXPECT_NE(GameObject::Create("other")->AddComponent<Sole>(), nullptr);
+
+    // Once the first is destroyed, a new one may come.
+    Destroy(first);
+    EXPECT_NE(go->AddComponent<Sole>(), nullptr);
+}
+
 TEST_F(LifecycleTest, CreationRunsObjectByObjectAndWaitsForInactiveObjects) {
     World& w = engine.world();
     GameObject* a = w.CreateDormant("a", nullptr, true);

@@ -1,5 +1,7 @@
 #include "platform/ui/button.h"
 
+#include "platform/data/type_registry.h"
+
 namespace engine {
 
 void Button::OnPointerClick(PointerEventData& eventData) {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/data/type_registry.h"
 #include "platform/scene/game_object.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/ui_system.h"

@@ -1,6 +1,7 @@
 #include "platform/ui/canvas_group.h"
 
 #include "platform/core/math.h"
+#include "platform/data/type_registry.h"
 #include "platform/scene/game_object.h"
 
 namespace engine {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/data/type_registry.h"
 #include "platform/scene/world.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/dropdown_item.h"

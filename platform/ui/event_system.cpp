@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/data/type_registry.h"
 #include "platform/input/input_system.h"
 #include "platform/scene/game_object.h"
 #include "platform/scene/time.h"

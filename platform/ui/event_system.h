@@ -4,7 +4,7 @@
 #include <set>
 #include <vector>
 
-#include "platform/data/type_registry.h"
+#include "platform/data/registration.h"
 #include "platform/input/key_code.h"
 #include "platform/scene/component.h"
 #include "platform/ui/event_data.h"

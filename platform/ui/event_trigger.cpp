@@ -1,5 +1,7 @@
 #include "platform/ui/event_trigger.h"
 
+#include "platform/data/type_registry.h"
+
 namespace engine {
 
 void EventTrigger::Entry::Fields(TypeBuilder<Entry>& t) {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/core/event.h"
-#include "platform/data/type_registry.h"
+#include "platform/data/registration.h"
 #include "platform/scene/component.h"
 #include "platform/ui/pointer_handlers.h"
 

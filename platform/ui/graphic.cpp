@@ -1,5 +1,6 @@
 #include "platform/ui/graphic.h"
 
+#include "platform/data/type_registry.h"
 #include "platform/scene/game_object.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/rect_transform.h"

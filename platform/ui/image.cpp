@@ -1,5 +1,7 @@
 #include "platform/ui/image.h"
 
+#include "platform/data/type_registry.h"
+
 namespace engine {
 
 void Image::Fields(TypeBuilder<Image>& t) {

@@ -1,5 +1,7 @@
 #include "platform/ui/raw_image.h"
 
+#include "platform/data/type_registry.h"
+
 namespace engine {
 
 void RawImage::Fields(TypeBuilder<RawImage>& t) {

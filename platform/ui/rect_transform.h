@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "platform/core/math.h"
-#include "platform/data/type_registry.h"
+#include "platform/data/registration.h"
 #include "platform/scene/component.h"
 #include "platform/ui/ui_rect.h"
 

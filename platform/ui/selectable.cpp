@@ -1,5 +1,6 @@
 #include "platform/ui/selectable.h"
 
+#include "platform/data/type_registry.h"
 #include "platform/scene/game_object.h"
 #include "platform/ui/canvas_group.h"
 #include "platform/ui/ui_system.h"

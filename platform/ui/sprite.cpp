@@ -1,6 +1,7 @@
 #include "platform/ui/sprite.h"
 
 #include "platform/core/log.h"
+#include "platform/data/type_registry.h"
 #include "platform/ui/ui_system.h"
 
 namespace engine {

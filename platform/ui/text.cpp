@@ -1,5 +1,7 @@
 #include "platform/ui/text.h"
 
+#include "platform/data/type_registry.h"
+
 namespace engine {
 
 void Text::Fields(TypeBuilder<Text>& t) {

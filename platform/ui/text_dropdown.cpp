@@ -1,5 +1,7 @@
 #include "platform/ui/text_dropdown.h"
 
+#include "platform/data/type_registry.h"
+
 namespace engine {
 
 void TextDropdown::Fields(TypeBuilder<TextDropdown>& t) {

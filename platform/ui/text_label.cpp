@@ -1,5 +1,7 @@
 #include "platform/ui/text_label.h"
 
+#include "platform/data/type_registry.h"
+
 namespace engine {
 
 void TextLabel::Fields(TypeBuilder<TextLabel>& t) {

@@ -1,5 +1,7 @@
 #include "platform/ui/ui_rect.h"
 
+#include "platform/data/type_registry.h"
+
 namespace engine {
 
 bool FieldCodec<UiRect>::Read(const Json& j, UiRect& out, ReadContext& ctx) {
