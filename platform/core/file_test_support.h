@@ -4,6 +4,8 @@
 // writes fail, and scoped environment variables.
 
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
@@ -33,6 +35,17 @@ class TempFolder {
   private:
     fs::path path_;
 };
+
+// The pid of a process that has ended (and been reaped).
+inline pid_t DeadPid() {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return child;
+}
 
 inline std::vector<std::string> Listing(const fs::path& folder) {
     std::vector<std::string> names;

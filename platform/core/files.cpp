@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <pwd.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -90,7 +91,61 @@ std::optional<fs::path> HomeFolder() {
     return std::nullopt;
 }
 
+// ".<name>.tmp.<pid>.": the start of every temporary WriteFileAtomic makes for a file.
+std::string TemporaryPrefix(const fs::path& name) {
+    return "." + name.string() + ".tmp.";
+}
+
+// The pid in "<pid>.<n>" when the text is exactly that, both parts decimal.
+std::optional<pid_t> TemporaryOwner(std::string_view rest) {
+    const size_t dot = rest.find('.');
+    if (dot == 0 || dot == std::string_view::npos || dot + 1 == rest.size() || dot > 9) {
+        return std::nullopt;
+    }
+    auto digits = [](std::string_view text) {
+        return text.find_first_not_of("0123456789") == std::string_view::npos;
+    };
+    if (!digits(rest.substr(0, dot)) || !digits(rest.substr(dot + 1))) {
+        return std::nullopt;
+    }
+    return static_cast<pid_t>(std::stol(std::string(rest.substr(0, dot))));
+}
+
+bool ProcessRuns(pid_t pid) {
+    return pid > 0 && (::kill(pid, 0) == 0 || errno == EPERM);
+}
+
 }  // namespace
+
+int RemoveStaleTemporaries(const fs::path& file) {
+    const fs::path name = file.filename();
+    if (name.empty() || name == "." || name == "..") {
+        return 0;
+    }
+    const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
+    const std::string prefix = TemporaryPrefix(name);
+    int removed = 0;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string entry = it->path().filename().string();
+        if (entry.compare(0, prefix.size(), prefix) != 0) {
+            continue;
+        }
+        std::optional<pid_t> owner = TemporaryOwner(std::string_view(entry).substr(prefix.size()));
+        // Ours or a running process's: a save may still be writing it.
+        if (!owner || *owner == ::getpid() || ProcessRuns(*owner)) {
+            continue;
+        }
+        std::error_code status_ec;
+        if (!it->is_regular_file(status_ec) || it->is_symlink(status_ec)) {
+            continue;
+        }
+        if (::unlink(it->path().c_str()) == 0) {
+            ++removed;
+        }
+    }
+    return removed;
+}
 
 bool WriteFileAtomic(const fs::path& file, std::string_view bytes, std::string* error) {
     const fs::path name = file.filename();
@@ -98,6 +153,7 @@ bool WriteFileAtomic(const fs::path& file, std::string_view bytes, std::string* 
         return Fail(error, "Cannot write " + file.string() + ": not a file name");
     }
     const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
+    RemoveStaleTemporaries(file);
 
     // Keep the permissions of the file being replaced.
     mode_t mode = 0644;
@@ -109,7 +165,7 @@ bool WriteFileAtomic(const fs::path& file, std::string_view bytes, std::string* 
     fs::path temp;
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temp = folder / ("." + name.string() + ".tmp." + std::to_string(::getpid()) + "." +
+        temp = folder / (TemporaryPrefix(name) + std::to_string(::getpid()) + "." +
                          std::to_string(temp_counter.fetch_add(1)));
         fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (fd < 0 && errno != EEXIST) {
@@ -153,14 +209,26 @@ bool WriteFileAtomic(const fs::path& file, std::string_view bytes, std::string* 
 }
 
 std::optional<std::string> ReadFileBytes(const fs::path& file, std::string* error) {
-    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking, so that opening a FIFO or a device returns at once and can be refused.
+    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         FailErrno(error, "Cannot open", file, errno);
         return std::nullopt;
     }
-    std::string bytes;
     struct stat info {};
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
+    if (::fstat(fd, &info) != 0) {
+        const int code = errno;
+        ::close(fd);
+        FailErrno(error, "Cannot read", file, code);
+        return std::nullopt;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        ::close(fd);
+        Fail(error, "Cannot read " + file.string() + ": not a regular file");
+        return std::nullopt;
+    }
+    std::string bytes;
+    if (info.st_size > 0) {
         bytes.reserve(static_cast<size_t>(info.st_size));
     }
     char buffer[65536];

@@ -14,7 +14,13 @@ namespace engine {
 bool WriteFileAtomic(const std::filesystem::path& file, std::string_view bytes,
                      std::string* error = nullptr);
 
-// The whole content of a file, or nothing (with *error set) when it can't be read.
+// Removes the temporaries that WriteFileAtomic left for `file` when a process died mid-write
+// (".<name>.tmp.<pid>.<n>" beside it), except those of this process and of any running one,
+// which a save may still own. WriteFileAtomic calls it; returns how many went.
+int RemoveStaleTemporaries(const std::filesystem::path& file);
+
+// The whole content of a regular file, or nothing (with *error set) when it can't be read or is
+// something else (a folder, a FIFO, a device: those are refused without blocking).
 std::optional<std::string> ReadFileBytes(const std::filesystem::path& file,
                                          std::string* error = nullptr);
 

@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
+#include <fstream>
 #include <map>
 #include <optional>
 #include <random>
@@ -164,6 +165,51 @@ TEST(ReadFileBytesTest, FailsWithMessageForMissingFileAndFolder) {
         EXPECT_EQ(ReadFileBytes(path, &error), std::nullopt) << path;
         EXPECT_NE(error.find(path.string()), std::string::npos) << error;
     }
+}
+
+TEST(ReadFileBytesTest, RefusesAFifoWithoutBlocking) {
+    TempFolder temp;
+    const fs::path fifo = temp.path() / "prefs.json";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::string error;
+    EXPECT_EQ(ReadFileBytes(fifo, &error), std::nullopt);
+    EXPECT_EQ(error, "Cannot read " + fifo.string() + ": not a regular file");
+}
+
+TEST(RemoveStaleTemporariesTest, RemovesOnlyTemporariesOfEndedProcesses) {
+    TempFolder temp;
+    const fs::path file = temp.path() / "prefs.json";
+    const std::string dead = std::to_string(testing::DeadPid());
+    const std::string own = std::to_string(::getpid());
+    const std::string running = std::to_string(::getppid());
+    const std::vector<std::pair<std::string, bool>> cases = {
+        {".prefs.json.tmp." + dead + ".0", true},
+        {".prefs.json.tmp." + dead + ".123", true},
+        {".prefs.json.tmp." + own + ".0", false},      // a save of ours may be writing it
+        {".prefs.json.tmp." + running + ".0", false},  // so may another running game
+        {".prefs.json.tmp." + dead, false},
+        {".prefs.json.tmp." + dead + ".", false},
+        {".prefs.json.tmp." + dead + ".1.old", false},
+        {".prefs.json.tmp.x" + dead + ".1", false},
+        {".prefs.json.tmp.99999999999999999999.1", false},
+        {"prefs.json.tmp." + dead + ".1", false},
+        {".other.json.tmp." + dead + ".1", false},
+        {"prefs.json", false},
+    };
+    for (const auto& [name, stale] : cases) {
+        std::ofstream(temp.path() / name) << name;
+    }
+    fs::create_directory(temp.path() / (".prefs.json.tmp." + dead + ".9"));
+    EXPECT_EQ(RemoveStaleTemporaries(file), 2);
+    for (const auto& [name, stale] : cases) {
+        EXPECT_EQ(fs::exists(temp.path() / name), !stale) << name;
+    }
+    EXPECT_TRUE(fs::is_directory(temp.path() / (".prefs.json.tmp." + dead + ".9")));
+
+    // Writing the file clears them too.
+    std::ofstream(temp.path() / (".prefs.json.tmp." + dead + ".4")) << "x";
+    ASSERT_TRUE(WriteFileAtomic(file, "{}"));
+    EXPECT_FALSE(fs::exists(temp.path() / (".prefs.json.tmp." + dead + ".4")));
 }
 
 TEST(EnsureFolderTest, CreatesParentsAndAcceptsExistingFolder) {

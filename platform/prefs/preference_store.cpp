@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/core/files.h"
+#include "platform/core/json.h"
 #include "platform/core/log.h"
 
 namespace engine {
@@ -16,11 +17,10 @@ namespace engine {
 namespace {
 
 namespace fs = std::filesystem;
-using json = nlohmann::json;
 
 constexpr int kFormatVersion = 1;
 
-std::optional<int> AsInt32(const json& value) {
+std::optional<int> AsInt32(const Json& value) {
     if (value.is_number_unsigned()) {
         auto v = value.get<std::uint64_t>();
         if (v > static_cast<std::uint64_t>(std::numeric_limits<int>::max())) {
@@ -41,32 +41,31 @@ std::optional<int> AsInt32(const json& value) {
 }  // namespace
 
 bool PreferenceStore::Parse(const std::string& bytes, Entries& out, std::string& reason) {
-    json root;
-    try {
-        root = json::parse(bytes);
-    } catch (const json::parse_error& e) {
-        reason = e.what();
+    std::optional<Json> root = ParseJson(bytes, /*allow_comments=*/false, &reason);
+    if (!root) {
         return false;
     }
-    if (!root.is_object()) {
+    if (!root->is_object()) {
         reason = "not a JSON object";
         return false;
     }
-    auto version = root.find("version");
-    if (version == root.end()) {
+    auto version = root->find("version");
+    if (version == root->end()) {
         reason = "no version";
         return false;
     }
     if (AsInt32(*version) != kFormatVersion) {
-        reason = "unsupported version " + version->dump();
+        reason = "unsupported version " + BriefJson(*version);
         return false;
     }
-    auto entries = root.find("entries");
-    if (entries == root.end() || !entries->is_object()) {
+    auto entries = root->find("entries");
+    if (entries == root->end() || !entries->is_object()) {
         reason = "\"entries\" is not an object";
         return false;
     }
-    for (const auto& [key, entry] : entries->items()) {
+    for (auto it = entries->begin(); it != entries->end(); ++it) {
+        const std::string& key = it.key();
+        const Json& entry = it.value();
         auto bad = [&](std::string_view why) {
             reason = "entry \"" + key + "\" " + std::string(why);
             return false;
@@ -86,7 +85,7 @@ bool PreferenceStore::Parse(const std::string& bytes, Entries& out, std::string&
             }
             out.insert_or_assign(key, s->get<std::string>());
         } else {
-            return bad("has an unknown kind " + json(entry.begin().key()).dump());
+            return bad("has an unknown kind " + BriefJson(Json(entry.begin().key())));
         }
     }
     return true;
@@ -123,6 +122,7 @@ std::unique_ptr<PreferenceStore> PreferenceStore::OpenFile(std::filesystem::path
 }
 
 void PreferenceStore::Load() {
+    RemoveStaleTemporaries(file_);
     std::string error;
     std::optional<std::string> bytes = ReadFileBytes(file_, &error);
     if (!bytes) {
@@ -198,7 +198,7 @@ bool PreferenceStore::Save() {
         ++save_count_;
         return true;
     }
-    json entries = json::object();
+    Json entries = Json::object();
     for (const auto& [key, value] : entries_) {
         if (const int* i = std::get_if<int>(&value)) {
             entries[key] = {{"int", *i}};
@@ -206,16 +206,16 @@ bool PreferenceStore::Save() {
             entries[key] = {{"string", std::get<std::string>(value)}};
         }
     }
-    json root = json::object();
+    Json root = Json::object();
     root["version"] = kFormatVersion;
     root["entries"] = std::move(entries);
 
     std::string bytes;
     try {
         bytes = root.dump(2);
-    } catch (const json::type_error&) {
+    } catch (const Json::type_error&) {
         // Invalid UTF-8 in a key or string: keep the rest, mark the bad bytes.
-        bytes = root.dump(2, ' ', false, json::error_handler_t::replace);
+        bytes = root.dump(2, ' ', false, Json::error_handler_t::replace);
         Log::Warning(
             "[Prefs] Some keys or strings are not valid UTF-8; saved with U+FFFD in place "
             "of the invalid bytes");

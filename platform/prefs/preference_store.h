@@ -24,15 +24,17 @@ namespace engine {
 //     }
 //   }
 // "int" holds a 32-bit signed integer, "string" a UTF-8 string. Other top-level members are
-// ignored. Anything else (bad JSON, another version, an entry of another shape, an int out of
-// range) makes the file damaged: it is renamed to "<file>.damaged-<YYYYmmdd-HHMMSS>" and the
-// store starts empty.
+// ignored. Anything else (bad JSON, a number past the range of a double, nesting deeper than
+// kMaxJsonDepth, another version, an entry of another shape, an int out of range) makes the file
+// damaged: it is renamed, bytes intact, to "<file>.damaged-<YYYYmmdd-HHMMSS>", an error is logged
+// and the store starts empty.
 class PreferenceStore {
   public:
     // A store without a file: Save() succeeds and writes nothing.
     static std::unique_ptr<PreferenceStore> InMemory();
     // A store kept in `file`, loaded from it when it exists. Never fails: an unreadable or
-    // damaged file gives an empty store and an error in the log.
+    // damaged file, or one that is not a regular file (never waited on), gives an empty store
+    // and an error in the log. Temporaries that killed saves left beside it are removed.
     static std::unique_ptr<PreferenceStore> OpenFile(std::filesystem::path file);
 
     PreferenceStore(const PreferenceStore&) = delete;

@@ -1,6 +1,7 @@
 #include "platform/prefs/preference_store.h"
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
+#include <fstream>
 #include <random>
 #include <regex>
 #include <string>
@@ -193,6 +195,13 @@ TEST(PreferenceStoreTest, DamagedFileIsSetAsideAndStoreStartsEmpty) {
         R"({"version":1,"entries":{"K":{"int":1,"string":"x"}}})",
         R"({"version":1,"entries":{"OK":{"int":1},"K":{"int":null}}})",
         "{\"version\":1,\"entries\":{\"K\":{\"string\":\"\xff\"}}}",
+        // Numbers past a double and nesting past the limit are errors of the JSON library
+        // other than a parse error; a deep version used to be dumped whole into the message.
+        R"({"version":1,"entries":{"PLAYER_CASH":{"int":1e999}}})",
+        R"({"version":-1e999,"entries":{}})",
+        std::string(100000, '[') + std::string(100000, ']'),
+        "{\"version\":" + std::string(100000, '[') + std::string(100000, ']') + "}",
+        "{\"version\":" + std::string(900, '[') + std::string(900, ']') + ",\"entries\":{}}",
     };
     const std::regex aside_name(R"(prefs\.json\.damaged-\d{8}-\d{6}(-\d+)?)");
     for (const std::string& bytes : damaged) {
@@ -252,6 +261,37 @@ TEST(PreferenceStoreTest, UnreadableFileLogsAndIsLeftInPlace) {
                                       "[Prefs] Cannot read preference file " + file.string()));
     EXPECT_EQ(Listing(temp.path()), std::vector<std::string>{"prefs.json"});
     EXPECT_TRUE(fs::is_directory(file));
+}
+
+TEST(PreferenceStoreTest, AFifoIsRefusedWithoutWaitingForAWriter) {
+    TempFolder temp;
+    const fs::path file = temp.path() / "prefs.json";
+    ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+    LogCapture capture;
+    auto store = PreferenceStore::OpenFile(file);
+    EXPECT_TRUE(store->Keys().empty());
+    EXPECT_TRUE(capture.HasContaining(LogLevel::Error, "[Prefs] Cannot read preference file " +
+                                                           file.string() + ": Cannot read " +
+                                                           file.string() + ": not a regular file"));
+    EXPECT_TRUE(fs::is_fifo(file));
+    store->SetInt("CASH", 5);
+    ASSERT_TRUE(store->Save());
+    EXPECT_EQ(PreferenceStore::OpenFile(file)->GetInt("CASH"), 5);
+}
+
+TEST(PreferenceStoreTest, OpeningRemovesTemporariesOfKilledSavesOnly) {
+    TempFolder temp;
+    const fs::path file = temp.path() / "prefs.json";
+    const pid_t dead = testing::DeadPid();
+    const std::string stale = ".prefs.json.tmp." + std::to_string(dead) + ".3";
+    const std::string own = ".prefs.json.tmp." + std::to_string(::getpid()) + ".0";
+    for (const std::string& name : {stale, own}) {
+        std::ofstream(temp.path() / name) << "{";
+    }
+    LogCapture capture;
+    PreferenceStore::OpenFile(file);
+    EXPECT_TRUE(capture.entries().empty());
+    EXPECT_EQ(Listing(temp.path()), std::vector<std::string>{own});
 }
 
 TEST(PreferenceStoreTest, SaveFailsWhenTheFolderIsAFile) {
