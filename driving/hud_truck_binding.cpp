@@ -5,6 +5,7 @@
 #include "driving/simple_car_controller_mobile.h"
 #include "driving/steering_wheel_ui.h"
 #include "platform/core/log.h"
+#include "platform/data/type_registry.h"
 
 namespace game {
 
