@@ -31,6 +31,14 @@ ENGINE_REGISTER_COMPONENT(Spinner);
 // The same work without the engine: a virtual call per heap object. Outside the anonymous
 // namespace and with two implementations, so the compiler cannot turn the calls into direct
 // ones the engine could never make.
+// Out of line, every call left virtual. GCC's speculative devirtualisation is switched off;
+// Clang has no such switch.
+#if defined(__clang__)
+#define BENCH_VIRTUAL_CALLS __attribute__((noinline))
+#else
+#define BENCH_VIRTUAL_CALLS __attribute__((noinline, optimize("no-devirtualize-speculatively")))
+#endif
+
 namespace bench_plain {
 struct Plain {
     virtual ~Plain() = default;
@@ -44,13 +52,11 @@ struct PlainCounter : Plain {
     int count = 0;
     void Update() override { ++count; }
 };
-__attribute__((noinline, optimize("no-devirtualize-speculatively"))) void UpdateAll(
-    std::vector<std::unique_ptr<Plain>>& objects) {
+BENCH_VIRTUAL_CALLS void UpdateAll(std::vector<std::unique_ptr<Plain>>& objects) {
     for (auto& o : objects)
         o->Update();
 }
-__attribute__((noinline, optimize("no-devirtualize-speculatively"))) void UpdateAll(
-    const std::vector<engine::Component*>& components) {
+BENCH_VIRTUAL_CALLS void UpdateAll(const std::vector<engine::Component*>& components) {
     for (engine::Component* c : components)
         c->Update();
 }

@@ -152,26 +152,26 @@ void PreferenceStore::Load() {
                ": " + reason);
 }
 
-int PreferenceStore::GetInt(std::string_view key, int defaultValue) const {
+int PreferenceStore::GetInt(std::string_view key, int default_value) const {
     auto it = entries_.find(key);
     if (it == entries_.end()) {
-        return defaultValue;
+        return default_value;
     }
     const int* value = std::get_if<int>(&it->second);
-    return value ? *value : defaultValue;
+    return value ? *value : default_value;
 }
 
 void PreferenceStore::SetInt(std::string_view key, int value) {
     entries_.insert_or_assign(std::string(key), value);
 }
 
-std::string PreferenceStore::GetString(std::string_view key, std::string_view defaultValue) const {
+std::string PreferenceStore::GetString(std::string_view key, std::string_view default_value) const {
     auto it = entries_.find(key);
     if (it == entries_.end()) {
-        return std::string(defaultValue);
+        return std::string(default_value);
     }
     const std::string* value = std::get_if<std::string>(&it->second);
-    return value ? *value : std::string(defaultValue);
+    return value ? *value : std::string(default_value);
 }
 
 void PreferenceStore::SetString(std::string_view key, std::string_view value) {

@@ -41,9 +41,9 @@ class PreferenceStore {
     PreferenceStore& operator=(const PreferenceStore&) = delete;
 
     // Getters return the default when the key is missing or holds the other kind.
-    int GetInt(std::string_view key, int defaultValue = 0) const;
+    int GetInt(std::string_view key, int default_value = 0) const;
     void SetInt(std::string_view key, int value);
-    std::string GetString(std::string_view key, std::string_view defaultValue = "") const;
+    std::string GetString(std::string_view key, std::string_view default_value = "") const;
     void SetString(std::string_view key, std::string_view value);
     bool HasKey(std::string_view key) const;
     void DeleteKey(std::string_view key);

@@ -37,16 +37,16 @@ PreferenceStore& Prefs::Store() {
     return *stand_in;
 }
 
-int Prefs::GetInt(std::string_view key, int defaultValue) {
-    return Store().GetInt(key, defaultValue);
+int Prefs::GetInt(std::string_view key, int default_value) {
+    return Store().GetInt(key, default_value);
 }
 
 void Prefs::SetInt(std::string_view key, int value) {
     Store().SetInt(key, value);
 }
 
-std::string Prefs::GetString(std::string_view key, std::string_view defaultValue) {
-    return Store().GetString(key, defaultValue);
+std::string Prefs::GetString(std::string_view key, std::string_view default_value) {
+    return Store().GetString(key, default_value);
 }
 
 void Prefs::SetString(std::string_view key, std::string_view value) {

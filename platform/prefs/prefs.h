@@ -16,9 +16,9 @@ class Prefs {
     // The installed store, or nullptr.
     static PreferenceStore* Current();
 
-    static int GetInt(std::string_view key, int defaultValue = 0);
+    static int GetInt(std::string_view key, int default_value = 0);
     static void SetInt(std::string_view key, int value);
-    static std::string GetString(std::string_view key, std::string_view defaultValue = "");
+    static std::string GetString(std::string_view key, std::string_view default_value = "");
     static void SetString(std::string_view key, std::string_view value);
     static bool HasKey(std::string_view key);
     static void DeleteKey(std::string_view key);
