@@ -47,22 +47,22 @@ Vector3 AbsScale(Vector3 s) {
 }
 
 void BodyPose(const Rigidbody& b, Vector3& position, Quaternion& rotation) {
-    const BodyState& s = b.physicsState();
+    const BodyState& s = b.physics_state();
     const btTransform& t = s.body->getWorldTransform();
     rotation = math::Normalize(ToGlm(t.getRotation()));
-    position = ToGlm(t.getOrigin()) - rotation * s.comOffset;
+    position = ToGlm(t.getOrigin()) - rotation * s.com_offset;
 }
 
 Bounds ColliderBounds(const Collider& c) {
-    const ColliderState& s = c.physicsState();
+    const ColliderState& s = c.physics_state();
     if (!s.shape)
         return {};
     btTransform t;
-    const BodyState* body = s.body ? &s.body->physicsState() : nullptr;
+    const BodyState* body = s.body ? &s.body->physics_state() : nullptr;
     if (s.object) {
         t = s.object->getWorldTransform();
-    } else if (body && body->body && body->compound && s.childIndex >= 0) {
-        t = body->body->getWorldTransform() * body->compound->getChildTransform(s.childIndex);
+    } else if (body && body->body && body->compound && s.child_index >= 0) {
+        t = body->body->getWorldTransform() * body->compound->getChildTransform(s.child_index);
     } else {
         return {};
     }
@@ -73,30 +73,30 @@ Bounds ColliderBounds(const Collider& c) {
 }
 
 void BodyBuilder::TearDown(Collider& c) {
-    ColliderState& s = c.physicsState();
+    ColliderState& s = c.physics_state();
     if (s.object) {
         world_.removeCollisionObject(s.object.get());
         s.object.reset();
     }
-    s.bulletObject = nullptr;
+    s.bullet_object = nullptr;
     s.shape.reset();
-    s.childIndex = -1;
+    s.child_index = -1;
 }
 
 void BodyBuilder::TearDown(Rigidbody& b) {
-    BodyState& s = b.physicsState();
+    BodyState& s = b.physics_state();
     for (Collider* c : s.triggers) {
-        ColliderState& cs = c->physicsState();
+        ColliderState& cs = c->physics_state();
         if (cs.object) {
             world_.removeCollisionObject(cs.object.get());
             cs.object.reset();
         }
     }
     for (Collider* c : s.attached)
-        c->physicsState().bulletObject = nullptr;
+        c->physics_state().bullet_object = nullptr;
     if (s.body) {
         s.velocity = ToGlm(s.body->getLinearVelocity());
-        s.angularVelocity = ToGlm(s.body->getAngularVelocity());
+        s.angular_velocity = ToGlm(s.body->getAngularVelocity());
         world_.removeRigidBody(s.body.get());
         s.body.reset();
     }
@@ -104,19 +104,19 @@ void BodyBuilder::TearDown(Rigidbody& b) {
 }
 
 bool BodyBuilder::BuildStatic(Collider& c) {
-    ColliderState& s = c.physicsState();
+    ColliderState& s = c.physics_state();
     TearDown(c);
     s.dirty = false;
-    s.builtKey = c.Key();
+    s.built_key = c.Key();
     Transform* t = c.transform();
-    s.seenVersion = t->version();
+    s.seen_version = t->version();
     const Vector3 scale = AbsScale(t->lossyScale());
     Vector3 offset{0, 0, 0};
     s.shape = c.MakeShape(scale, offset);
     if (!s.shape)
         return false;
-    s.bakedScale = scale;
-    s.shapeOffset = offset;
+    s.baked_scale = scale;
+    s.shape_offset = offset;
     const Vector3 pos = t->position();
     const Quaternion rot = t->rotation();
     if (!IsFinite(pos) || !IsFinite(rot)) {
@@ -137,16 +137,16 @@ bool BodyBuilder::BuildStatic(Collider& c) {
     s.object->setUserPointer(&s.owner);
     world_.addCollisionObject(s.object.get(), btBroadphaseProxy::DefaultFilter,
                               btBroadphaseProxy::AllFilter);
-    s.bulletObject = s.object.get();
+    s.bullet_object = s.object.get();
     return true;
 }
 
 void BodyBuilder::StartPose(Rigidbody& b, Vector3& position, Quaternion& rotation) const {
-    const BodyState& s = b.physicsState();
+    const BodyState& s = b.physics_state();
     Transform* t = b.transform();
-    if (s.hasPose && s.body && t->version() == s.seenVersion) {
-        position = s.currentPosition;
-        rotation = s.currentRotation;
+    if (s.has_pose && s.body && t->version() == s.seen_version) {
+        position = s.current_position;
+        rotation = s.current_rotation;
     } else {
         position = t->position();
         rotation = t->rotation();
@@ -163,33 +163,33 @@ float BodyBuilder::UsableMass(Rigidbody& b) const {
     if (std::isfinite(mass) && mass >= kMinMass)
         return mass;
     const float used = std::isfinite(mass) && mass > 0 ? kMinMass : 1.0f;
-    BodyState& s = b.physicsState();
-    if (!s.warnedMass)
+    BodyState& s = b.physics_state();
+    if (!s.warned_mass)
         Log::Warning("Physics: " + b.Label() + " has mass " + std::to_string(mass) + "; using " +
                      std::to_string(used));
-    s.warnedMass = true;
+    s.warned_mass = true;
     return used;
 }
 
 std::vector<BodyBuilder::Part> BodyBuilder::MakeParts(Rigidbody& b,
                                                       const std::vector<Collider*>& colliders,
                                                       Vector3 position, Quaternion rotation) {
-    BodyState& s = b.physicsState();
+    BodyState& s = b.physics_state();
     const Quaternion inv_rot = glm::inverse(rotation);
     s.children.clear();
     s.triggers.clear();
     s.attached.clear();
     std::vector<Part> parts;
     for (Collider* c : colliders) {
-        ColliderState& cs = c->physicsState();
+        ColliderState& cs = c->physics_state();
         if (cs.body != &b)
             continue;
         s.attached.push_back(c);
         TearDown(*c);
         cs.dirty = false;
-        cs.builtKey = c->Key();
+        cs.built_key = c->Key();
         Transform* ct = c->transform();
-        cs.seenVersion = ct->version();
+        cs.seen_version = ct->version();
         if (!c->CanMove()) {
             if (!cs.warned)
                 Log::Warning("Physics: " + c->Label() + " can't move with " + b.Label() +
@@ -198,20 +198,20 @@ std::vector<BodyBuilder::Part> BodyBuilder::MakeParts(Rigidbody& b,
             continue;
         }
         const Vector3 scale = AbsScale(ct->lossyScale());
-        cs.localPosition = inv_rot * (ct->position() - position);
-        cs.localRotation = math::Normalize(inv_rot * ct->rotation());
-        cs.bakedScale = scale;
+        cs.local_position = inv_rot * (ct->position() - position);
+        cs.local_rotation = math::Normalize(inv_rot * ct->rotation());
+        cs.baked_scale = scale;
         Vector3 offset{0, 0, 0};
         cs.shape = c->MakeShape(scale, offset);
         if (!cs.shape)
             continue;
-        cs.shapeOffset = offset;
+        cs.shape_offset = offset;
         if (c->isTrigger) {
             s.triggers.push_back(c);
             continue;
         }
-        parts.push_back(
-            {c, cs.localPosition + cs.localRotation * offset, cs.localRotation, c->Volume(scale)});
+        parts.push_back({c, cs.local_position + cs.local_rotation * offset, cs.local_rotation,
+                         c->Volume(scale)});
     }
     return parts;
 }
@@ -219,8 +219,8 @@ std::vector<BodyBuilder::Part> BodyBuilder::MakeParts(Rigidbody& b,
 Vector3 BodyBuilder::CenterOfMass(const Rigidbody& b, const std::vector<Part>& parts,
                                   Vector3 body_scale) const {
     // Explicit, else the volume-weighted centre of the shapes.
-    const BodyState& s = b.physicsState();
-    if (s.comSet)
+    const BodyState& s = b.physics_state();
+    if (s.com_set)
         return s.com * body_scale;
     float total_volume = 0;
     Vector3 weighted{0, 0, 0};
@@ -233,7 +233,7 @@ Vector3 BodyBuilder::CenterOfMass(const Rigidbody& b, const std::vector<Part>& p
 
 btVector3 BodyBuilder::MakeCompound(Rigidbody& b, const std::vector<Part>& parts, Vector3 com,
                                     float mass) {
-    BodyState& s = b.physicsState();
+    BodyState& s = b.physics_state();
     float total_volume = 0;
     for (const Part& p : parts)
         total_volume += p.volume;
@@ -242,8 +242,8 @@ btVector3 BodyBuilder::MakeCompound(Rigidbody& b, const std::vector<Part>& parts
     s.compound = std::make_unique<btCompoundShape>(true, static_cast<int>(parts.size()));
     for (size_t i = 0; i < parts.size(); ++i) {
         const Part& p = parts[i];
-        ColliderState& cs = p.collider->physicsState();
-        cs.childIndex = static_cast<int>(i);
+        ColliderState& cs = p.collider->physics_state();
+        cs.child_index = static_cast<int>(i);
         s.children.push_back(p.collider);
         s.compound->addChildShape(MakeTransform(p.origin - com, p.rotation), cs.shape.get());
         const float m = total_volume > 0 ? mass * p.volume / total_volume
@@ -262,8 +262,8 @@ btVector3 BodyBuilder::MakeCompound(Rigidbody& b, const std::vector<Part>& parts
 
 void BodyBuilder::AddRidingTriggers(Rigidbody& b) {
     // Triggers ride on the body as objects of their own.
-    for (Collider* c : b.physicsState().triggers) {
-        ColliderState& cs = c->physicsState();
+    for (Collider* c : b.physics_state().triggers) {
+        ColliderState& cs = c->physics_state();
         cs.object = std::make_unique<btCollisionObject>();
         cs.object->setCollisionShape(cs.shape.get());
         cs.object->setCollisionFlags(btCollisionObject::CF_KINEMATIC_OBJECT |
@@ -272,17 +272,17 @@ void BodyBuilder::AddRidingTriggers(Rigidbody& b) {
         cs.object->setUserPointer(&cs.owner);
         world_.addCollisionObject(cs.object.get(), btBroadphaseProxy::DefaultFilter,
                                   btBroadphaseProxy::AllFilter);
-        cs.bulletObject = cs.object.get();
+        cs.bullet_object = cs.object.get();
     }
 }
 
 void BodyBuilder::Build(Rigidbody& b, const std::vector<Collider*>& colliders, Vector3 gravity) {
-    BodyState& s = b.physicsState();
+    BodyState& s = b.physics_state();
     Vector3 pos;
     Quaternion rot;
     StartPose(b, pos, rot);
     Vector3 lin = s.velocity;
-    Vector3 ang = s.angularVelocity;
+    Vector3 ang = s.angular_velocity;
     if (s.body) {
         lin = ToGlm(s.body->getLinearVelocity());
         ang = ToGlm(s.body->getAngularVelocity());
@@ -294,7 +294,7 @@ void BodyBuilder::Build(Rigidbody& b, const std::vector<Collider*>& colliders, V
     const Vector3 body_scale = AbsScale(b.transform()->lossyScale());
     const std::vector<Part> parts = MakeParts(b, colliders, pos, rot);
     const Vector3 com = CenterOfMass(b, parts, body_scale);
-    s.comOffset = com;
+    s.com_offset = com;
     const btVector3 inertia = MakeCompound(b, parts, com, mass);
 
     // One centred, unturned shape needs no compound around it.
@@ -303,7 +303,7 @@ void BodyBuilder::Build(Rigidbody& b, const std::vector<Collider*>& colliders, V
         shape = &empty_shape_;
     else if (parts.size() == 1 && Near(parts[0].origin, com) &&
              Near(parts[0].rotation, math::Identity()))
-        shape = parts[0].collider->physicsState().shape.get();
+        shape = parts[0].collider->physics_state().shape.get();
     btRigidBody::btRigidBodyConstructionInfo info(kinematic ? 0 : mass, nullptr, shape,
                                                   kinematic ? btVector3(0, 0, 0) : inertia);
     info.m_friction = kFriction;
@@ -333,17 +333,17 @@ void BodyBuilder::Build(Rigidbody& b, const std::vector<Collider*>& colliders, V
     rb->setGravity(b.useGravity && !kinematic ? ToBt(gravity) : btVector3(0, 0, 0));
     rb->updateInertiaTensor();
     for (Collider* c : s.children)
-        c->physicsState().bulletObject = rb;
+        c->physics_state().bullet_object = rb;
     AddRidingTriggers(b);
 
-    s.built = {b.mass, kinematic, b.useGravity, s.com, s.comSet, body_scale};
+    s.built = {b.mass, kinematic, b.useGravity, s.com, s.com_set, body_scale};
     s.dirty = false;
-    if (!s.hasPose) {
-        s.previousPosition = s.currentPosition = pos;
-        s.previousRotation = s.currentRotation = rot;
-        s.hasPose = true;
+    if (!s.has_pose) {
+        s.previous_position = s.current_position = pos;
+        s.previous_rotation = s.current_rotation = rot;
+        s.has_pose = true;
     }
-    s.seenVersion = b.transform()->version();
+    s.seen_version = b.transform()->version();
 }
 
 }  // namespace engine::physics_detail

@@ -58,7 +58,7 @@ Rigidbody* Collider::attachedRigidbody() const {
 }
 
 bool Collider::inWorld() const {
-    return state_.world && state_.shape && (state_.object || state_.childIndex >= 0);
+    return state_.world && state_.shape && (state_.object || state_.child_index >= 0);
 }
 
 Bounds Collider::bounds() const {

@@ -43,24 +43,24 @@ struct ColliderState {
     ColliderState& operator=(const ColliderState&) = delete;
 
     PhysicsWorld* world = nullptr;
-    int childIndex = -1;  // in the body's compound shape
+    int child_index = -1;  // in the body's compound shape
     std::unique_ptr<btCollisionShape> shape;
     std::unique_ptr<btCollisionObject> object;  // static and trigger colliders
     PhysicsOwner owner;
-    Vector3 shapeOffset{0, 0, 0};
+    Vector3 shape_offset{0, 0, 0};
     // Pose relative to the body's transform frame (unscaled), and the scale baked in.
-    Vector3 localPosition{0, 0, 0};
-    Quaternion localRotation{1, 0, 0, 0};
-    Vector3 bakedScale{1, 1, 1};
+    Vector3 local_position{0, 0, 0};
+    Quaternion local_rotation{1, 0, 0, 0};
+    Vector3 baked_scale{1, 1, 1};
     bool warned = false;
 
     // Read at every step: kept last, beside the shape fields of the collider types.
-    Transform* transform = nullptr;             // the collider's own, kept while registered
-    Rigidbody* body = nullptr;                  // resolved attachment
-    btCollisionObject* bulletObject = nullptr;  // its own object, or its body's
-    uint64_t seenVersion = ~0ull;
+    Transform* transform = nullptr;              // the collider's own, kept while registered
+    Rigidbody* body = nullptr;                   // resolved attachment
+    btCollisionObject* bullet_object = nullptr;  // its own object, or its body's
+    uint64_t seen_version = ~0ull;
     bool dirty = true;
-    ColliderShapeKey builtKey;
+    ColliderShapeKey built_key;
 };
 
 // An axis-aligned box in world space.
@@ -128,8 +128,8 @@ class Collider : public Component {
     virtual bool CanMove() const { return true; }
 
     // The physics layer's state of this collider.
-    ColliderState& physicsState() { return state_; }
-    const ColliderState& physicsState() const { return state_; }
+    ColliderState& physics_state() { return state_; }
+    const ColliderState& physics_state() const { return state_; }
 
   private:
     ColliderState state_;

@@ -45,19 +45,19 @@ void Deliver(GameObject* go, const char* what, const std::function<bool()>& stil
 
 // Whether the Bullet object a collider is part of is still; static objects always are.
 bool Still(const Collider* c) {
-    const btCollisionObject* o = c->physicsState().bulletObject;
+    const btCollisionObject* o = c->physics_state().bullet_object;
     return o && !o->isActive();
 }
 
 Vector3 PreStepVelocity(const Collider* c) {
-    const Rigidbody* body = c->physicsState().body;
-    return body ? body->physicsState().preStepVelocity : Vector3(0);
+    const Rigidbody* body = c->physics_state().body;
+    return body ? body->physics_state().pre_step_velocity : Vector3(0);
 }
 
 }  // namespace
 
 bool ContactTracker::Before(const PairState& x, const PairState& y) {
-    return x.idA != y.idA ? x.idA < y.idA : x.idB < y.idB;
+    return x.id_a != y.id_a ? x.id_a < y.id_a : x.id_b < y.id_b;
 }
 
 bool ContactTracker::Resting(const PairState& pair) {
@@ -99,7 +99,7 @@ void ContactTracker::Collect(const std::vector<btPersistentManifold*>& manifolds
 
 void ContactTracker::MergePoints() {
     std::stable_sort(raw_.begin(), raw_.end(), [](const RawPoint& x, const RawPoint& y) {
-        return x.idA != y.idA ? x.idA < y.idA : x.idB < y.idB;
+        return x.id_a != y.id_a ? x.id_a < y.id_a : x.id_b < y.id_b;
     });
     size_t count = 0;
     for (size_t i = 0; i < raw_.size();) {
@@ -107,19 +107,19 @@ void ContactTracker::MergePoints() {
             next_.emplace_back();
         PairState& s = next_[count++];
         const RawPoint& first = raw_[i];
-        s.idA = first.idA;
-        s.idB = first.idB;
+        s.id_a = first.id_a;
+        s.id_b = first.id_b;
         s.a = first.a;
         s.b = first.b;
-        s.refA = first.a;
-        s.refB = first.b;
+        s.ref_a = first.a;
+        s.ref_b = first.b;
         s.trigger = first.trigger;
         s.impulse = Vector3(0);
-        s.velocityA = PreStepVelocity(first.a);
-        s.velocityB = PreStepVelocity(first.b);
+        s.velocity_a = PreStepVelocity(first.a);
+        s.velocity_b = PreStepVelocity(first.b);
         s.contacts.clear();
         s.resting = false;
-        for (; i < raw_.size() && raw_[i].idA == s.idA && raw_[i].idB == s.idB; ++i) {
+        for (; i < raw_.size() && raw_[i].id_a == s.id_a && raw_[i].id_b == s.id_b; ++i) {
             if (s.trigger)
                 continue;
             s.contacts.push_back(raw_[i].point);
@@ -130,7 +130,7 @@ void ContactTracker::MergePoints() {
 }
 
 void ContactTracker::Raise(Phase phase, const PairState& s) {
-    if (!s.refA || !s.refB)
+    if (!s.ref_a || !s.ref_b)
         return;
     if (s.trigger)
         RaiseTrigger(phase, s);
@@ -139,7 +139,7 @@ void ContactTracker::Raise(Phase phase, const PairState& s) {
 }
 
 void ContactTracker::RaiseTrigger(Phase phase, const PairState& s) {
-    auto valid = [&s] { return static_cast<bool>(s.refA) && static_cast<bool>(s.refB); };
+    auto valid = [&s] { return static_cast<bool>(s.ref_a) && static_cast<bool>(s.ref_b); };
     const char* what = PhaseName(static_cast<int>(phase), true);
     // The objects of both colliders and of their bodies, each once, with the other collider.
     std::array<std::pair<GameObject*, Collider*>, 4> receivers{};
@@ -150,8 +150,8 @@ void ContactTracker::RaiseTrigger(Phase phase, const PairState& s) {
                 return;
         receivers[n++] = {go, other};
     };
-    Rigidbody* body_a = s.a->physicsState().body;
-    Rigidbody* body_b = s.b->physicsState().body;
+    Rigidbody* body_a = s.a->physics_state().body;
+    Rigidbody* body_b = s.b->physics_state().body;
     add(s.a->gameObject(), s.b);
     if (body_a)
         add(body_a->gameObject(), s.b);
@@ -177,7 +177,7 @@ void ContactTracker::RaiseTrigger(Phase phase, const PairState& s) {
 }
 
 void ContactTracker::RaiseCollision(Phase phase, const PairState& s) {
-    auto valid = [&s] { return static_cast<bool>(s.refA) && static_cast<bool>(s.refB); };
+    auto valid = [&s] { return static_cast<bool>(s.ref_a) && static_cast<bool>(s.ref_b); };
     const char* what = PhaseName(static_cast<int>(phase), false);
     // Each side's body object (or the collider's own when static) hears about the other.
     Collision& col = scratch_;
@@ -186,12 +186,13 @@ void ContactTracker::RaiseCollision(Phase phase, const PairState& s) {
             return;
         Collider* self = side == 0 ? s.a : s.b;
         Collider* other = side == 0 ? s.b : s.a;
-        Rigidbody* self_body = self->physicsState().body;
+        Rigidbody* self_body = self->physics_state().body;
         const float sign = side == 0 ? 1.0f : -1.0f;
         col.collider = other;
-        col.rigidbody = other->physicsState().body;
+        col.rigidbody = other->physics_state().body;
         col.thisCollider = self;
-        col.relativeVelocity = side == 0 ? s.velocityB - s.velocityA : s.velocityA - s.velocityB;
+        col.relativeVelocity =
+            side == 0 ? s.velocity_b - s.velocity_a : s.velocity_a - s.velocity_b;
         col.impulse = s.impulse * sign;
         col.contacts.assign(s.contacts.begin(), s.contacts.end());
         for (ContactPoint& p : col.contacts)
@@ -283,9 +284,9 @@ void ContactTracker::WakePartners(const Collider* c) {
         if (p.a != c && p.b != c)
             continue;
         const Collider* other = p.a == c ? p.b : p.a;
-        const Rigidbody* body = other->physicsState().body;
-        if (body && body->physicsState().body)
-            body->physicsState().body->activate(true);
+        const Rigidbody* body = other->physics_state().body;
+        if (body && body->physics_state().body)
+            body->physics_state().body->activate(true);
     }
 }
 

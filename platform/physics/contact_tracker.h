@@ -29,8 +29,8 @@ class ContactTracker {
 
   private:
     struct RawPoint {
-        uint64_t idA;
-        uint64_t idB;
+        uint64_t id_a;
+        uint64_t id_b;
         Collider* a;
         Collider* b;
         bool trigger;
@@ -38,16 +38,16 @@ class ContactTracker {
         float impulse;
     };
     struct PairState {
-        uint64_t idA = 0;
-        uint64_t idB = 0;
+        uint64_t id_a = 0;
+        uint64_t id_b = 0;
         Collider* a = nullptr;
         Collider* b = nullptr;
-        Ref<Collider> refA;
-        Ref<Collider> refB;
+        Ref<Collider> ref_a;
+        Ref<Collider> ref_b;
         bool trigger = false;
         Vector3 impulse{0, 0, 0};  // on a
-        Vector3 velocityA{0, 0, 0};
-        Vector3 velocityB{0, 0, 0};
+        Vector3 velocity_a{0, 0, 0};
+        Vector3 velocity_b{0, 0, 0};
         std::vector<ContactPoint> contacts;  // normals towards a
         bool resting = false;                // both sides asleep or static at this step
     };

@@ -35,17 +35,17 @@ Vector3 Physics::gravity() {
 
 void Physics::setGravity(Vector3 g) {
     if (PhysicsWorld* w = PhysicsWorld::Current())
-        w->setGravity(g);
+        w->set_gravity(g);
 }
 
 bool Physics::queriesHitTriggers() {
     PhysicsWorld* w = PhysicsWorld::Current();
-    return w && w->queriesHitTriggers();
+    return w && w->queries_hit_triggers();
 }
 
-void Physics::setQueriesHitTriggers(bool value) {
+void Physics::set_queries_hit_triggers(bool value) {
     if (PhysicsWorld* w = PhysicsWorld::Current())
-        w->setQueriesHitTriggers(value);
+        w->set_queries_hit_triggers(value);
 }
 
 }  // namespace engine

@@ -49,7 +49,7 @@ class Physics {
     static void setGravity(Vector3 g);
     // What UseGlobal means: false, queries ignore triggers.
     static bool queriesHitTriggers();
-    static void setQueriesHitTriggers(bool value);
+    static void set_queries_hit_triggers(bool value);
 };
 
 }  // namespace engine

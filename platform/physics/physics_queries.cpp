@@ -186,9 +186,9 @@ bool QueryFilter::ObjectMayHit(const btCollisionObject* o) const {
     const PhysicsOwner* owner = OwnerOf(o);
     if (!owner)
         return false;
-    if (excludeBody && owner->body == excludeBody)
+    if (exclude_body && owner->body == exclude_body)
         return false;
-    if (!hitTriggers && OwnerTrigger(o))
+    if (!hit_triggers && OwnerTrigger(o))
         return false;
     return true;
 }
@@ -197,9 +197,9 @@ bool QueryFilter::Accepts(const Collider* c) const {
     if (!c)
         return false;
     const int layer = LayerOf(c);
-    if (!InMask(layerMask, layer))
+    if (!InMask(layer_mask, layer))
         return false;
-    if (collideWithLayer >= 0 && !project->LayersCollide(collideWithLayer, layer))
+    if (collide_with_layer >= 0 && !project->LayersCollide(collide_with_layer, layer))
         return false;
     return true;
 }

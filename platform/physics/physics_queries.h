@@ -20,10 +20,10 @@ namespace physics_detail {
 // Which colliders a query may report.
 struct QueryFilter {
     const ProjectSettings* project = nullptr;
-    const Rigidbody* excludeBody = nullptr;
-    int layerMask = -1;
-    int collideWithLayer = -1;  // wheels: the layer matrix against this layer
-    bool hitTriggers = false;
+    const Rigidbody* exclude_body = nullptr;
+    int layer_mask = -1;
+    int collide_with_layer = -1;  // wheels: the layer matrix against this layer
+    bool hit_triggers = false;
 
     bool ObjectMayHit(const btCollisionObject* o) const;
     bool Accepts(const Collider* c) const;

@@ -74,16 +74,16 @@ PhysicsWorld::~PhysicsWorld() {
     // Components still registered (an engine torn down without destroying them) let go.
     for (Rigidbody* b : bodies_) {
         impl_->builder.TearDown(*b);
-        b->physicsState().world = nullptr;
+        b->physics_state().world = nullptr;
     }
     for (Collider* c : colliders_) {
         impl_->builder.TearDown(*c);
-        c->physicsState().world = nullptr;
-        c->physicsState().body = nullptr;
+        c->physics_state().world = nullptr;
+        c->physics_state().body = nullptr;
     }
     for (WheelCollider* w : wheels_) {
-        w->physicsState().world = nullptr;
-        w->physicsState().body = nullptr;
+        w->physics_state().world = nullptr;
+        w->physics_state().body = nullptr;
     }
 }
 
@@ -92,7 +92,7 @@ PhysicsWorld* PhysicsWorld::Current() {
     return e ? &e->GetService<PhysicsWorld>() : nullptr;
 }
 
-void PhysicsWorld::setGravity(Vector3 g) {
+void PhysicsWorld::set_gravity(Vector3 g) {
     if (!IsFinite(g)) {
         Log::Warning("Physics: gravity must be finite; kept " + std::to_string(gravity_.y));
         return;
@@ -100,7 +100,7 @@ void PhysicsWorld::setGravity(Vector3 g) {
     gravity_ = g;
     impl_->world.setGravity(ToBt(g));
     for (Rigidbody* b : bodies_) {
-        BodyState& s = b->physicsState();
+        BodyState& s = b->physics_state();
         if (s.body && s.built.gravity && !s.built.kinematic) {
             s.body->setGravity(ToBt(g));
             s.body->activate(true);
@@ -108,7 +108,7 @@ void PhysicsWorld::setGravity(Vector3 g) {
     }
 }
 
-float PhysicsWorld::interpolationFraction() const {
+float PhysicsWorld::interpolation_fraction() const {
     const TimeState& t = engine_.time();
     if (!(t.fixed_delta_time > 0))
         return 1;
@@ -121,11 +121,11 @@ float PhysicsWorld::interpolationFraction() const {
 void PhysicsWorld::AddBody(Rigidbody* body) {
     if (std::find(bodies_.begin(), bodies_.end(), body) != bodies_.end())
         return;
-    BodyState& s = body->physicsState();
+    BodyState& s = body->physics_state();
     s.world = this;
     s.transform = body->transform();
     s.dirty = true;
-    s.hasPose = false;
+    s.has_pose = false;
     bodies_.push_back(body);
     structure_dirty_ = true;
 }
@@ -138,18 +138,18 @@ void PhysicsWorld::RemoveBody(Rigidbody* body) {
     std::erase(wheeled_, body);
     impl_->builder.TearDown(*body);
     for (Collider* c : colliders_) {
-        ColliderState& cs = c->physicsState();
+        ColliderState& cs = c->physics_state();
         if (cs.body == body) {
             cs.body = nullptr;
-            cs.childIndex = -1;
+            cs.child_index = -1;
             cs.shape.reset();
             cs.dirty = true;
         }
     }
     for (WheelCollider* w : wheels_)
-        if (w->physicsState().body == body)
-            w->physicsState().body = nullptr;
-    BodyState& s = body->physicsState();
+        if (w->physics_state().body == body)
+            w->physics_state().body = nullptr;
+    BodyState& s = body->physics_state();
     s.children.clear();
     s.triggers.clear();
     s.attached.clear();
@@ -161,7 +161,7 @@ void PhysicsWorld::RemoveBody(Rigidbody* body) {
 void PhysicsWorld::AddCollider(Collider* collider) {
     if (std::find(colliders_.begin(), colliders_.end(), collider) != colliders_.end())
         return;
-    ColliderState& s = collider->physicsState();
+    ColliderState& s = collider->physics_state();
     s.world = this;
     s.transform = collider->transform();
     s.dirty = true;
@@ -176,10 +176,10 @@ void PhysicsWorld::RemoveCollider(Collider* collider) {
         return;
     colliders_.erase(it);
     impl_->contacts.DropPairsOf(collider, true);
-    ColliderState& s = collider->physicsState();
+    ColliderState& s = collider->physics_state();
     Rigidbody* body = s.body;
     s.body = nullptr;
-    if (body && body->physicsState().world == this)
+    if (body && body->physics_state().world == this)
         BuildBody(*body);  // the compound must stop using the shape before it goes
     impl_->builder.TearDown(*collider);
     s.world = nullptr;
@@ -188,8 +188,8 @@ void PhysicsWorld::RemoveCollider(Collider* collider) {
 void PhysicsWorld::AddWheel(WheelCollider* wheel) {
     if (std::find(wheels_.begin(), wheels_.end(), wheel) != wheels_.end())
         return;
-    wheel->physicsState().world = this;
-    wheel->physicsState().body = nullptr;
+    wheel->physics_state().world = this;
+    wheel->physics_state().body = nullptr;
     wheels_.push_back(wheel);
     structure_dirty_ = true;
 }
@@ -199,9 +199,9 @@ void PhysicsWorld::RemoveWheel(WheelCollider* wheel) {
     if (it == wheels_.end())
         return;
     wheels_.erase(it);
-    WheelState& s = wheel->physicsState();
+    WheelState& s = wheel->physics_state();
     if (s.body) {
-        auto& list = s.body->physicsState().wheels;
+        auto& list = s.body->physics_state().wheels;
         list.erase(std::remove(list.begin(), list.end(), wheel), list.end());
     }
     s.body = nullptr;
@@ -212,7 +212,7 @@ void PhysicsWorld::RemoveWheel(WheelCollider* wheel) {
 Rigidbody* PhysicsWorld::FindBodyFor(const Transform* from) const {
     for (const Transform* t = from; t; t = t->parent()) {
         for (Rigidbody* b : t->gameObject()->GetComponents<Rigidbody>())
-            if (b->physicsState().world == this)
+            if (b->physics_state().world == this)
                 return b;
     }
     return nullptr;
@@ -232,14 +232,14 @@ void PhysicsWorld::Sync() {
 
 void PhysicsWorld::AttachColliders() {
     for (Collider* c : colliders_) {
-        ColliderState& cs = c->physicsState();
+        ColliderState& cs = c->physics_state();
         Rigidbody* b = FindBodyFor(c->transform());
         if (b == cs.body)
             continue;
         if (cs.body)
-            cs.body->physicsState().dirty = true;
+            cs.body->physics_state().dirty = true;
         if (b)
-            b->physicsState().dirty = true;
+            b->physics_state().dirty = true;
         impl_->builder.TearDown(*c);
         cs.body = b;
         cs.dirty = true;
@@ -249,14 +249,14 @@ void PhysicsWorld::AttachColliders() {
 void PhysicsWorld::AttachWheels() {
     wheeled_.clear();
     for (WheelCollider* w : wheels_) {
-        WheelState& ws = w->physicsState();
+        WheelState& ws = w->physics_state();
         ws.body = FindBodyFor(w->transform());
         if (!ws.body)
             continue;
-        ws.body->physicsState().wheels.push_back(w);
+        ws.body->physics_state().wheels.push_back(w);
     }
     for (Rigidbody* b : bodies_)
-        if (!b->physicsState().wheels.empty())
+        if (!b->physics_state().wheels.empty())
             wheeled_.push_back(b);
 }
 
@@ -266,7 +266,7 @@ void PhysicsWorld::ResolveStructure() {
         builds_pending_ = true;
         AttachColliders();
         for (Rigidbody* b : bodies_) {
-            BodyState& s = b->physicsState();
+            BodyState& s = b->physics_state();
             s.wheels.clear();
             s.depth = 0;
             for (Transform* t = b->transform()->parent(); t; t = t->parent())
@@ -275,7 +275,7 @@ void PhysicsWorld::ResolveStructure() {
         // Parents before children, so that a child's transform is written after its parent's.
         std::stable_sort(bodies_.begin(), bodies_.end(),
                          [](const Rigidbody* x, const Rigidbody* y) {
-                             return x->physicsState().depth < y->physicsState().depth;
+                             return x->physics_state().depth < y->physics_state().depth;
                          });
         AttachWheels();
         for (Rigidbody* b : bodies_)
@@ -285,19 +285,19 @@ void PhysicsWorld::ResolveStructure() {
         return;
     builds_pending_ = false;
     for (Rigidbody* b : bodies_)
-        if (b->physicsState().dirty)
+        if (b->physics_state().dirty)
             BuildBody(*b);
     for (Collider* c : colliders_)
-        if (!c->physicsState().body && c->physicsState().dirty)
+        if (!c->physics_state().body && c->physics_state().dirty)
             BuildStaticCollider(*c);
 }
 
 void PhysicsWorld::CheckColliderMoved(Collider& c) {
-    ColliderState& cs = c.physicsState();
+    ColliderState& cs = c.physics_state();
     Transform* t = cs.transform;
-    if (t->version() == cs.seenVersion)
+    if (t->version() == cs.seen_version)
         return;
-    cs.seenVersion = t->version();
+    cs.seen_version = t->version();
     Rigidbody* b = FindBodyFor(t);
     if (b != cs.body) {
         structure_dirty_ = true;
@@ -310,23 +310,23 @@ void PhysicsWorld::CheckColliderMoved(Collider& c) {
     const Quaternion body_rot = b->transform()->rotation();
     const Vector3 lp = glm::inverse(body_rot) * (t->position() - b->transform()->position());
     const Quaternion lr = math::Normalize(glm::inverse(body_rot) * t->rotation());
-    if (!Near(lp, cs.localPosition) || !Near(lr, cs.localRotation) ||
-        !Near(AbsScale(t->lossyScale()), cs.bakedScale))
-        MarkForBuild(b->physicsState().dirty);
+    if (!Near(lp, cs.local_position) || !Near(lr, cs.local_rotation) ||
+        !Near(AbsScale(t->lossyScale()), cs.baked_scale))
+        MarkForBuild(b->physics_state().dirty);
 }
 
 void PhysicsWorld::CheckBodyFields(Rigidbody& b) {
-    BodyState& s = b.physicsState();
+    BodyState& s = b.physics_state();
     const auto& built = s.built;
     if (built.mass != b.mass || built.kinematic != b.isKinematic || built.gravity != b.useGravity ||
-        built.comSet != s.comSet || (s.comSet && !Near(built.com, s.com)))
+        built.com_set != s.com_set || (s.com_set && !Near(built.com, s.com)))
         MarkForBuild(s.dirty);
 }
 
 void PhysicsWorld::CheckBodyMoved(Rigidbody& b) {
-    BodyState& s = b.physicsState();
+    BodyState& s = b.physics_state();
     Transform* t = s.transform;
-    if (!s.body || t->version() == s.seenVersion)
+    if (!s.body || t->version() == s.seen_version)
         return;
     if (!Near(AbsScale(t->lossyScale()), s.built.scale))
         MarkForBuild(s.dirty);
@@ -341,9 +341,9 @@ void PhysicsWorld::CheckCodeWrites(bool fields) {
     for (Collider* c : colliders_) {
         if (moved)
             CheckColliderMoved(*c);
-        ColliderState& cs = c->physicsState();
-        if (fields && c->Key() != cs.builtKey)
-            MarkForBuild(cs.body ? cs.body->physicsState().dirty : cs.dirty);
+        ColliderState& cs = c->physics_state();
+        if (fields && c->Key() != cs.built_key)
+            MarkForBuild(cs.body ? cs.body->physics_state().dirty : cs.dirty);
     }
     for (Rigidbody* b : bodies_) {
         if (fields)
@@ -368,7 +368,7 @@ void PhysicsWorld::BuildBody(Rigidbody& b) {
 }
 
 void PhysicsWorld::SetActivation(Rigidbody& b) {
-    BodyState& s = b.physicsState();
+    BodyState& s = b.physics_state();
     if (!s.body)
         return;
     const bool may_sleep = !b.isKinematic && s.wheels.empty();
@@ -379,42 +379,42 @@ void PhysicsWorld::SetActivation(Rigidbody& b) {
 }
 
 void PhysicsWorld::PlaceRidingTriggers(Rigidbody& b) {
-    BodyState& s = b.physicsState();
+    BodyState& s = b.physics_state();
     if (s.triggers.empty() || !s.body)
         return;
     Vector3 pos;
     Quaternion rot;
     BodyPose(b, pos, rot);
     for (Collider* c : s.triggers) {
-        ColliderState& cs = c->physicsState();
+        ColliderState& cs = c->physics_state();
         if (!cs.object)
             continue;
-        const Quaternion r = rot * cs.localRotation;
+        const Quaternion r = rot * cs.local_rotation;
         cs.object->setWorldTransform(
-            MakeTransform(pos + rot * cs.localPosition + r * cs.shapeOffset, r));
+            MakeTransform(pos + rot * cs.local_position + r * cs.shape_offset, r));
     }
 }
 
 void PhysicsWorld::PlaceBody(Rigidbody& b, Vector3 position, Quaternion rotation, bool teleport) {
-    BodyState& s = b.physicsState();
+    BodyState& s = b.physics_state();
     if (!s.body)
         return;
     if (!IsFinite(position) || !IsFinite(rotation)) {
         Log::Error("Physics: " + b.Label() + " was moved to a non-finite pose; ignored");
-        s.seenVersion = b.transform()->version();
+        s.seen_version = b.transform()->version();
         return;
     }
     rotation = math::Normalize(rotation);
-    const btTransform pose = MakeTransform(position + rotation * s.comOffset, rotation);
+    const btTransform pose = MakeTransform(position + rotation * s.com_offset, rotation);
     s.body->setWorldTransform(pose);
     s.body->activate(true);
     if (teleport) {
         s.body->setInterpolationWorldTransform(pose);
-        s.previousPosition = s.currentPosition = position;
-        s.previousRotation = s.currentRotation = rotation;
-        s.hasPose = true;
+        s.previous_position = s.current_position = position;
+        s.previous_rotation = s.current_rotation = rotation;
+        s.has_pose = true;
     }
-    s.seenVersion = b.transform()->version();
+    s.seen_version = b.transform()->version();
     PlaceRidingTriggers(b);
     RecordVersions(b);
     aabbs_dirty_ = true;
@@ -424,16 +424,16 @@ void PhysicsWorld::WriteBodyPose(Rigidbody& b, Vector3 position, Quaternion rota
     // The world's own writes move whole bodies and are followed up here: they leave the
     // record of seen changes as it is unless another write came first.
     const bool in_step = Transform::changeCount() == seen_changes_;
-    Transform* t = b.physicsState().transform;
+    Transform* t = b.physics_state().transform;
     t->SetPositionAndRotation(position, rotation);
-    b.physicsState().seenVersion = t->version();
+    b.physics_state().seen_version = t->version();
     if (in_step)
         seen_changes_ = Transform::changeCount();
 }
 
 void PhysicsWorld::RecordVersions(Rigidbody& b) {
-    for (Collider* c : b.physicsState().attached)
-        c->physicsState().seenVersion = c->physicsState().transform->version();
+    for (Collider* c : b.physics_state().attached)
+        c->physics_state().seen_version = c->physics_state().transform->version();
 }
 
 // ---- stepping ----
@@ -441,13 +441,13 @@ void PhysicsWorld::RecordVersions(Rigidbody& b) {
 void PhysicsWorld::BeforeFixedSteps() {
     // Interpolated bodies go back to their physics pose unless code moved them.
     for (Rigidbody* b : bodies_) {
-        BodyState& s = b->physicsState();
-        if (b->interpolation != RigidbodyInterpolation::Interpolate || !s.body || !s.hasPose ||
-            s.transform->version() != s.seenVersion)
+        BodyState& s = b->physics_state();
+        if (b->interpolation != RigidbodyInterpolation::Interpolate || !s.body || !s.has_pose ||
+            s.transform->version() != s.seen_version)
             continue;
         if (s.built.kinematic && !s.moved)
             continue;
-        WriteBodyPose(*b, s.currentPosition, s.currentRotation);
+        WriteBodyPose(*b, s.current_position, s.current_rotation);
         RecordVersions(*b);
     }
     // Moves by code act before the fixed updates; field changes are read by the step's Sync.
@@ -456,44 +456,44 @@ void PhysicsWorld::BeforeFixedSteps() {
 }
 
 void PhysicsWorld::ApplyPending(Rigidbody& b, float dt) {
-    BodyState& s = b.physicsState();
+    BodyState& s = b.physics_state();
     btRigidBody* rb = s.body.get();
     s.moved = false;
     if (!rb)
         return;
-    if (!s.built.kinematic && !s.movePosition && !s.moveRotation && !s.HasPendingForces() &&
+    if (!s.built.kinematic && !s.move_position && !s.move_rotation && !s.HasPendingForces() &&
         !rb->isActive()) {
         // Asleep: its poses and velocity are as the first step asleep left them.
         if (s.awake) {
-            s.previousPosition = s.currentPosition;
-            s.previousRotation = s.currentRotation;
-            s.preStepVelocity = Vector3(0);
+            s.previous_position = s.current_position;
+            s.previous_rotation = s.current_rotation;
+            s.pre_step_velocity = Vector3(0);
             s.awake = false;
         }
         return;
     }
-    s.previousPosition = s.currentPosition;
-    s.previousRotation = s.currentRotation;
-    if (s.movePosition || s.moveRotation) {
+    s.previous_position = s.current_position;
+    s.previous_rotation = s.current_rotation;
+    if (s.move_position || s.move_rotation) {
         Vector3 pos;
         Quaternion rot;
         BodyPose(b, pos, rot);
-        const Vector3 target_pos = s.movePosition.value_or(pos);
-        const Quaternion target_rot = math::Normalize(s.moveRotation.value_or(rot));
-        s.movePosition.reset();
-        s.moveRotation.reset();
+        const Vector3 target_pos = s.move_position.value_or(pos);
+        const Quaternion target_rot = math::Normalize(s.move_rotation.value_or(rot));
+        s.move_position.reset();
+        s.move_rotation.reset();
         if (s.built.kinematic) {
             const btTransform pose =
-                MakeTransform(target_pos + target_rot * s.comOffset, target_rot);
+                MakeTransform(target_pos + target_rot * s.com_offset, target_rot);
             const Vector3 before = ToGlm(rb->getCenterOfMassPosition());
             rb->setWorldTransform(pose);
-            s.preStepVelocity = dt > 0 ? (ToGlm(pose.getOrigin()) - before) / dt : Vector3(0);
+            s.pre_step_velocity = dt > 0 ? (ToGlm(pose.getOrigin()) - before) / dt : Vector3(0);
             s.moved = true;
         } else {
             PlaceBody(b, target_pos, target_rot, true);
         }
     } else if (s.built.kinematic) {
-        s.preStepVelocity = Vector3(0);
+        s.pre_step_velocity = Vector3(0);
     }
     if (s.built.kinematic) {
         s.ClearPendingForces();
@@ -503,12 +503,12 @@ void PhysicsWorld::ApplyPending(Rigidbody& b, float dt) {
         rb->activate(true);
     s.awake = rb->isActive();
     if (!s.awake) {
-        s.preStepVelocity = Vector3(0);
+        s.pre_step_velocity = Vector3(0);
         return;
     }
-    btVector3 v = rb->getLinearVelocity() + ToBt(s.deltaV);
-    btVector3 w = rb->getAngularVelocity() + ToBt(s.deltaW + s.angularAccel * dt) +
-                  rb->getInvInertiaTensorWorld() * ToBt(s.angularImpulse);
+    btVector3 v = rb->getLinearVelocity() + ToBt(s.delta_v);
+    btVector3 w = rb->getAngularVelocity() + ToBt(s.delta_w + s.angular_accel * dt) +
+                  rb->getInvInertiaTensorWorld() * ToBt(s.angular_impulse);
     const float drag = std::isfinite(b.drag) ? b.drag : 0.0f;
     const float angular_drag = std::isfinite(b.angularDrag) ? b.angularDrag : 0.0f;
     v *= math::Clamp01(1.0f - drag * dt);
@@ -518,7 +518,7 @@ void PhysicsWorld::ApplyPending(Rigidbody& b, float dt) {
     rb->applyCentralForce(ToBt(s.force));
     rb->applyTorque(ToBt(s.torque));
     s.ClearPendingForces();
-    s.preStepVelocity = ToGlm(v);
+    s.pre_step_velocity = ToGlm(v);
 }
 
 void PhysicsWorld::UpdateAabbsIfNeeded() {
@@ -531,19 +531,19 @@ void PhysicsWorld::UpdateAabbsIfNeeded() {
 void PhysicsWorld::WritePosesBack() {
     // Parents before children.
     for (Rigidbody* b : bodies_) {
-        BodyState& s = b->physicsState();
+        BodyState& s = b->physics_state();
         if (!s.body)
             continue;
         if (Owned(s)) {
             Vector3 pos;
             Quaternion rot;
             BodyPose(*b, pos, rot);
-            s.currentPosition = pos;
-            s.currentRotation = rot;
-            if (s.transform->version() == s.seenVersion || !s.built.kinematic)
+            s.current_position = pos;
+            s.current_rotation = rot;
+            if (s.transform->version() == s.seen_version || !s.built.kinematic)
                 WriteBodyPose(*b, pos, rot);
             RecordVersions(*b);
-        } else if (s.transform->version() != s.seenVersion) {
+        } else if (s.transform->version() != s.seen_version) {
             // Below a body that has just moved (mounted cargo): rides along in this step.
             PlaceBody(*b, s.transform->position(), s.transform->rotation(), true);
         }
@@ -564,21 +564,21 @@ void PhysicsWorld::Step(float dt) {
     ++step_count_;
     aabbs_dirty_ = true;
     WritePosesBack();
-    impl_->contacts.Collect(impl_->world.updatedManifolds());
+    impl_->contacts.Collect(impl_->world.updated_manifolds());
     impl_->contacts.Dispatch();
 }
 
 void PhysicsWorld::AfterFixedSteps() {
-    const float alpha = interpolationFraction();
+    const float alpha = interpolation_fraction();
     for (Rigidbody* b : bodies_) {
-        BodyState& s = b->physicsState();
-        if (b->interpolation != RigidbodyInterpolation::Interpolate || !s.body || !s.hasPose ||
-            s.transform->version() != s.seenVersion)
+        BodyState& s = b->physics_state();
+        if (b->interpolation != RigidbodyInterpolation::Interpolate || !s.body || !s.has_pose ||
+            s.transform->version() != s.seen_version)
             continue;
         if (s.built.kinematic && !s.moved)
             continue;
-        const Vector3 p = math::LerpUnclamped(s.previousPosition, s.currentPosition, alpha);
-        const Quaternion q = math::Slerp(s.previousRotation, s.currentRotation, alpha);
+        const Vector3 p = math::LerpUnclamped(s.previous_position, s.current_position, alpha);
+        const Quaternion q = math::Slerp(s.previous_rotation, s.current_rotation, alpha);
         WriteBodyPose(*b, p, q);
         RecordVersions(*b);
     }
@@ -601,8 +601,8 @@ bool PhysicsWorld::Raycast(Vector3 origin, Vector3 direction, RaycastHit& hit, f
     const float length = std::min(max_distance, kMaxQueryDistance);
     QueryFilter filter;
     filter.project = &engine_.project();
-    filter.layerMask = layer_mask;
-    filter.hitTriggers = HitTriggers(triggers);
+    filter.layer_mask = layer_mask;
+    filter.hit_triggers = HitTriggers(triggers);
     return RayTest(impl_->world, filter, origin, origin + dir * length, length, hit);
 }
 
@@ -614,8 +614,8 @@ std::vector<Collider*> PhysicsWorld::OverlapSphere(Vector3 center, float radius,
     UpdateAabbsIfNeeded();
     QueryFilter filter;
     filter.project = &engine_.project();
-    filter.layerMask = layer_mask;
-    filter.hitTriggers = HitTriggers(triggers);
+    filter.layer_mask = layer_mask;
+    filter.hit_triggers = HitTriggers(triggers);
     return OverlapTest(impl_->world, filter, center, radius);
 }
 
@@ -631,8 +631,8 @@ bool PhysicsWorld::SphereCast(Vector3 origin, float radius, Vector3 direction, R
     const float length = std::min(max_distance, kMaxQueryDistance);
     QueryFilter filter;
     filter.project = &engine_.project();
-    filter.layerMask = layer_mask;
-    filter.hitTriggers = HitTriggers(triggers);
+    filter.layer_mask = layer_mask;
+    filter.hit_triggers = HitTriggers(triggers);
     return SphereSweepTest(impl_->world, filter, origin, radius, dir, length, inside, hit);
 }
 

@@ -40,13 +40,13 @@ class PhysicsWorld {
 
     Engine& engine() { return engine_; }
     Vector3 gravity() const { return gravity_; }
-    void setGravity(Vector3 g);
+    void set_gravity(Vector3 g);
     // What QueryTriggerInteraction::UseGlobal means.
-    bool queriesHitTriggers() const { return queries_hit_triggers_; }
-    void setQueriesHitTriggers(bool value) { queries_hit_triggers_ = value; }
+    bool queries_hit_triggers() const { return queries_hit_triggers_; }
+    void set_queries_hit_triggers(bool value) { queries_hit_triggers_ = value; }
     // Fraction of a fixed step that scaled time has run past the last step, 0..1.
-    float interpolationFraction() const;
-    int64_t stepCount() const { return step_count_; }
+    float interpolation_fraction() const;
+    int64_t step_count() const { return step_count_; }
 
     // The engine hooks call these.
     void BeforeFixedSteps();

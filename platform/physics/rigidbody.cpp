@@ -18,16 +18,16 @@ BodyState::BodyState() = default;
 BodyState::~BodyState() = default;
 
 bool BodyState::HasPendingForces() const {
-    if (!forcesAdded)
+    if (!forces_added)
         return false;
     const Vector3 zero(0);
-    return force != zero || torque != zero || deltaV != zero || deltaW != zero ||
-           angularAccel != zero || angularImpulse != zero;
+    return force != zero || torque != zero || delta_v != zero || delta_w != zero ||
+           angular_accel != zero || angular_impulse != zero;
 }
 
 void BodyState::ClearPendingForces() {
-    force = torque = deltaV = deltaW = angularAccel = angularImpulse = Vector3(0);
-    forcesAdded = false;
+    force = torque = delta_v = delta_w = angular_accel = angular_impulse = Vector3(0);
+    forces_added = false;
 }
 
 Rigidbody::Rigidbody() = default;
@@ -69,21 +69,21 @@ bool Rigidbody::Usable(Vector3 v, const char* what) {
 }
 
 Vector3 Rigidbody::centerOfMass() const {
-    if (state_.comSet)
+    if (state_.com_set)
         return state_.com;
     const Vector3 s = state_.built.scale;
-    return {state_.comOffset.x / s.x, state_.comOffset.y / s.y, state_.comOffset.z / s.z};
+    return {state_.com_offset.x / s.x, state_.com_offset.y / s.y, state_.com_offset.z / s.z};
 }
 
 void Rigidbody::setCenterOfMass(Vector3 local) {
     if (!Usable(local, "centre of mass"))
         return;
     state_.com = local;
-    state_.comSet = true;
+    state_.com_set = true;
 }
 
 void Rigidbody::ResetCenterOfMass() {
-    state_.comSet = false;
+    state_.com_set = false;
 }
 
 Vector3 Rigidbody::worldCenterOfMass() const {
@@ -107,7 +107,7 @@ void Rigidbody::setVelocity(Vector3 v) {
 }
 
 Vector3 Rigidbody::angularVelocity() const {
-    return state_.body ? ToGlm(state_.body->getAngularVelocity()) : state_.angularVelocity;
+    return state_.body ? ToGlm(state_.body->getAngularVelocity()) : state_.angular_velocity;
 }
 
 void Rigidbody::setAngularVelocity(Vector3 w) {
@@ -117,7 +117,7 @@ void Rigidbody::setAngularVelocity(Vector3 w) {
         state_.body->activate(true);
         state_.body->setAngularVelocity(ToBt(w));
     } else
-        state_.angularVelocity = w;
+        state_.angular_velocity = w;
 }
 
 Vector3 Rigidbody::GetPointVelocity(Vector3 world_point) const {
@@ -157,13 +157,13 @@ void Rigidbody::AddForce(Vector3 force, ForceMode mode) {
             state_.force += force * m;
             break;
         case ForceMode::Impulse:
-            state_.deltaV += force / m;
+            state_.delta_v += force / m;
             break;
         case ForceMode::VelocityChange:
-            state_.deltaV += force;
+            state_.delta_v += force;
             break;
     }
-    state_.forcesAdded = true;
+    state_.forces_added = true;
 }
 
 void Rigidbody::AddRelativeForce(Vector3 local_force, ForceMode mode) {
@@ -178,16 +178,16 @@ void Rigidbody::AddTorque(Vector3 torque, ForceMode mode) {
             state_.torque += torque;
             break;
         case ForceMode::Acceleration:
-            state_.angularAccel += torque;
+            state_.angular_accel += torque;
             break;
         case ForceMode::Impulse:
-            state_.angularImpulse += torque;
+            state_.angular_impulse += torque;
             break;
         case ForceMode::VelocityChange:
-            state_.deltaW += torque;
+            state_.delta_w += torque;
             break;
     }
-    state_.forcesAdded = true;
+    state_.forces_added = true;
 }
 
 void Rigidbody::AddForceAtPosition(Vector3 force, Vector3 world_point, ForceMode mode) {
@@ -199,12 +199,12 @@ void Rigidbody::AddForceAtPosition(Vector3 force, Vector3 world_point, ForceMode
 
 void Rigidbody::MovePosition(Vector3 p) {
     if (Usable(p, "position"))
-        state_.movePosition = p;
+        state_.move_position = p;
 }
 
 void Rigidbody::MoveRotation(Quaternion q) {
     if (IsFinite(q))
-        state_.moveRotation = math::Normalize(q);
+        state_.move_rotation = math::Normalize(q);
     else
         Log::Warning("Physics: " + Label() + ": rotation is not finite; ignored");
 }

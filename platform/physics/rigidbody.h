@@ -37,53 +37,53 @@ struct BodyState {
     PhysicsWorld* world = nullptr;
     Transform* transform = nullptr;  // the body's own, kept while registered
     std::unique_ptr<btRigidBody> body;
-    uint64_t seenVersion = ~0ull;
+    uint64_t seen_version = ~0ull;
     // Field values the body was built with.
     struct Built {
         float mass = -1;
         bool kinematic = false;
         bool gravity = true;
         Vector3 com{0, 0, 0};
-        bool comSet = false;
+        bool com_set = false;
         Vector3 scale{1, 1, 1};
     } built;
-    Vector3 com{0, 0, 0};  // local, explicit when comSet
-    bool comSet = false;
+    Vector3 com{0, 0, 0};  // local, explicit when com_set
+    bool com_set = false;
     bool dirty = true;
-    bool hasPose = false;
-    bool moved = false;        // kinematic, by MovePosition / MoveRotation this step
-    bool awake = true;         // at the start of the step
-    bool forcesAdded = false;  // since the last step; the values may still sum to zero
-    std::optional<Vector3> movePosition;
-    std::optional<Quaternion> moveRotation;
+    bool has_pose = false;
+    bool moved = false;         // kinematic, by MovePosition / MoveRotation this step
+    bool awake = true;          // at the start of the step
+    bool forces_added = false;  // since the last step; the values may still sum to zero
+    std::optional<Vector3> move_position;
+    std::optional<Quaternion> move_rotation;
     std::vector<Collider*> triggers;  // trigger colliders riding on the body
     // Transform poses of the last two steps, for interpolation.
-    Vector3 previousPosition{0, 0, 0};
-    Quaternion previousRotation{1, 0, 0, 0};
-    Vector3 currentPosition{0, 0, 0};
-    Quaternion currentRotation{1, 0, 0, 0};
+    Vector3 previous_position{0, 0, 0};
+    Quaternion previous_rotation{1, 0, 0, 0};
+    Vector3 current_position{0, 0, 0};
+    Quaternion current_rotation{1, 0, 0, 0};
     // Before the step, for contact reports.
-    Vector3 preStepVelocity{0, 0, 0};
+    Vector3 pre_step_velocity{0, 0, 0};
 
     std::unique_ptr<btCompoundShape> compound;
     PhysicsOwner owner;
     std::vector<Collider*> children;  // compound children by index
     std::vector<Collider*> attached;  // every collider that belongs to the body
     std::vector<WheelCollider*> wheels;
-    Vector3 comOffset{0, 0, 0};  // centre of mass in the unscaled transform frame, as built
+    Vector3 com_offset{0, 0, 0};  // centre of mass in the unscaled transform frame, as built
 
     // Waiting for the next step.
     Vector3 force{0, 0, 0};
     Vector3 torque{0, 0, 0};
-    Vector3 deltaV{0, 0, 0};
-    Vector3 angularAccel{0, 0, 0};
-    Vector3 angularImpulse{0, 0, 0};
-    Vector3 deltaW{0, 0, 0};
+    Vector3 delta_v{0, 0, 0};
+    Vector3 angular_accel{0, 0, 0};
+    Vector3 angular_impulse{0, 0, 0};
+    Vector3 delta_w{0, 0, 0};
     // Velocities kept while the body is not in the world.
     Vector3 velocity{0, 0, 0};
-    Vector3 angularVelocity{0, 0, 0};
+    Vector3 angular_velocity{0, 0, 0};
     int depth = 0;
-    bool warnedMass = false;
+    bool warned_mass = false;
 
     bool HasPendingForces() const;
     void ClearPendingForces();
@@ -108,7 +108,7 @@ class Rigidbody : public Component {
     Vector3 centerOfMass() const;
     void setCenterOfMass(Vector3 local);
     void ResetCenterOfMass();
-    bool centerOfMassSet() const { return state_.comSet; }
+    bool centerOfMassSet() const { return state_.com_set; }
     Vector3 worldCenterOfMass() const;
 
     // World-space velocities of the centre of mass (m/s, rad/s).
@@ -145,8 +145,8 @@ class Rigidbody : public Component {
     static void Fields(TypeBuilder<Rigidbody>& t);
 
     // The physics layer's state of this body.
-    BodyState& physicsState() { return state_; }
-    const BodyState& physicsState() const { return state_; }
+    BodyState& physics_state() { return state_; }
+    const BodyState& physics_state() const { return state_; }
 
   private:
     bool Usable(Vector3 v, const char* what);

@@ -266,11 +266,11 @@ TEST_F(RigidbodyTest, TimeScaleZeroFreezesEverything) {
     engine.RunFrames(10, kStep);
     Time::setTimeScale(0);
     const Vector3 frozen = go->transform()->position();
-    const int64_t steps = physics.stepCount();
+    const int64_t steps = physics.step_count();
     go->GetComponent<Rigidbody>()->AddForce(Vector3(0, 0, 5), ForceMode::VelocityChange);
     engine.RunFrames(200, kStep);
     EXPECT_EQ(go->transform()->position(), frozen);
-    EXPECT_EQ(physics.stepCount(), steps);
+    EXPECT_EQ(physics.step_count(), steps);
     EXPECT_TRUE(log->events.empty());
     Time::setTimeScale(1);
     engine.RunFrames(150, kStep);

@@ -80,7 +80,7 @@ void WheelCollider::GetWorldPose(Vector3& position, Quaternion& rotation) const 
     position = t->TransformPoint(center) - rot * Vector3(0, 1, 0) * (travel - state_.compression);
     const float steer = std::isfinite(steerAngle) ? steerAngle : 0.0f;
     rotation = math::Normalize(rot * math::AngleAxis(steer, Vector3(0, 1, 0)) *
-                               math::AngleAxis(state_.spinAngle, Vector3(1, 0, 0)));
+                               math::AngleAxis(state_.spin_angle, Vector3(1, 0, 0)));
 }
 
 void WheelCollider::Fields(TypeBuilder<WheelCollider>& t) {

@@ -56,16 +56,16 @@ struct WheelState {
     PhysicsWorld* world = nullptr;
     Rigidbody* body = nullptr;
     float omega = 0;        // rad/s
-    float spinAngle = 0;    // degrees
+    float spin_angle = 0;   // degrees
     float compression = 0;  // m, 0 fully extended
-    float sprungMass = 0;
+    float sprung_mass = 0;
     bool grounded = false;
     WheelHit hit;
     Ref<Collider> ground;
     // Impulses of the last step, to warm-start the next one.
-    float lambdaForward = 0;
-    float lambdaSide = 0;
-    float lambdaBrake = 0;
+    float lambda_forward = 0;
+    float lambda_side = 0;
+    float lambda_brake = 0;
     bool warned = false;
 };
 
@@ -94,7 +94,7 @@ class WheelCollider : public Component {
     float rpm() const;
     bool isGrounded() const { return state_.grounded; }
     // The body mass this wheel carries.
-    float sprungMass() const { return state_.sprungMass; }
+    float sprungMass() const { return state_.sprung_mass; }
     Rigidbody* attachedRigidbody() const;
 
     // False (hit unchanged) when the wheel touches nothing.
@@ -108,8 +108,8 @@ class WheelCollider : public Component {
     static void Fields(TypeBuilder<WheelCollider>& t);
 
     // The physics layer's state of this wheel.
-    WheelState& physicsState() { return state_; }
-    const WheelState& physicsState() const { return state_; }
+    WheelState& physics_state() { return state_; }
+    const WheelState& physics_state() const { return state_; }
 
   private:
     WheelState state_;

@@ -48,16 +48,16 @@ float Braked(float omega, float stop) {
 }  // namespace
 
 void WheelSolver::BodyFrame::Apply(Vector3 impulse, Vector3 r) {
-    v += impulse * invMass;
-    w += invInertia * Cross(r, impulse);
+    v += impulse * inv_mass;
+    w += inv_inertia * Cross(r, impulse);
 }
 
 Vector3 WheelSolver::Contact::PointVelocity(const BodyFrame& f) const {
-    return f.v + Cross(f.w, r) - groundVelocity;
+    return f.v + Cross(f.w, r) - ground_velocity;
 }
 
 WheelSolver::BodyFrame WheelSolver::MakeFrame(Rigidbody& b, float dt) {
-    const BodyState& s = b.physicsState();
+    const BodyState& s = b.physics_state();
     BodyFrame f;
     btRigidBody* rb = s.body.get();
     f.rb = rb;
@@ -65,23 +65,23 @@ WheelSolver::BodyFrame WheelSolver::MakeFrame(Rigidbody& b, float dt) {
     f.dynamic = !s.built.kinematic;
     f.gravity = rb->getGravity().length();
     f.sprung = f.dynamic ? s.built.mass / static_cast<float>(s.wheels.size()) : 0;
-    f.invMass = rb->getInvMass();
+    f.inv_mass = rb->getInvMass();
     const btMatrix3x3& inv_inertia = rb->getInvInertiaTensorWorld();
     for (int row = 0; row < 3; ++row)
         for (int col = 0; col < 3; ++col)
-            f.invInertia[col][row] = inv_inertia[row][col];
+            f.inv_inertia[col][row] = inv_inertia[row][col];
     f.com = ToGlm(rb->getCenterOfMassPosition());
-    f.vNow = ToGlm(rb->getLinearVelocity());
-    f.wNow = ToGlm(rb->getAngularVelocity());
+    f.v_now = ToGlm(rb->getLinearVelocity());
+    f.w_now = ToGlm(rb->getAngularVelocity());
     f.v =
-        ToGlm(rb->getLinearVelocity() + (rb->getGravity() + rb->getTotalForce() * f.invMass) * dt);
+        ToGlm(rb->getLinearVelocity() + (rb->getGravity() + rb->getTotalForce() * f.inv_mass) * dt);
     f.w = ToGlm(rb->getAngularVelocity() + inv_inertia * rb->getTotalTorque() * dt);
     return f;
 }
 
 void WheelSolver::Suspension(WheelCollider& wheel, const BodyFrame& f, Rigidbody& b,
                              btCollisionWorld& world, const ProjectSettings& project) {
-    WheelState& ws = wheel.physicsState();
+    WheelState& ws = wheel.physics_state();
     const float dt = f.dt;
     Transform* t = wheel.transform();
     const Vector3 up = t->rotation() * Vector3(0, 1, 0);
@@ -98,13 +98,13 @@ void WheelSolver::Suspension(WheelCollider& wheel, const BodyFrame& f, Rigidbody
                      " got a non-finite torque or angle; it counts as 0");
         ws.warned = true;
     }
-    ws.sprungMass = f.sprung;
+    ws.sprung_mass = f.sprung;
     ws.omega += FiniteOr0(wheel.motorTorque) * dt / inertia;
 
     QueryFilter filter;
     filter.project = &project;
-    filter.excludeBody = &b;
-    filter.collideWithLayer = wheel.gameObject()->layer();
+    filter.exclude_body = &b;
+    filter.collide_with_layer = wheel.gameObject()->layer();
     const float length = travel + radius;
     RaycastHit hit;
     if (!IsFinite(top) || !IsFinite(up) ||
@@ -113,7 +113,7 @@ void WheelSolver::Suspension(WheelCollider& wheel, const BodyFrame& f, Rigidbody
         ws.compression = 0;
         ws.ground.Reset();
         ws.hit = WheelHit{};
-        ws.lambdaForward = ws.lambdaSide = ws.lambdaBrake = 0;
+        ws.lambda_forward = ws.lambda_side = ws.lambda_brake = 0;
         ws.omega = Braked(ws.omega, brake * dt / inertia);
         return;
     }
@@ -131,20 +131,20 @@ void WheelSolver::Suspension(WheelCollider& wheel, const BodyFrame& f, Rigidbody
         c.normal = up;
     c.r = c.point + up * FiniteOr0(wheel.forceAppPointDistance) - f.com;
     if (Rigidbody* gb = hit.collider->attachedRigidbody()) {
-        const BodyState& gs = gb->physicsState();
+        const BodyState& gs = gb->physics_state();
         if (gs.body && !gs.built.kinematic)
             c.ground = gs.body.get();
         if (gs.body)
-            c.groundVelocity = ToGlm(gs.body->getVelocityInLocalPoint(
+            c.ground_velocity = ToGlm(gs.body->getVelocityInLocalPoint(
                 ToBt(c.point) - gs.body->getCenterOfMassPosition()));
     }
-    c.wheelRadius = radius;
-    c.invWheelInertia = 1.0f / inertia;
-    c.motorFreeOmega = ws.omega;
+    c.wheel_radius = radius;
+    c.inv_wheel_inertia = 1.0f / inertia;
+    c.motor_free_omega = ws.omega;
     c.brake = brake;
 
     // Carries the sprung mass at the target point, plus spring and damper.
-    const Vector3 rel = f.vNow + Cross(f.wNow, c.r) - c.groundVelocity;
+    const Vector3 rel = f.v_now + Cross(f.w_now, c.r) - c.ground_velocity;
     const float compress_speed = -glm::dot(rel, up);
     const JointSpring& spring = wheel.suspensionSpring;
     const float target = math::Clamp01(FiniteOr0(spring.targetPosition)) * travel;
@@ -170,14 +170,15 @@ void WheelSolver::PrepareTyre(Contact& c, BodyFrame& f) {
     c.side = math::Normalize(Cross(c.normal, fwd));
     const Vector3 rf = Cross(c.r, c.forward);
     const Vector3 rs = Cross(c.r, c.side);
-    const float radius = c.wheelRadius;
-    c.kForward = f.invMass + glm::dot(rf, f.invInertia * rf) + radius * radius * c.invWheelInertia;
-    c.kSide = f.invMass + glm::dot(rs, f.invInertia * rs);
+    const float radius = c.wheel_radius;
+    c.k_forward =
+        f.inv_mass + glm::dot(rf, f.inv_inertia * rf) + radius * radius * c.inv_wheel_inertia;
+    c.k_side = f.inv_mass + glm::dot(rs, f.inv_inertia * rs);
 
     const Vector3 vc = c.PointVelocity(f);
     const float v_long = glm::dot(vc, c.forward);
     const float v_lat = glm::dot(vc, c.side);
-    const float omega_free = Braked(c.motorFreeOmega, c.brake * dt * c.invWheelInertia);
+    const float omega_free = Braked(c.motor_free_omega, c.brake * dt * c.inv_wheel_inertia);
     const float slip_long = SlipRatio(omega_free * radius, v_long);
     const float slip_lat = SlipAngle(v_lat, v_long);
     const WheelFrictionCurve& ff = wheel->forwardFriction;
@@ -189,49 +190,50 @@ void WheelSolver::PrepareTyre(Contact& c, BodyFrame& f) {
         math::Clamp01((kStaticGripFadeTo - speed) / (kStaticGripFadeTo - kStaticGripBelow));
     const float mu_f = std::max(ff.Evaluate(slip_long), grip * peak_f);
     const float mu_s = std::max(sf.Evaluate(slip_lat), grip * peak_s);
-    c.limitForward = mu_f * c.load * dt;
-    c.limitSide = mu_s * c.load * dt;
-    c.limitTotal = std::max(peak_f, peak_s) * c.load * dt;
-    c.limitBrake = (c.brake + kRollingResistance * c.load * radius) * dt;
-    c.omega = c.motorFreeOmega;
+    c.limit_forward = mu_f * c.load * dt;
+    c.limit_side = mu_s * c.load * dt;
+    c.limit_total = std::max(peak_f, peak_s) * c.load * dt;
+    c.limit_brake = (c.brake + kRollingResistance * c.load * radius) * dt;
+    c.omega = c.motor_free_omega;
     if (!f.dynamic)
         return;
-    const WheelState& ws = wheel->physicsState();
-    c.lambdaForward = std::clamp(ws.lambdaForward, -c.limitForward, c.limitForward);
-    c.lambdaSide = std::clamp(ws.lambdaSide, -c.limitSide, c.limitSide);
-    c.lambdaBrake = std::clamp(ws.lambdaBrake, -c.limitBrake, c.limitBrake);
-    f.Apply(c.forward * c.lambdaForward + c.side * c.lambdaSide, c.r);
-    c.omega += (c.lambdaBrake - c.lambdaForward * radius) * c.invWheelInertia;
+    const WheelState& ws = wheel->physics_state();
+    c.lambda_forward = std::clamp(ws.lambda_forward, -c.limit_forward, c.limit_forward);
+    c.lambda_side = std::clamp(ws.lambda_side, -c.limit_side, c.limit_side);
+    c.lambda_brake = std::clamp(ws.lambda_brake, -c.limit_brake, c.limit_brake);
+    f.Apply(c.forward * c.lambda_forward + c.side * c.lambda_side, c.r);
+    c.omega += (c.lambda_brake - c.lambda_forward * radius) * c.inv_wheel_inertia;
 }
 
 void WheelSolver::SolveTyres(BodyFrame& f) {
     for (int iteration = 0; iteration < kWheelIterations; ++iteration) {
         float largest_change = 0;
         for (Contact& c : contacts_) {
-            const float rel_f = glm::dot(c.PointVelocity(f), c.forward) - c.omega * c.wheelRadius;
-            float next_f =
-                std::clamp(c.lambdaForward - rel_f / c.kForward, -c.limitForward, c.limitForward);
+            const float rel_f = glm::dot(c.PointVelocity(f), c.forward) - c.omega * c.wheel_radius;
+            float next_f = std::clamp(c.lambda_forward - rel_f / c.k_forward, -c.limit_forward,
+                                      c.limit_forward);
             const float rel_s = glm::dot(c.PointVelocity(f), c.side);
-            float next_s = std::clamp(c.lambdaSide - rel_s / c.kSide, -c.limitSide, c.limitSide);
+            float next_s =
+                std::clamp(c.lambda_side - rel_s / c.k_side, -c.limit_side, c.limit_side);
             const float total = std::hypot(next_f, next_s);
-            if (total > c.limitTotal && total > 0) {
-                next_f *= c.limitTotal / total;
-                next_s *= c.limitTotal / total;
+            if (total > c.limit_total && total > 0) {
+                next_f *= c.limit_total / total;
+                next_s *= c.limit_total / total;
             }
-            const float df = next_f - c.lambdaForward;
-            const float ds = next_s - c.lambdaSide;
+            const float df = next_f - c.lambda_forward;
+            const float ds = next_s - c.lambda_side;
             largest_change = std::max({largest_change, std::fabs(df), std::fabs(ds)});
-            c.lambdaForward = next_f;
-            c.lambdaSide = next_s;
+            c.lambda_forward = next_f;
+            c.lambda_side = next_s;
             f.Apply(c.forward * df + c.side * ds, c.r);
-            c.omega -= df * c.wheelRadius * c.invWheelInertia;
+            c.omega -= df * c.wheel_radius * c.inv_wheel_inertia;
             // Last, so that a brake strong enough leaves the wheel stopped.
-            if (c.limitBrake > 0) {
-                const float next_b = std::clamp(c.lambdaBrake - c.omega / c.invWheelInertia,
-                                                -c.limitBrake, c.limitBrake);
-                largest_change = std::max(largest_change, std::fabs(next_b - c.lambdaBrake));
-                c.omega += (next_b - c.lambdaBrake) * c.invWheelInertia;
-                c.lambdaBrake = next_b;
+            if (c.limit_brake > 0) {
+                const float next_b = std::clamp(c.lambda_brake - c.omega / c.inv_wheel_inertia,
+                                                -c.limit_brake, c.limit_brake);
+                largest_change = std::max(largest_change, std::fabs(next_b - c.lambda_brake));
+                c.omega += (next_b - c.lambda_brake) * c.inv_wheel_inertia;
+                c.lambda_brake = next_b;
             }
         }
         if (largest_change < kConverged)
@@ -241,9 +243,9 @@ void WheelSolver::SolveTyres(BodyFrame& f) {
 
 void WheelSolver::WriteBack(const BodyFrame& f) {
     for (Contact& c : contacts_) {
-        WheelState& ws = c.wheel->physicsState();
+        WheelState& ws = c.wheel->physics_state();
         const Vector3 impulse =
-            c.up * (c.load * f.dt) + c.forward * c.lambdaForward + c.side * c.lambdaSide;
+            c.up * (c.load * f.dt) + c.forward * c.lambda_forward + c.side * c.lambda_side;
         const Vector3 vc = c.PointVelocity(f);
         const float v_long = glm::dot(vc, c.forward);
         const float v_lat = glm::dot(vc, c.side);
@@ -255,11 +257,11 @@ void WheelSolver::WriteBack(const BodyFrame& f) {
                                        ToBt(c.point) - c.ground->getCenterOfMassPosition());
             }
             ws.omega = c.omega;
-            ws.lambdaForward = c.lambdaForward;
-            ws.lambdaSide = c.lambdaSide;
-            ws.lambdaBrake = c.lambdaBrake;
+            ws.lambda_forward = c.lambda_forward;
+            ws.lambda_side = c.lambda_side;
+            ws.lambda_brake = c.lambda_brake;
         } else {
-            ws.omega = v_long / c.wheelRadius;  // rolls along
+            ws.omega = v_long / c.wheel_radius;  // rolls along
         }
         WheelHit& hit = ws.hit;
         hit.point = c.point;
@@ -267,7 +269,7 @@ void WheelSolver::WriteBack(const BodyFrame& f) {
         hit.forwardDir = c.forward;
         hit.sidewaysDir = c.side;
         hit.force = c.load;
-        hit.forwardSlip = SlipRatio(ws.omega * c.wheelRadius, v_long);
+        hit.forwardSlip = SlipRatio(ws.omega * c.wheel_radius, v_long);
         hit.sidewaysSlip = SlipAngle(v_lat, v_long);
         hit.collider = ws.ground.get();
     }
@@ -275,7 +277,7 @@ void WheelSolver::WriteBack(const BodyFrame& f) {
 
 void WheelSolver::Step(Rigidbody& b, float dt, btCollisionWorld& world,
                        const ProjectSettings& project) {
-    const BodyState& s = b.physicsState();
+    const BodyState& s = b.physics_state();
     if (s.wheels.empty() || !s.body)
         return;
     BodyFrame f = MakeFrame(b, dt);
@@ -292,10 +294,10 @@ void WheelSolver::Step(Rigidbody& b, float dt, btCollisionWorld& world,
         SolveTyres(f);
     WriteBack(f);
     for (WheelCollider* wheel : s.wheels) {
-        WheelState& ws = wheel->physicsState();
+        WheelState& ws = wheel->physics_state();
         if (!std::isfinite(ws.omega))
             ws.omega = 0;
-        ws.spinAngle = math::Repeat(ws.spinAngle + ws.omega * dt * math::kRad2Deg, 360.0f);
+        ws.spin_angle = math::Repeat(ws.spin_angle + ws.omega * dt * math::kRad2Deg, 360.0f);
     }
 }
 

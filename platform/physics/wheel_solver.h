@@ -30,13 +30,13 @@ class WheelSolver {
         float dt = 0;
         float sprung = 0;  // mass each wheel carries
         float gravity = 0;
-        float invMass = 0;
-        glm::mat3 invInertia{1};
+        float inv_mass = 0;
+        glm::mat3 inv_inertia{1};
         Vector3 com{0, 0, 0};
         // The velocity now, and as this step's gravity and forces alone would leave it; the tyre
         // impulses are solved against the latter so that they can hold the body still.
-        Vector3 vNow{0, 0, 0};
-        Vector3 wNow{0, 0, 0};
+        Vector3 v_now{0, 0, 0};
+        Vector3 w_now{0, 0, 0};
         Vector3 v{0, 0, 0};
         Vector3 w{0, 0, 0};
 
@@ -51,22 +51,22 @@ class WheelSolver {
         Vector3 forward;
         Vector3 side;
         Vector3 r;  // application point from the centre of mass
-        Vector3 groundVelocity{0, 0, 0};
+        Vector3 ground_velocity{0, 0, 0};
         float load;
-        float kForward;  // inverse effective masses
-        float kSide;
-        float invWheelInertia;
-        float wheelRadius;
-        float limitForward;  // impulse limits
-        float limitSide;
-        float limitTotal;
-        float limitBrake;
-        float brake;           // brake torque, N m
-        float motorFreeOmega;  // spin after the motor alone
+        float k_forward;  // inverse effective masses
+        float k_side;
+        float inv_wheel_inertia;
+        float wheel_radius;
+        float limit_forward;  // impulse limits
+        float limit_side;
+        float limit_total;
+        float limit_brake;
+        float brake;             // brake torque, N m
+        float motor_free_omega;  // spin after the motor alone
         float omega;
-        float lambdaForward;
-        float lambdaSide;
-        float lambdaBrake;
+        float lambda_forward;
+        float lambda_side;
+        float lambda_brake;
 
         Vector3 PointVelocity(const BodyFrame& f) const;
     };
