@@ -150,6 +150,17 @@ TEST_F(ContactsTest, WheelsRollingThroughAZoneRaiseNothing) {
     EXPECT_TRUE(zone_log->events.empty());
 }
 
+TEST_F(ContactsTest, AZoneMadeAroundASleepingBodySeesItEnter) {
+    MakeStaticBox(Vector3(0, -0.5f, 0), Vector3(20, 1, 20));
+    GameObject* box = MakeBox(Vector3(0, 0.5f, 0));
+    engine.RunFrames(200, kStep);
+    ASSERT_TRUE(box->GetComponent<Rigidbody>()->IsSleeping());
+    GameObject* zone = Zone(Vector3(0, 0.5f, 0), Vector3(4, 2, 4));
+    auto* zone_log = zone->AddComponent<ContactLog>();
+    engine.Frame(kStep);
+    EXPECT_EQ(zone_log->Count("TriggerEnter:Box"), 1);
+}
+
 TEST_F(ContactsTest, StaticColliderInsideATriggerRaisesNothing) {
     GameObject* zone = Zone(Vector3(0, 0, 0), Vector3(10, 10, 10));
     auto* zone_log = zone->AddComponent<ContactLog>();
