@@ -85,8 +85,10 @@ void main() {
 #endif
 #ifdef LIT
     vec3 n = normalize(v_normal);
+#ifdef TWO_SIDED
     if (!gl_FrontFacing)
         n = -n;
+#endif
     vec3 ambient = mix(u_ambient_ground, u_ambient_sky, n.y * 0.5 + 0.5);
     float diffuse = max(dot(n, -u_light_dir), 0.0);
     c.rgb *= ambient + u_light_color * diffuse;
@@ -100,8 +102,9 @@ void main() {
 }
 )";
 
-enum MeshFeature : int { kTextured = 1, kVertexColors = 2, kLit = 4 };
-constexpr int kMeshVariants = 8;
+// kTwoSided only with kLit: back faces turn their normals round.
+enum MeshFeature : int { kTextured = 1, kVertexColors = 2, kLit = 4, kTwoSided = 8 };
+constexpr int kMeshVariants = 16;
 
 std::string MeshSource(const char* body, int features) {
     std::string source = "#version 330 core\n";
@@ -111,6 +114,8 @@ std::string MeshSource(const char* body, int features) {
         source += "#define VERTEX_COLORS\n";
     if (features & kLit)
         source += "#define LIT\n";
+    if (features & kTwoSided)
+        source += "#define TWO_SIDED\n";
     return source + body;
 }
 
@@ -467,7 +472,8 @@ struct RenderDevice::Impl {
 
     bool Init(std::string* error) {
         // The variant with every feature stands for the others' sources.
-        const bool mesh_ok = MeshVariant(kTextured | kVertexColors | kLit, error) != nullptr;
+        const bool mesh_ok =
+            MeshVariant(kTextured | kVertexColors | kLit | kTwoSided, error) != nullptr;
         blit = mesh_ok ? Link(kFullscreenVertex, kBlitFragment, error) : 0;
         sky = blit ? Link(kFullscreenVertex, kSkyFragment, error) : 0;
         overlay = sky ? Link(kOverlayVertex, kOverlayFragment, error) : 0;
@@ -743,7 +749,7 @@ struct RenderDevice::Impl {
             Texture* texture = m.ResolveTexture(item.block);
             const int features = (texture ? kTextured : 0) |
                                  (s.vertex_colors() || !item.mesh ? kVertexColors : 0) |
-                                 (s.lit() ? kLit : 0);
+                                 (s.lit() ? kLit : 0) | (s.lit() && s.two_sided() ? kTwoSided : 0);
             MeshProgram* p = UseMesh(features);
             if (!p)
                 continue;
@@ -851,8 +857,17 @@ struct RenderDevice::Impl {
             return;
         BindTarget(frame.target);
         glViewport(vp.x, vp.y, vp.width, vp.height);
-        glScissor(vp.x, vp.y, vp.width, vp.height);
-        glEnable(GL_SCISSOR_TEST);
+        // Only a part of the target needs the scissor (for its clear); it costs the software
+        // rasteriser on every triangle.
+        const RectInt whole = frame.target
+                                  ? RectInt{0, 0, frame.target->width(), frame.target->height()}
+                                  : RectInt{0, 0, screen_width, screen_height};
+        if (vp == whole) {
+            glDisable(GL_SCISSOR_TEST);
+        } else {
+            glScissor(vp.x, vp.y, vp.width, vp.height);
+            glEnable(GL_SCISSOR_TEST);
+        }
         glDepthMask(GL_TRUE);
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
         switch (frame.clear) {
