@@ -63,6 +63,7 @@ TownOutput TownLayout::Build(const std::string& truck_template, const TownMeshPa
     objects.push_back(std::move(blocks));
     objects.push_back(StreetLamps());
     objects.push_back(OuterTrees());
+    objects.push_back(Navigation());
 
     TownOutput out;
     Json list = Json::array();
@@ -133,6 +134,24 @@ SceneObject TownLayout::Roads() {
         Component("MeshRenderer", {{"sharedMaterials", Json::array({m_.Ref("RoadMarking")})}}));
     roads.Add(std::move(markings));
     return roads;
+}
+
+SceneObject TownLayout::Navigation() {
+    // The road-layer colliders inside the grid; a kerb is too high a step, so the blocks stay
+    // off the roads' mesh. A truck's half width keeps routes clear of the kerbs.
+    const double size = 2 * G::kHalfExtent;
+    Json fields = Json::object();
+    fields["navMeshData"] = {{"asset", "scenes/Town.navmesh"}};
+    fields["layerMask"] = Json::array({"Road"});
+    fields["center"] = Vec3Json({0, 1, 0});
+    fields["size"] = Vec3Json({size, 4, size});
+    fields["agentRadius"] = 1.5;
+    fields["agentHeight"] = 2.0;
+    fields["agentClimb"] = 0.1;
+    fields["agentSlope"] = 30.0;
+    fields["cellSize"] = 0.5;
+    fields["cellHeight"] = 0.05;
+    return SceneObject("Navigation").With(Component("NavMeshSurface", std::move(fields)));
 }
 
 Json TownLayout::MarkingMesh() {

@@ -62,6 +62,8 @@ class TownLayout {
     SceneObject Sun();
     SceneObject Ground();
     SceneObject Roads();
+    // The navigation mesh's surface: what nav_baker bakes and the scene loads.
+    SceneObject Navigation();
     Json MarkingMesh();
     SceneObject Block(int i, int j);
     void AddBuildings(SceneObject& block, int ring);
