@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/ads/ad_service.h"
+#include "platform/ads/banner_panel.h"
 #include "platform/ads/interstitial_ad.h"
 #include "platform/ads/interstitial_panel.h"
 #include "platform/scene/engine.h"
@@ -53,6 +54,8 @@ void LocalAdNetwork::LoadInterstitial(const std::string& unitId, LoadDone done) 
 }
 
 void LocalAdNetwork::LoadBanner(const std::string& unitId, LoadDone done) {
+    // A loaded banner shows itself: the panel that draws it is there from the first load.
+    BannerPanel::Ensure();
     LoadInterstitial(unitId, std::move(done));
 }
 

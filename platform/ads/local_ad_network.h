@@ -17,7 +17,8 @@ class InterstitialPanel;
 
 // The advert network of this machine: no advert network is contacted. Loads wait their latency
 // on a worker thread and then fill or fail as the settings say; a shown interstitial is a
-// full-screen panel (InterstitialPanel) over everything, during which the game gets no input.
+// full-screen panel (InterstitialPanel) over everything, during which the game gets no input;
+// loaded banners are strips of a panel just under it (BannerPanel).
 // Tests drive the shown advert with CloseShown, ClickShown and FailShown.
 class LocalAdNetwork : public AdNetwork {
   public:

@@ -1,0 +1,98 @@
+#include "platform/ads/banner_panel.h"
+
+#include <algorithm>
+
+#include "platform/ads/ad_service.h"
+#include "platform/ads/banner_view.h"
+#include "platform/input/screen.h"
+#include "platform/scene/game_object.h"
+#include "platform/scene/world.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/image.h"
+#include "platform/ui/rect_transform.h"
+#include "platform/ui/text.h"
+
+namespace engine {
+
+namespace {
+
+// Logical pixels per inch of the banner's size.
+constexpr float kBaseDpi = 160;
+
+GameObject* MakeStrip(GameObject* parent, const BannerView& banner) {
+    World& world = parent->world();
+    GameObject* go = world.CreateObject("Banner", parent->transform());
+    auto* rect = go->AddComponent<RectTransform>();
+    const float y = banner.position() == AdPosition::Top ? 1.0f : 0.0f;
+    rect->anchorMin = rect->anchorMax = rect->pivot = {0.5f, y};
+    const float dpi = Screen::dpi();
+    const float scale = dpi > 0 ? dpi / kBaseDpi : 1.0f;
+    rect->sizeDelta = {banner.size().width * scale, banner.size().height * scale};
+    go->AddComponent<Image>()->color = {0.2f, 0.45f, 0.85f, 1};
+    GameObject* label = world.CreateObject("Label", go->transform());
+    auto* label_rect = label->AddComponent<RectTransform>();
+    label_rect->anchorMin = {0, 0};
+    label_rect->anchorMax = {1, 1};
+    label_rect->sizeDelta = {0, 0};
+    auto* text = label->AddComponent<Text>();
+    text->text = "Iklan";
+    text->fontSize = static_cast<int>(20 * scale);
+    text->alignment = TextAnchor::MiddleCenter;
+    text->raycastTarget = false;
+    return go;
+}
+
+}  // namespace
+
+BannerPanel* BannerPanel::Ensure() {
+    World* world = World::Current();
+    if (!world)
+        return nullptr;
+    if (BannerPanel* found = world->FindFirst<BannerPanel>(true))
+        return found;
+    GameObject* root = world->CreateObject("LocalAdBanners");
+    world->DontDestroyOnLoad(root);
+    root->AddComponent<Canvas>()->sortingOrder = kSortingOrder;
+    return root->AddComponent<BannerPanel>();
+}
+
+GameObject* BannerPanel::StripOf(const BannerView& banner) const {
+    for (const Strip& s : strips_)
+        if (s.banner.lock().get() == &banner)
+            if (GameObject* go = s.object.get(); go && go->activeSelf())
+                return go;
+    return nullptr;
+}
+
+void BannerPanel::LateUpdate() {
+    Sync();
+}
+
+void BannerPanel::Sync() {
+    AdService* service = AdService::Current();
+    const auto banners =
+        service ? service->live_banners() : std::vector<std::shared_ptr<BannerView>>{};
+    // Strips of banners gone for good go with them.
+    std::erase_if(strips_, [](const Strip& s) {
+        auto banner = s.banner.lock();
+        if (banner && !banner->is_destroyed() && s.object)
+            return false;
+        if (GameObject* go = s.object.get())
+            Destroy(go);
+        return true;
+    });
+    for (const auto& banner : banners) {
+        auto it = std::find_if(strips_.begin(), strips_.end(),
+                               [&](const Strip& s) { return s.banner.lock() == banner; });
+        if (it == strips_.end()) {
+            if (!banner->is_visible())
+                continue;
+            strips_.push_back({banner, MakeStrip(gameObject(), *banner)});
+            continue;
+        }
+        if (GameObject* go = it->object.get(); go && go->activeSelf() != banner->is_visible())
+            go->SetActive(banner->is_visible());
+    }
+}
+
+}  // namespace engine

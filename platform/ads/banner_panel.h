@@ -1,0 +1,39 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "platform/core/ref.h"
+#include "platform/scene/component.h"
+
+namespace engine {
+
+class BannerView;
+class GameObject;
+
+// The local stand-in's banners on screen: one canvas, kept across scene loads, just under the
+// interstitial, with a strip for each visible banner, the banner's size (logical pixels scaled by
+// the screen's dpi / 160) at the top or bottom centre. It follows the banners every frame.
+class BannerPanel : public Component {
+  public:
+    static constexpr int kSortingOrder = 32766;
+
+    // The current world's panel, made when missing.
+    static BannerPanel* Ensure();
+
+    // The strip shown for a banner; none when it is hidden, destroyed or not loaded.
+    GameObject* StripOf(const BannerView& banner) const;
+
+    void LateUpdate() override;
+
+  private:
+    struct Strip {
+        std::weak_ptr<BannerView> banner;
+        Ref<GameObject> object;
+    };
+    void Sync();
+
+    std::vector<Strip> strips_;
+};
+
+}  // namespace engine

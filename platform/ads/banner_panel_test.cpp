@@ -1,0 +1,87 @@
+#include "platform/ads/banner_panel.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/ads/ads_test_support.h"
+#include "platform/ads/banner_view.h"
+#include "platform/scene/game_object.h"
+#include "platform/scene/world.h"
+#include "platform/ui/rect_transform.h"
+#include "platform/ui/ui_system.h"
+
+namespace engine {
+namespace {
+
+class BannerPanelTest : public ads_test::AdsTest, public ::testing::Test {
+  protected:
+    void SetUp() override { service().SetRaiseEventsOnMainThread(true); }
+
+    // The strip's laid-out rectangle on the screen: x, y of its lower-left corner, width, height.
+    static Vector4 ScreenRect(GameObject* strip) {
+        UiSystem::Current()->UpdateLayout();
+        auto c = strip->GetComponent<RectTransform>()->LaidOutWorldCorners();
+        return {c[0].x, c[0].y, c[2].x - c[0].x, c[2].y - c[0].y};
+    }
+
+    std::shared_ptr<BannerView> Loaded(AdPosition position = AdPosition::Top) {
+        auto banner = BannerView::Create("unit", AdSize::Standard(), position);
+        banner->LoadAd(AdRequest{});
+        Pump();
+        test.Step();
+        return banner;
+    }
+};
+
+TEST_F(BannerPanelTest, ALoadedBannerIsAStandardStripAtTheTopCentre) {
+    auto banner = Loaded();
+    BannerPanel* panel = BannerPanel::Ensure();
+    GameObject* strip = panel->StripOf(*banner);
+    ASSERT_TRUE(strip);
+    // The scripted screen is 1920 x 1080 of unknown dpi: logical pixels as they are.
+    const Vector4 r = ScreenRect(strip);
+    EXPECT_FLOAT_EQ(r.x, 960 - 160);
+    EXPECT_FLOAT_EQ(r.y, 1080 - 50);
+    EXPECT_FLOAT_EQ(r.z, 320);
+    EXPECT_FLOAT_EQ(r.w, 50);
+}
+
+TEST_F(BannerPanelTest, TheStripScalesWithTheScreensDensity) {
+    input.SetScreen(1920, 1080, 320);
+    test.Step();
+    auto banner = Loaded(AdPosition::Bottom);
+    const Vector4 r = ScreenRect(BannerPanel::Ensure()->StripOf(*banner));
+    EXPECT_FLOAT_EQ(r.y, 0);
+    EXPECT_FLOAT_EQ(r.z, 640);
+    EXPECT_FLOAT_EQ(r.w, 100);
+}
+
+TEST_F(BannerPanelTest, HideShowAndDestroyFollowTheBanner) {
+    auto banner = Loaded();
+    BannerPanel* panel = BannerPanel::Ensure();
+    banner->Hide();
+    test.Step();
+    EXPECT_FALSE(panel->StripOf(*banner));
+    banner->Show();
+    test.Step();
+    EXPECT_TRUE(panel->StripOf(*banner));
+    banner->Destroy();
+    test.Step();
+    EXPECT_FALSE(panel->StripOf(*banner));
+    EXPECT_EQ(panel->gameObject()->transform()->children().size(), 0u);
+}
+
+TEST_F(BannerPanelTest, NothingShowsBeforeTheLoadCompletesOrWhenItFails) {
+    settings().fill = false;
+    auto banner = Loaded();
+    EXPECT_FALSE(BannerPanel::Ensure()->StripOf(*banner));
+}
+
+TEST_F(BannerPanelTest, BannersStayAcrossASceneLoad) {
+    auto banner = Loaded();
+    test.world().ReplaceActiveScene("Next", -1);
+    test.Step();
+    EXPECT_TRUE(BannerPanel::Ensure()->StripOf(*banner));
+}
+
+}  // namespace
+}  // namespace engine
