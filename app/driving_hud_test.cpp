@@ -38,10 +38,11 @@ constexpr const char* kSteerMode = "Canvas/Settings/SteerMode";
 
 class DrivingHudTest : public hud_test::HudSceneTest {
   protected:
-    // The objects of the interface that carry a locker, inactive ones included.
+    // The objects of the driving canvas that carry a locker, inactive ones included (photo
+    // mode's controls have a canvas of their own, shown while the driving camera is off).
     std::vector<GameObject*> Controls() {
         std::vector<GameObject*> out;
-        for (UIInputLocker* l : hud->GetComponentsInChildren<UIInputLocker>(true))
+        for (UIInputLocker* l : Hud("Canvas")->GetComponentsInChildren<UIInputLocker>(true))
             out.push_back(l->gameObject());
         return out;
     }
@@ -67,7 +68,7 @@ TEST_F(DrivingHudTest, EveryControlIsBoundAndKeptFromTheCamera) {
     EXPECT_EQ(button->uiLabel->text, "Third");
 
     const std::vector<GameObject*> controls = Controls();
-    EXPECT_EQ(controls.size(), 9u);
+    EXPECT_EQ(controls.size(), 10u);
     for (GameObject* control : controls) {
         const auto* rect = control->GetComponent<engine::RectTransform>();
         EXPECT_TRUE(std::any_of(rig->uiIgnoreAreas.begin(), rig->uiIgnoreAreas.end(),
@@ -313,7 +314,7 @@ TEST_F(DrivingHudTest, TheLayoutFitsAnyWindow) {
                         << control->name() << " overlaps " << other->name();
                 shown.emplace_back(control, r);
             }
-            EXPECT_EQ(shown.size(), mode == 0 ? 7u : 8u);
+            EXPECT_EQ(shown.size(), mode == 0 ? 8u : 9u);
         }
     }
 }

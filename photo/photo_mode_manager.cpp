@@ -72,6 +72,7 @@ void PhotoModeManager::Fields(engine::TypeBuilder<PhotoModeManager>& t) {
     t.Field("onEnterPhotoMode", &C::onEnterPhotoMode);
     t.Field("onExitPhotoMode", &C::onExitPhotoMode);
     t.Field("onShot", &C::onShot);
+    t.Method("SetPlayerTruck", &C::SetPlayerTruck);
     t.Method("EnterPhotoMode", &C::EnterPhotoMode);
     t.Method("ExitPhotoMode", &C::ExitPhotoMode);
     t.Method("TogglePhotoMode", &C::TogglePhotoMode);
@@ -97,6 +98,12 @@ void PhotoModeManager::Start() {
     }
     EnsureShotAudioSource();
     ApplyPhotoModeState(startInPhotoMode, false);
+}
+
+void PhotoModeManager::SetPlayerTruck(engine::GameObject* truck) {
+    playerTruck = truck ? truck->transform() : nullptr;
+    if (photoCam && playerTruck)
+        photoCam->target = playerTruck;
 }
 
 // The camera's read-backs give the sliders' values: the fraction of each within its limits.

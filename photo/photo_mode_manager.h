@@ -74,6 +74,11 @@ class PhotoModeManager : public engine::Component {
 
     static constexpr const char* kDefaultAlbum = "YourGameName";
 
+    // What a spawner does when it places the truck: the truck to photograph, and the photo
+    // camera's target when there is a photo camera. For scene bindings (the driving interface's
+    // onTruckBound).
+    void SetPlayerTruck(engine::GameObject* truck);
+
     void EnterPhotoMode();
     void ExitPhotoMode();
     void TogglePhotoMode();

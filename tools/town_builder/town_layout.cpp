@@ -405,8 +405,12 @@ Json TownLayout::HudEntry() {
     entry["id"] = "hud";
     entry["position"] = Vec3Json({t.x, t.y + 3, t.z - 7.5});
     entry["rotation"] = Json::array({6, 0, 0});
+    // Photo mode photographs the truck at twice the screen size into the game's own album.
     entry["overrides"] = Json::array(
-        {{{"component", "HudTruckBinding"}, {"fields", {{"truck", {{"ref", "truck"}}}}}}});
+        {{{"component", "HudTruckBinding"}, {"fields", {{"truck", {{"ref", "truck"}}}}}},
+         {{"path", "PhotoMode"},
+          {"component", "PhotoModeManager"},
+          {"fields", {{"superSize", 2}, {"androidAlbumName", "TrukNusantara"}}}}});
     return entry;
 }
 
