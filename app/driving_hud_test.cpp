@@ -15,6 +15,8 @@
 #include "cameras/camera_modes_controller.h"
 #include "driving/mobile_car_input.h"
 #include "driving/steering_wheel_ui.h"
+#include "minimap/minimap_camera_follow.h"
+#include "minimap/minimap_player_arrow_ui.h"
 #include "platform/ui/button.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/dropdown.h"
@@ -35,6 +37,9 @@ constexpr const char* kHandbrake = "Canvas/Pedals/Handbrake";
 constexpr const char* kGear = "Canvas/Pedals/Gear";
 constexpr const char* kCamera = "Canvas/CameraButton";
 constexpr const char* kSteerMode = "Canvas/Settings/SteerMode";
+constexpr const char* kMap = "Canvas/Minimap";
+constexpr const char* kZoomIn = "Canvas/MinimapZoom/ZoomIn";
+constexpr const char* kZoomOut = "Canvas/MinimapZoom/ZoomOut";
 
 class DrivingHudTest : public hud_test::HudSceneTest {
   protected:
@@ -68,7 +73,7 @@ TEST_F(DrivingHudTest, EveryControlIsBoundAndKeptFromTheCamera) {
     EXPECT_EQ(button->uiLabel->text, "Third");
 
     const std::vector<GameObject*> controls = Controls();
-    EXPECT_EQ(controls.size(), 10u);
+    EXPECT_EQ(controls.size(), 15u);
     for (GameObject* control : controls) {
         const auto* rect = control->GetComponent<engine::RectTransform>();
         EXPECT_TRUE(std::any_of(rig->uiIgnoreAreas.begin(), rig->uiIgnoreAreas.end(),
@@ -269,6 +274,34 @@ struct ModeCase {
     int shown;  // the dropdown's value
 };
 
+TEST_F(DrivingHudTest, TheMinimapFollowsTheTruckAndItsControlsZoomIt) {
+    Load();
+    auto* map = HudComponent<MinimapCameraFollow>("Minimap Camera");
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ(map->target.get(), truck->transform()->root());
+    EXPECT_EQ(HudComponent<MinimapPlayerArrowUI>(std::string(kMap) + "/Arrow")->player.get(),
+              truck->transform()->root());
+    EXPECT_FLOAT_EQ(map->camera()->orthographicSize, 60);
+    for (const char* button : {kZoomIn, kZoomIn, kZoomOut}) {
+        input.TouchDown(1, Centre(button));
+        test.Step();
+        input.TouchUp(1);
+        test.Step();
+    }
+    EXPECT_FLOAT_EQ(map->camera()->orthographicSize, 55);
+    input.SetDevices(false, true);
+    input.MoveMouse(Centre(kMap));
+    test.Step();
+    input.Scroll(1);
+    test.Step();
+    EXPECT_FLOAT_EQ(map->camera()->orthographicSize, 47);
+    test.StepSeconds(1);
+    const engine::Vector3 above = map->transform()->position();
+    const engine::Vector3 root = truck->transform()->root()->position();
+    EXPECT_NEAR(above.x, root.x, 0.5f);
+    EXPECT_NEAR(above.z, root.z, 0.5f);
+}
+
 TEST_F(DrivingHudTest, ThePanelsFollowTheStoredMode) {
     for (const ModeCase& k : {ModeCase{std::nullopt, true, 0}, ModeCase{0, true, 0},
                               ModeCase{1, false, 1}, ModeCase{2, false, 1}}) {
@@ -314,7 +347,7 @@ TEST_F(DrivingHudTest, TheLayoutFitsAnyWindow) {
                         << control->name() << " overlaps " << other->name();
                 shown.emplace_back(control, r);
             }
-            EXPECT_EQ(shown.size(), mode == 0 ? 8u : 9u);
+            EXPECT_EQ(shown.size(), mode == 0 ? 13u : 14u);
         }
     }
 }

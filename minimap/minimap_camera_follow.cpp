@@ -50,15 +50,15 @@ void MinimapCameraFollow::LateUpdate() {
     const float smooth_time = 1.0f / std::max(followSmooth, 0.0001f);
     engine::Transform* self = transform();
     self->setPosition(engine::math::SmoothDamp(self->position(), desired, _vel, smooth_time,
-                                         engine::Time::deltaTime()));
+                                               engine::Time::deltaTime()));
     const float yaw = playerUp ? t->eulerAngles().y : 0.0f;
     self->setRotation(engine::math::Euler(90, yaw, 0));
 }
 
 void MinimapCameraFollow::SetZoom(float size) {
     if (!std::isfinite(size)) {
-        engine::Log::Warning(engine::Format("[MinimapCameraFollow] {0}: zoom {1} refused.",
-                                            Label(), size));
+        engine::Log::Warning(
+            engine::Format("[MinimapCameraFollow] {0}: zoom {1} refused.", Label(), size));
         return;
     }
     size = ClampZoom(size);

@@ -32,7 +32,8 @@ TEST_F(MinimapCameraTest, CreationMakesTheCameraOrthographicWithTheClampedSize) 
         float ortho, shown;
     };
     for (const Case k : {Case{60, 60}, Case{300, 200}, Case{2, 10}}) {
-        MinimapCameraFollow* m = MakeMinimap([&](MinimapCameraFollow& f) { f.orthoSize = k.ortho; });
+        MinimapCameraFollow* m =
+            MakeMinimap([&](MinimapCameraFollow& f) { f.orthoSize = k.ortho; });
         EXPECT_TRUE(m->camera()->orthographic);
         EXPECT_FLOAT_EQ(m->camera()->orthographicSize, k.shown);
         EXPECT_FLOAT_EQ(m->orthoSize, k.ortho) << "orthoSize keeps its value until SetZoom";
@@ -175,8 +176,7 @@ TEST_F(MinimapCameraTest, TheArrowTurnsClockwiseAsTheTruckTurnsRight) {
     GameObject* truck = MakeTruck({0, 0, 0}, 30);
     arrow->SetPlayer(truck);
     Frame();
-    EXPECT_NEAR(engine::math::Angle(rt->localRotation(), engine::math::Euler(0, 0, -30)), 0,
-                0.01f);
+    EXPECT_NEAR(engine::math::Angle(rt->localRotation(), engine::math::Euler(0, 0, -30)), 0, 0.01f);
     arrow->northUp = false;
     Frame();
     EXPECT_NEAR(engine::math::Angle(rt->localRotation(), engine::math::Identity()), 0, 1e-3f);

@@ -22,7 +22,8 @@ void MinimapPlayerArrowUI::LateUpdate() {
     engine::RectTransform* rt = _rt.get();
     if (!p || !rt)
         return;
-    rt->setLocalRotation(northUp ? engine::math::Euler(0, 0, -p->eulerAngles().y) : engine::math::Identity());
+    rt->setLocalRotation(northUp ? engine::math::Euler(0, 0, -p->eulerAngles().y)
+                                 : engine::math::Identity());
 }
 
 }  // namespace game

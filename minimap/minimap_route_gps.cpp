@@ -97,7 +97,8 @@ void MinimapRouteGPS::Update() {
 
 void MinimapRouteGPS::Refresh() {
     ResolveAutoTarget();
-    if (visibility == RouteVisibility::AfterPickupOnly && !MissionRuns(MissionManager::Instance())) {
+    if (visibility == RouteVisibility::AfterPickupOnly &&
+        !MissionRuns(MissionManager::Instance())) {
         HideLine();
         if (logDebug)
             engine::Log::Info(
@@ -120,8 +121,8 @@ void MinimapRouteGPS::Refresh() {
         _lastFrom = from;
         _lastTo = to;
         if (logDebug)
-            engine::Log::Info(
-                engine::Format("[MinimapRouteGPS] Path OK: {0} pts.", static_cast<int>(_smoothed.size())));
+            engine::Log::Info(engine::Format("[MinimapRouteGPS] Path OK: {0} pts.",
+                                             static_cast<int>(_smoothed.size())));
     } else {
         HideLine();
         if (logDebug)
@@ -146,9 +147,8 @@ void MinimapRouteGPS::ResolveAutoTarget() {
             _currentTarget = FindTriggerTransform(mission, MissionTriggerType::Dropoff);
         return;
     }
-    _currentTarget = visibility == RouteVisibility::Always
-                         ? FindNearestActivePickupTo(_player.get())
-                         : nullptr;
+    _currentTarget =
+        visibility == RouteVisibility::Always ? FindNearestActivePickupTo(_player.get()) : nullptr;
 }
 
 bool MinimapRouteGPS::Matches(engine::Transform* t, MissionTriggerType type,
@@ -221,15 +221,14 @@ void MinimapRouteGPS::AddSubdivided(engine::Vector3 p, engine::Vector3 c, size_t
     const engine::Vector3 lift(0, yOffset, 0);
     const float d = glm::distance(p, c);
     // A step that is not positive or not finite can't split anything: the corner alone.
-    const bool splits = std::isfinite(maxSegment) && maxSegment > 0 && std::isfinite(d) &&
-                        d > maxSegment;
+    const bool splits =
+        std::isfinite(maxSegment) && maxSegment > 0 && std::isfinite(d) && d > maxSegment;
     if (!splits) {
         _smoothed.push_back(c + lift);
         return;
     }
     // Room for this segment's pieces while every later corner still gets its point.
-    const double room = static_cast<double>(kMaxPoints) -
-                        static_cast<double>(_smoothed.size()) -
+    const double room = static_cast<double>(kMaxPoints) - static_cast<double>(_smoothed.size()) -
                         static_cast<double>(corners_left);
     const double wanted = std::ceil(static_cast<double>(d) / static_cast<double>(maxSegment));
     const int n = static_cast<int>(std::max(1.0, std::min(wanted, room)));
@@ -239,8 +238,7 @@ void MinimapRouteGPS::AddSubdivided(engine::Vector3 p, engine::Vector3 c, size_t
                                          lift);
 }
 
-bool MinimapRouteGPS::SampleNear(engine::Vector3 point, float radius,
-                                 engine::Vector3* out) const {
+bool MinimapRouteGPS::SampleNear(engine::Vector3 point, float radius, engine::Vector3* out) const {
     engine::NavMeshHit hit;
     if (!engine::NavMesh::SamplePosition(point, radius, areaMask, &hit))
         return false;

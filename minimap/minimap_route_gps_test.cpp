@@ -44,8 +44,8 @@ class RouteTest : public minimap_test::MinimapTest {
         surface->navMeshData = data.get();
         nav->SetActive(true);
         const int road = test.project().NameToLayer("Road");
-        for (const auto& s : {engine::nav_test::kWest, engine::nav_test::kNorth,
-                              engine::nav_test::kEast}) {
+        for (const auto& s :
+             {engine::nav_test::kWest, engine::nav_test::kNorth, engine::nav_test::kEast}) {
             GameObject* ground = world().CreateObject("Ground");
             ground->set_layer(road);
             ground->transform()->setPosition({(s.x0 + s.x1) / 2, -0.5f, (s.z0 + s.z1) / 2});
@@ -78,9 +78,9 @@ class RouteTest : public minimap_test::MinimapTest {
         go->SetActive(active);
         return go;
     }
-    MinimapRouteGPS* MakeRoute(MinimapRouteGPS::RouteVisibility visibility =
-                                   MinimapRouteGPS::RouteVisibility::Always,
-                               bool with_line = true) {
+    MinimapRouteGPS* MakeRoute(
+        MinimapRouteGPS::RouteVisibility visibility = MinimapRouteGPS::RouteVisibility::Always,
+        bool with_line = true) {
         GameObject* go = world().CreateObject("Route");
         go->SetActive(false);
         if (with_line)
@@ -90,9 +90,7 @@ class RouteTest : public minimap_test::MinimapTest {
         go->SetActive(true);
         return route;
     }
-    static const std::vector<Vector3>& Points(MinimapRouteGPS* r) {
-        return r->line()->positions();
-    }
+    static const std::vector<Vector3>& Points(MinimapRouteGPS* r) { return r->line()->positions(); }
     static float Flat(Vector3 a, Vector3 b) {
         return glm::distance(glm::vec2(a.x, a.z), glm::vec2(b.x, b.z));
     }
@@ -240,8 +238,8 @@ TEST_F(RouteTest, TheTruckIsMovedAlongItsRouteAndTheLineFollows) {
     MakeZone(MakeMission("A"), MissionTriggerType::Pickup, {15, 0, -15});
     MinimapRouteGPS* route = MakeRoute();
     Frame();
-    for (const Vector3 at : {Vector3(-15, 0, 0), Vector3(-15, 0, 15), Vector3(0, 0, 15),
-                             Vector3(15, 0, 10)}) {
+    for (const Vector3 at :
+         {Vector3(-15, 0, 0), Vector3(-15, 0, 15), Vector3(0, 0, 15), Vector3(15, 0, 10)}) {
         truck->transform()->setPosition(at);
         Frame(30);
         ExpectAlongTheU(route, at, {15, 0, -15});
@@ -260,8 +258,8 @@ TEST_F(RouteTest, LongSegmentsAreSplitIntoEqualPieces) {
                          Case{7, std::numeric_limits<float>::infinity(), 2}}) {
         SCOPED_TRACE(std::to_string(k.length) + " m by " + std::to_string(k.max_segment));
         truck->transform()->setPosition({-15, 0, -10});
-        GameObject* zone = MakeZone(MakeMission("A"), MissionTriggerType::Pickup,
-                                    {-15, 0, -10 + k.length});
+        GameObject* zone =
+            MakeZone(MakeMission("A"), MissionTriggerType::Pickup, {-15, 0, -10 + k.length});
         MinimapRouteGPS* route = MakeRoute();
         route->maxSegment = k.max_segment;
         Frame();

@@ -131,8 +131,12 @@ TEST_F(TownDriveTest, ItsModelIsWiredToTheControllerAndOnTheVehicleLayer) {
 
     const int vehicle = test.project().NameToLayer("Vehicle");
     ASSERT_GE(vehicle, 0);
+    // Only the truck's minimap mark draws on the map's own layer.
+    const int icon = test.project().NameToLayer("MinimapIcon");
     for (engine::Renderer* r : player->GetComponentsInChildren<engine::Renderer>(true))
-        EXPECT_EQ(r->gameObject()->layer(), vehicle) << r->gameObject()->name();
+        if (r->gameObject()->layer() != icon) {
+            EXPECT_EQ(r->gameObject()->layer(), vehicle) << r->gameObject()->name();
+        }
 }
 
 TEST_F(TownDriveTest, TheDrivingInterfaceIsBoundToTheTruckAndOwnsTheReverseKey) {
