@@ -21,6 +21,12 @@
 #include "platform/render/render_system.h"
 #include "platform/render/render_texture.h"
 
+// Mesa's software driver keeps a few allocations of its own to the end of the process; the
+// leak checker is told to leave the driver's alone (ours are still checked).
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:swrast_dri.so\n";
+}
+
 namespace game {
 namespace {
 
@@ -41,6 +47,12 @@ class MinimapDrawing : public minimap_test::MinimapTest {
         render().AttachDevice(device.get());
     }
     void TearDown() override {
+        // The scene and the target go while the device can still free what it made for them.
+        world().DestroyAll();
+        if (auto* target =
+                test.assets().Load<engine::RenderTexture>("textures/MinimapTarget.json").get())
+            target->Release();
+        test.Step();
         if (device)
             render().AttachDevice(nullptr);
         device.reset();
