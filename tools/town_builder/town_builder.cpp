@@ -7,6 +7,7 @@
 
 #include "tools/town_builder/material_library.h"
 #include "tools/town_builder/town_layout.h"
+#include "tools/town_builder/town_traffic.h"
 #include "tools/town_builder/truck_model.h"
 
 namespace game {
@@ -21,6 +22,9 @@ bool GenerateTownAssets(const Json& test_truck, uint64_t seed, TownAssets* out,
     }
     TownLayout layout(materials, seed);
     TownOutput town = layout.Build(kTruckPath, {kMarkingMeshPath, kCrownMeshPath, kPostMeshPath});
+    TownTraffic traffic = BuildTownTraffic(materials);
+    town.scene["objects"].push_back(
+        TrafficObject(kLaneGraphPath, traffic.car_paths, TownLayout::kTruckId).ToJson());
     if (!materials.unknown().empty()) {
         *error = "no material is defined as '" + materials.unknown().front() + "'";
         return false;
@@ -33,6 +37,9 @@ bool GenerateTownAssets(const Json& test_truck, uint64_t seed, TownAssets* out,
     assets.files.push_back({kMarkingMeshPath, DumpAssetJson(town.marking_mesh)});
     assets.files.push_back({kCrownMeshPath, DumpAssetJson(town.crown_mesh)});
     assets.files.push_back({kPostMeshPath, DumpAssetJson(town.post_mesh)});
+    assets.files.push_back({kLaneGraphPath, DumpAssetJson(traffic.lane_graph)});
+    for (size_t i = 0; i < traffic.cars.size(); ++i)
+        assets.files.push_back({traffic.car_paths[i], DumpAssetJson(traffic.cars[i].ToJson())});
     for (const auto& [path, asset] : materials.UsedAssets())
         assets.files.push_back({path, DumpAssetJson(asset)});
     std::sort(assets.files.begin(), assets.files.end(),

@@ -25,6 +25,7 @@ struct TownAssets {
 inline constexpr const char* kTestTruckPath = "templates/TestTruck.json";
 inline constexpr const char* kTruckPath = "templates/Truck.json";
 inline constexpr const char* kTownPath = "scenes/Town.json";
+inline constexpr const char* kLaneGraphPath = "scenes/TownLanes.json";
 inline constexpr const char* kMarkingMeshPath = "meshes/RoadMarkings.json";
 inline constexpr const char* kCrownMeshPath = "meshes/TreeCrown.json";
 inline constexpr const char* kPostMeshPath = "meshes/Post.json";

@@ -389,7 +389,7 @@ Json TownLayout::TruckEntry(const std::string& truck_template) {
     // the controller's own reverse key is left unset.
     Json entry = Json::object();
     entry["template"] = truck_template;
-    entry["id"] = "truck";
+    entry["id"] = kTruckId;
     entry["position"] = Vec3Json(TruckStart());
     entry["overrides"] = Json::array(
         {{{"component", "SimpleCarController_Mobile"}, {"fields", {{"keyReverse", "None"}}}}});

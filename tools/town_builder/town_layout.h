@@ -51,6 +51,7 @@ class TownLayout {
 
     // Where the truck stands: on the avenue east of the middle blocks, in the right-hand lane of
     // the southernmost stretch, facing north.
+    static constexpr const char* kTruckId = "truck";
     static Vec3 TruckStart() {
         return {TownGrid::RoadLine(3) + 3, 0.15, TownGrid::BlockCentre(0) - 8};
     }

@@ -1,0 +1,106 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <random>
+#include <vector>
+
+#include "platform/core/math.h"
+#include "platform/traffic/traffic_lane.h"
+
+namespace engine {
+
+struct TrafficSettings {
+    int maxCars = 30;
+    float spawnMinRadius = 40;  // new cars appear in this ring around the centre...
+    float spawnMaxRadius = 120;
+    float despawnRadius = 160;  // ...and leave beyond this
+    float carLength = 4.4f;
+    float carWidth = 1.8f;
+    // Intelligent driver model.
+    float maxAcceleration = 1.5f;     // m/s²
+    float comfortableBraking = 2.5f;  // m/s²
+    float minimumGap = 2.0f;          // m, bumper to bumper when stopped
+    float timeHeadway = 1.2f;         // s
+    float lookAhead = 60;             // m of road searched for a leader
+    int styles = 1;                   // car looks to pick from
+    uint32_t seed = 1;
+};
+
+// The player's vehicle as the cars see it: a disc they brake for when it is in their corridor.
+struct TrafficObstacle {
+    Vector3 position{0};
+    Vector3 velocity{0};
+    float radius = 3.5f;
+};
+
+struct TrafficCar {
+    uint32_t id = 0;
+    int lane = 0;
+    float s = 0;      // distance of the car's centre along its lane
+    float speed = 0;  // m/s
+    int next = -1;    // the lane it takes at the end; -1: none (it leaves at the end)
+    int held = -1;    // junction it holds
+    int style = 0;
+};
+
+struct TrafficPose {
+    Vector3 position{0};
+    Vector3 forward{0, 0, 1};
+};
+
+// Cars on a lane graph: car following by the intelligent driver model, one car at a time in a
+// junction box, spawning in a ring around a centre and leaving far from it. No engine objects.
+class TrafficSimulation {
+  public:
+    // Lanes with fewer than two distinct points and links to lanes that don't exist are dropped.
+    TrafficSimulation(std::vector<TrafficLane> lanes, TrafficSettings settings);
+
+    // centre/forward: the player reference (forward zero: spawn all around).
+    void Step(float dt, Vector3 centre, Vector3 forward,
+              const std::optional<TrafficObstacle>& player = std::nullopt);
+
+    const std::vector<TrafficCar>& cars() const { return cars_; }
+    const TrafficSettings& settings() const { return settings_; }
+    const std::vector<TrafficLane>& lanes() const { return lanes_; }
+    TrafficPose Pose(const TrafficCar& car) const { return PointOnLane(car.lane, car.s); }
+    TrafficPose PointOnLane(int lane, float s) const;
+    float LaneLength(int lane) const { return lengths_[lane].back(); }
+    bool usable(int lane) const { return lengths_[lane].size() >= 2; }
+    // Who holds each junction: a car id, or 0.
+    const std::vector<uint32_t>& junctionHolders() const { return holders_; }
+    // Removes every car (a new reference far away, a scene reset).
+    void Clear();
+    // Places a car (tests, the initial fill); false when the spot is not clear.
+    bool TryPlace(int lane, float s, float speed, const std::optional<TrafficObstacle>& player);
+
+  private:
+    struct Leader {
+        float gap = 1e9f;  // bumper to bumper, m
+        float speed = 0;
+    };
+    Leader FindLeader(const TrafficCar& car, const std::optional<TrafficObstacle>& player) const;
+    float Acceleration(const TrafficCar& car, float desired, const Leader& leader) const;
+    float DesiredSpeed(const TrafficCar& car) const;
+    int ChooseNext(int lane);
+    void IndexLanes();
+    void Despawn(Vector3 centre);
+    void Advance(float dt, const std::optional<TrafficObstacle>& player);
+    void GrantJunctions();
+    void Spawn(Vector3 centre, Vector3 forward, const std::optional<TrafficObstacle>& player);
+    bool SpotClear(Vector3 at, const std::optional<TrafficObstacle>& player) const;
+    bool LaneHasRoom(int lane) const;
+
+    std::vector<TrafficLane> lanes_;
+    std::vector<std::vector<float>> lengths_;  // cumulative length at each point
+    std::vector<int> spawn_lanes_;             // lanes outside junctions
+    TrafficSettings settings_;
+    std::vector<TrafficCar> cars_;
+    std::vector<std::vector<int>> on_lane_;  // car indices per lane
+    std::vector<uint32_t> holders_;
+    std::mt19937 rng_;
+    uint32_t next_id_ = 1;
+    bool filled_ = false;
+};
+
+}  // namespace engine
