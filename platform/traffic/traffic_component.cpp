@@ -27,7 +27,7 @@ void TrafficComponent::Fields(TypeBuilder<TrafficComponent>& t) {
 }
 ENGINE_REGISTER_COMPONENT(TrafficComponent);
 
-void TrafficComponent::Awake() {
+void TrafficComponent::Start() {
     if (!laneGraph) {
         Log::Error(Label() + ": no lane graph, no traffic");
         return;

@@ -30,7 +30,8 @@ class TrafficComponent : public Component {
     float despawnRadius = 160;
     float playerRadius = 3.5f;
 
-    void Awake() override;
+    // The simulation is made here, so fields set by code after the load still count.
+    void Start() override;
     void FixedUpdate() override;
     void OnDisable() override;
 
