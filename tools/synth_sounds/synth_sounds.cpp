@@ -2,7 +2,7 @@
 // run: the noise comes from a fixed-seed generator of our own and nothing reads the clock.
 //
 //   synth_sounds <folder>     writes engine_idle/low/high.wav, air_brake.wav, collision.wav,
-//                             shutter.wav
+//                             shutter.wav, mission_start.wav, mission_complete.wav
 
 #include <algorithm>
 #include <cmath>
@@ -187,6 +187,31 @@ Buffer Shutter() {
     return out;
 }
 
+// Bell-like notes one after another: each a few partials dying away, overlapping the next.
+Buffer Chime(const std::vector<double>& notes_hz, double step_s, double decay_s, double length_s) {
+    const size_t frames = static_cast<size_t>(kRate * length_s);
+    Buffer out(frames, 0.0);
+    const double partials[][2] = {{1.0, 1.0}, {2.0, 0.35}, {3.0, 0.15}, {4.2, 0.08}};
+    for (size_t n = 0; n < notes_hz.size(); ++n) {
+        const size_t start = static_cast<size_t>(kRate * step_s * static_cast<double>(n));
+        for (size_t i = start; i < frames; ++i) {
+            const double t = static_cast<double>(i - start) / kRate;
+            const double attack = std::min(1.0, t / 0.004);
+            double v = 0;
+            for (const auto& p : partials)
+                v += p[1] * std::sin(2.0 * kPi * notes_hz[n] * p[0] * t) *
+                     std::exp(-t * p[0] / decay_s);
+            out[i] += attack * v;
+        }
+    }
+    for (size_t i = 0; i < frames; ++i) {
+        const double left = static_cast<double>(frames - i) / kRate;
+        out[i] *= std::min(1.0, left / 0.05);  // ends at zero
+    }
+    Normalise(out, 0.8);
+    return out;
+}
+
 bool Write(const std::filesystem::path& folder, const char* name, const Buffer& samples) {
     const std::vector<float> f(samples.begin(), samples.end());
     const std::string bytes = engine::EncodeWavPcm16(f.data(), f.size(), 1, kRate);
@@ -221,5 +246,10 @@ int main(int argc, char** argv) {
     ok = Write(folder, "air_brake.wav", AirBrake()) && ok;
     ok = Write(folder, "collision.wav", Collision()) && ok;
     ok = Write(folder, "shutter.wav", Shutter()) && ok;
+    // Accepted: two rising notes (G5, C6). Delivered: a bright major arpeggio up to C7.
+    ok = Write(folder, "mission_start.wav", Chime({784.0, 1046.5}, 0.11, 0.35, 0.8)) && ok;
+    ok = Write(folder, "mission_complete.wav",
+               Chime({1046.5, 1318.5, 1568.0, 2093.0}, 0.09, 0.45, 1.3)) &&
+         ok;
     return ok ? 0 : 1;
 }

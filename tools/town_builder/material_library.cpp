@@ -50,6 +50,20 @@ MaterialLibrary::MaterialLibrary() {
     unlit("Headlight", {1.0, 0.98, 0.88});
     unlit("TailLight", {0.85, 0.06, 0.05});
     unlit("MarkerLight", {1.0, 0.62, 0.12});
+    // Mission markers: see-through beams of light, and flat icons for the minimap.
+    definitions_["PickupBeam"] = {"Unlit", {1.0, 0.86, 0.2, 0.35}, 3000};
+    definitions_["DropoffBeam"] = {"Unlit", {0.2, 0.9, 0.45, 0.35}, 3000};
+    unlit("PickupIcon", {1.0, 0.8, 0.1});
+    unlit("DropoffIcon", {0.15, 0.85, 0.4});
+    // Cargo.
+    lit("Sack", {0.74, 0.70, 0.60});
+    lit("SackWhite", {0.90, 0.89, 0.85});
+    lit("Fruit", {0.95, 0.55, 0.12});
+    lit("FruitGreen", {0.45, 0.72, 0.20});
+    lit("FurnitureWood", {0.47, 0.31, 0.18});
+    lit("Fabric", {0.26, 0.36, 0.55});
+    lit("GasGreen", {0.36, 0.62, 0.24});
+    lit("ContainerRib", {0.70, 0.36, 0.10});
 }
 
 Json MaterialLibrary::Ref(const std::string& name) {

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "tools/town_builder/material_library.h"
+#include "tools/town_builder/mission_content.h"
 #include "tools/town_builder/town_layout.h"
 #include "tools/town_builder/town_traffic.h"
 #include "tools/town_builder/truck_model.h"
@@ -25,6 +26,13 @@ bool GenerateTownAssets(const Json& test_truck, uint64_t seed, TownAssets* out,
     TownTraffic traffic = BuildTownTraffic(materials);
     town.scene["objects"].push_back(
         TrafficObject(kLaneGraphPath, traffic.car_paths, TownLayout::kTruckId).ToJson());
+    // The mission manager comes first, so the zones and the driving interface find it when they
+    // are enabled; the zones come last.
+    MissionContent missions = BuildMissionContent(materials);
+    Json& objects = town.scene["objects"];
+    objects.insert(objects.begin(), missions.manager.ToJson());
+    objects.push_back(missions.zones.ToJson());
+    town.renderers += missions.manager.CountRenderers() + missions.zones.CountRenderers();
     if (!materials.unknown().empty()) {
         *error = "no material is defined as '" + materials.unknown().front() + "'";
         return false;
@@ -40,6 +48,8 @@ bool GenerateTownAssets(const Json& test_truck, uint64_t seed, TownAssets* out,
     assets.files.push_back({kLaneGraphPath, DumpAssetJson(traffic.lane_graph)});
     for (size_t i = 0; i < traffic.cars.size(); ++i)
         assets.files.push_back({traffic.car_paths[i], DumpAssetJson(traffic.cars[i].ToJson())});
+    for (const auto& [path, asset] : missions.assets)
+        assets.files.push_back({path, DumpAssetJson(asset)});
     for (const auto& [path, asset] : materials.UsedAssets())
         assets.files.push_back({path, DumpAssetJson(asset)});
     std::sort(assets.files.begin(), assets.files.end(),

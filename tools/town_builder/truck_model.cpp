@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "tools/town_builder/mesh_asset.h"
+#include "tools/town_builder/mission_content.h"
 
 namespace game {
 namespace {
@@ -189,6 +190,11 @@ bool BuildTruck(const Json& test_truck, const std::string& rim_mesh_path, Materi
         *error = "the truck has no direct child named \"InteriorAnchor\"";
         return false;
     }
+
+    // Where a mission's cargo rides: the middle of the load bed's floor.
+    SceneObject anchor("CargoAnchor");
+    anchor.At(kCargoAnchorPosition).With(Component("CargoAnchor"));
+    root.Add(std::move(anchor));
 
     root.name = "Truck";
     root.tag = "Player";
