@@ -22,6 +22,7 @@ TestEngine::TestEngine() : TestEngine(TestEngineOptions{}) {}
 TestEngine::TestEngine(TestEngineOptions options)
     : root_(options.assets_root.empty() ? DefaultAssetsRoot() : options.assets_root) {
     EngineOptions engine_options;
+    engine_options.prefs_file = options.prefs_file;
     if (!options.project_file.empty()) {
         const std::filesystem::path file = options.project_file.is_absolute()
                                                ? options.project_file

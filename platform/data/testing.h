@@ -15,6 +15,8 @@ struct TestEngineOptions {
     std::filesystem::path assets_root;
     // Empty: the default project settings. A relative path is taken under the assets root.
     std::filesystem::path project_file;
+    // Empty: preferences in memory. Otherwise the preference file, as the game keeps it.
+    std::filesystem::path prefs_file = {};
 };
 
 // An engine for tests: in-memory preferences, the JSON scene loader and an asset database on the
