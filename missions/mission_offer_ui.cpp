@@ -1,5 +1,6 @@
 #include "missions/mission_offer_ui.h"
 
+#include "ads/interstitial_ad_manager.h"
 #include "missions/mission_manager.h"
 #include "platform/core/format.h"
 
@@ -53,7 +54,9 @@ void MissionOfferUI::OnOffer(MissionDefinition* mission) {
 }
 
 void MissionOfferUI::OnAccept() {
-    // TODO(ads): show the interstitial here once the advert manager exists.
+    // Nothing waits for the advert: the mission starts while it shows.
+    if (InterstitialAdManager* ads = InterstitialAdManager::Instance.get())
+        ads->ShowInterstitial();
     if (MissionManager* manager = MissionManager::Instance())
         manager->AcceptOfferedMission();
     Close();

@@ -6,8 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "ads/interstitial_ad_manager.h"
 #include "missions/mission_test_support.h"
 #include "missions/mission_ui.h"
+#include "platform/ads/local_ad_network.h"
 #include "platform/core/culture.h"
 #include "platform/input/scripted_input_source.h"
 #include "platform/ui/canvas.h"
@@ -209,6 +211,55 @@ TEST_F(MissionDialogTest, ADisabledDialogStopsListening) {
     Click(dialog->acceptButton.get());
     EXPECT_TRUE(dialog->root->activeSelf()) << "its buttons no longer reach it";
     EXPECT_FALSE(manager->IsOnMission());
+}
+
+class MissionDialogAdvertTest : public MissionDialogTest {
+  protected:
+    void SetUp() override {
+        MissionDialogTest::SetUp();
+        engine::LocalAdSettings& s = engine::LocalAdNetwork::Current()->settings();
+        s.init_latency_ms = 1;
+        s.load_latency_ms = 5;
+        s.countdown_seconds = 0;
+        s.headless_close_seconds = 0;
+    }
+    InterstitialAdManager* MakeAds(bool preload) {
+        GameObject* go = GameObject::Create("Ads");
+        go->SetActive(false);
+        auto* ads = go->AddComponent<InterstitialAdManager>();
+        ads->preloadOnStart = preload;
+        go->SetActive(true);
+        for (int i = 0; i < 3; ++i) {
+            engine::LocalAdNetwork::Current()->WaitIdle();
+            test.Step();
+        }
+        return ads;
+    }
+};
+
+TEST_F(MissionDialogAdvertTest, AmbilShowsTheReadyAdvertAndStartsTheMissionUnderIt) {
+    MissionOfferUI* dialog = MakeDialog();
+    InterstitialAdManager* ads = MakeAds(true);
+    ASSERT_TRUE(ads->interstitialAd);
+    engine::LogCapture log;
+    ASSERT_TRUE(manager->OfferMission(mission, truck));
+    Click(dialog->acceptButton.get());
+    EXPECT_TRUE(log.Has(engine::LogLevel::Info, "[Interstitial] Opened."));
+    EXPECT_TRUE(manager->IsOnMission()) << "nothing waits for the advert";
+    EXPECT_FALSE(dialog->root->activeSelf());
+}
+
+TEST_F(MissionDialogAdvertTest, WithNoAdvertReadyAmbilStartsTheMissionAndALoad) {
+    MissionOfferUI* dialog = MakeDialog();
+    InterstitialAdManager* ads = MakeAds(false);
+    engine::LogCapture log;
+    ASSERT_TRUE(manager->OfferMission(mission, truck));
+    Click(dialog->acceptButton.get());
+    EXPECT_TRUE(
+        log.Has(engine::LogLevel::Info, "[Interstitial] Belum siap. Melakukan load sekarang."));
+    EXPECT_FALSE(log.Has(engine::LogLevel::Info, "[Interstitial] Opened."));
+    EXPECT_TRUE(ads->isLoading || ads->interstitialAd);
+    EXPECT_TRUE(manager->IsOnMission());
 }
 
 }  // namespace

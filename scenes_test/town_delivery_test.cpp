@@ -217,6 +217,8 @@ TEST_F(TownDeliveryTest, ADeliveryFromTheBuildersYardToTheHousingEstate) {
     ASSERT_EQ(accept->gameObject()->name(), "Ambil");
     Click(accept->gameObject());
     EXPECT_FALSE(dialog->root->activeSelf());
+    EXPECT_TRUE(log.Has(engine::LogLevel::Info, "[Interstitial] Opened."))
+        << "the stand-in's advert shows on accepting";
     ASSERT_TRUE(manager->IsOnMission()) << manager->lastStatus;
     ASSERT_TRUE(anchor->HasCargo());
     EXPECT_EQ(anchor->currentCargo()->transform()->parent(), anchor->transform());
@@ -243,6 +245,7 @@ TEST_F(TownDeliveryTest, ADeliveryFromTheBuildersYardToTheHousingEstate) {
     std::printf("[ delivery ] %.0f s from the pickup to the drop-off\n",
                 test.engine().time().time - started);
 
+    EXPECT_TRUE(log.Has(engine::LogLevel::Info, "[Interstitial] Closed. Destroy & preload lagi."));
     EXPECT_LT(drift, 0.05f) << "the cargo moved on the load bed";
     EXPECT_FALSE(anchor->HasCargo());
     EXPECT_EQ(anchor->transform()->childCount(), 0u) << "the cargo is gone";

@@ -236,6 +236,7 @@ MissionContent BuildMissionContent(MaterialLibrary& m) {
                                 {"sfxMissionComplete", {{"asset", "sounds/mission_complete.wav"}}},
                                 {"sfxStartVolume", 0.8},
                                 {"sfxCompleteVolume", 0.9}}));
+    out.adverts.With(Component("InterstitialAdManager"));
     return out;
 }
 

@@ -16,6 +16,7 @@ struct MissionContent {
     std::vector<std::pair<std::string, Json>> assets;
     SceneObject manager{"Missions"};  // a root object of the town, first in it
     SceneObject zones{"Mission Zones"};
+    SceneObject adverts{"Adverts"};  // the interstitial advert manager, a root object too
 };
 
 MissionContent BuildMissionContent(MaterialLibrary& m);

@@ -31,6 +31,7 @@ bool GenerateTownAssets(const Json& test_truck, uint64_t seed, TownAssets* out,
     MissionContent missions = BuildMissionContent(materials);
     Json& objects = town.scene["objects"];
     objects.insert(objects.begin(), missions.manager.ToJson());
+    objects.insert(objects.begin() + 1, missions.adverts.ToJson());
     objects.push_back(missions.zones.ToJson());
     town.renderers += missions.manager.CountRenderers() + missions.zones.CountRenderers();
     if (!materials.unknown().empty()) {
