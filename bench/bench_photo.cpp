@@ -16,6 +16,7 @@
 
 #include "photo/photo_capture.h"
 #include "photo/photo_mode_manager.h"
+#include "platform/core/file_test_support.h"
 #include "platform/core/log.h"
 #include "platform/data/testing.h"
 #include "platform/device/desktop_android_runtime.h"
@@ -59,10 +60,8 @@ class PhotoTown {
             state.SkipWithError("the Town scene did not load");
             return;
         }
-        std::string pattern = (fs::temp_directory_path() / "truckgame_bench.XXXXXX").string();
-        gallery_ = ::mkdtemp(pattern.data());
         te_->engine().GetService<DesktopAndroidRuntime>().media_store().set_pictures_folder(
-            gallery_);
+            gallery_.path());
 
         GameObject* rigObject = te_->world().CreateObject("PhotoCamera");
         rigObject->SetActive(false);
@@ -83,20 +82,18 @@ class PhotoTown {
         te_.reset();
         if (device_)
             device_.reset();
-        if (!gallery_.empty())
-            fs::remove_all(gallery_);
     }
     bool ok() const { return ok_; }
     RenderSystem& system() { return te_->engine().GetService<RenderSystem>(); }
     TestEngine& test() { return *te_; }
     game::PhotoModeManager& manager() { return *manager_; }
     game::OrbitPhotoCamera& rig() { return *rig_; }
-    const fs::path& gallery() const { return gallery_; }
+    const fs::path& gallery() const { return gallery_.path(); }
 
   private:
     std::unique_ptr<RenderDevice> device_;
     std::unique_ptr<TestEngine> te_;
-    fs::path gallery_;
+    engine::testing::TempFolder gallery_;
     game::OrbitPhotoCamera* rig_ = nullptr;
     game::PhotoModeManager* manager_ = nullptr;
     bool ok_ = false;

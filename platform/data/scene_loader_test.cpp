@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "platform/core/file_test_support.h"
 #include "platform/core/log.h"
 #include "platform/data/testing.h"
 #include "platform/data/type_registry.h"
@@ -290,19 +291,14 @@ TEST_F(SceneLoaderTest, AMissingOrDamagedSceneIsRefusedWithItsFile) {
 // A folder of assets made by a test.
 class TempAssets {
   public:
-    TempAssets() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "assets.XXXXXX").string();
-        root_ = ::mkdtemp(pattern.data());
-    }
-    ~TempAssets() { std::filesystem::remove_all(root_); }
-    const std::filesystem::path& root() const { return root_; }
+    const std::filesystem::path& root() const { return folder_.path(); }
     void Write(const std::string& file, const std::string& text) const {
-        std::filesystem::create_directories((root_ / file).parent_path());
-        std::ofstream(root_ / file) << text;
+        std::filesystem::create_directories((root() / file).parent_path());
+        std::ofstream(root() / file) << text;
     }
 
   private:
-    std::filesystem::path root_;
+    engine::testing::TempFolder folder_;
 };
 
 // Prepares and builds a scene, the terminal quiet; false with *error when either fails.
