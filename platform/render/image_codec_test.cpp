@@ -2,39 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <jpeglib.h>
-#include <cstdio>
+#include "platform/render/image_test_support.h"
 
 namespace engine {
 namespace {
 
-uint32_t Crc32(const uint8_t* data, size_t size) {
-    uint32_t crc = 0xFFFFFFFFu;
-    for (size_t i = 0; i < size; ++i) {
-        crc ^= data[i];
-        for (int k = 0; k < 8; ++k)
-            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
-
-void PutBig(std::vector<uint8_t>& out, uint32_t v) {
-    for (int shift = 24; shift >= 0; shift -= 8)
-        out.push_back(static_cast<uint8_t>(v >> shift));
-}
-
-// A PNG signature and a well-formed header chunk claiming a size (no image data follows).
-std::vector<uint8_t> PngHeaderOnly(uint32_t width, uint32_t height) {
-    std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-    std::vector<uint8_t> chunk = {'I', 'H', 'D', 'R'};
-    PutBig(chunk, width);
-    PutBig(chunk, height);
-    chunk.insert(chunk.end(), {8, 6, 0, 0, 0});
-    PutBig(png, 13);
-    png.insert(png.end(), chunk.begin(), chunk.end());
-    PutBig(png, Crc32(chunk.data(), chunk.size()));
-    return png;
-}
+using image_test::EncodeJpeg;
+using image_test::PngHeaderOnly;
 
 std::vector<uint8_t> Gradient(int w, int h) {
     std::vector<uint8_t> rgba(static_cast<size_t>(w) * h * 4);
@@ -47,33 +21,6 @@ std::vector<uint8_t> Gradient(int w, int h) {
             p[3] = static_cast<uint8_t>(255 - x * 20);
         }
     return rgba;
-}
-
-std::vector<uint8_t> EncodeJpeg(int w, int h) {
-    jpeg_compress_struct info;
-    jpeg_error_mgr error;
-    info.err = jpeg_std_error(&error);
-    jpeg_create_compress(&info);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &buffer, &size);
-    info.image_width = static_cast<JDIMENSION>(w);
-    info.image_height = static_cast<JDIMENSION>(h);
-    info.input_components = 3;
-    info.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, 95, TRUE);
-    jpeg_start_compress(&info, TRUE);
-    std::vector<uint8_t> row(static_cast<size_t>(w) * 3, 200);
-    while (info.next_scanline < info.image_height) {
-        JSAMPROW r = row.data();
-        jpeg_write_scanlines(&info, &r, 1);
-    }
-    jpeg_finish_compress(&info);
-    std::vector<uint8_t> out(buffer, buffer + size);
-    jpeg_destroy_compress(&info);
-    std::free(buffer);
-    return out;
 }
 
 TEST(ImageCodecTest, PngRoundTripKeepsEveryByte) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "platform/core/log.h"
 #include "platform/prefs/preference_store.h"
@@ -62,8 +63,9 @@ Engine::~Engine() {
 }
 
 void Engine::SetFocus(bool focused) {
-    pending_focus_ = true;
-    focus_value_ = focused;
+    const bool last = pending_focus_.empty() ? focus_value_ : pending_focus_.back();
+    if (focused != last)
+        pending_focus_.push_back(focused);
 }
 
 void Engine::Frame(float real_dt) {
@@ -79,9 +81,9 @@ void Engine::Frame(float real_dt) {
     // 1. platform events
     for (size_t i = 0; i < input_phase.size(); ++i)
         input_phase[i]();
-    if (pending_focus_) {
-        pending_focus_ = false;
-        world_->SendFocus(focus_value_);
+    for (const bool focused : std::exchange(pending_focus_, {})) {
+        focus_value_ = focused;
+        world_->SendFocus(focused);
     }
     // 2. work handed back by worker threads
     queue_.Drain();

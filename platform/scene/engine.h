@@ -49,6 +49,8 @@ class Engine {
     void Frame(float real_dt);
     void RunFrames(int count, float real_dt = 1.0f / 60.0f);
 
+    // Focus changes reach the components at the next frame's start, each change in order (a
+    // loss and a regain in one frame are both seen); a repeat of the last value is dropped.
     void SetFocus(bool focused);
     void RequestQuit() { quit_requested_ = true; }
     bool quit_requested() const { return quit_requested_; }
@@ -90,7 +92,7 @@ class Engine {
     std::unique_ptr<SceneSystem> scenes_;
     MainThreadQueue queue_;
     double fixed_accumulator_ = 0;
-    bool pending_focus_ = false;
+    std::vector<bool> pending_focus_;
     bool focus_value_ = true;
     bool quit_requested_ = false;
     Engine* previous_ = nullptr;

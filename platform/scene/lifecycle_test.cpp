@@ -320,5 +320,19 @@ TEST_F(LifecycleTest, FocusReachesEnabledComponentsOnly) {
     EXPECT_TRUE(off->seen.empty());
 }
 
+TEST_F(LifecycleTest, FocusChangesOfOneFrameAllArriveInOrderWithoutRepeats) {
+    struct FocusProbe : Component {
+        std::vector<bool> seen;
+        void OnApplicationFocus(bool f) override { seen.push_back(f); }
+    };
+    auto* probe = GameObject::Create("probe")->AddComponent<FocusProbe>();
+    engine.SetFocus(true);  // already focused: nothing to tell
+    engine.SetFocus(false);
+    engine.SetFocus(false);
+    engine.SetFocus(true);
+    engine.Frame(0.01f);
+    EXPECT_EQ(probe->seen, (std::vector<bool>{false, true}));
+}
+
 }  // namespace
 }  // namespace engine

@@ -1,0 +1,60 @@
+#include "platform/gallery/gallery_image_loader.h"
+
+#include <span>
+#include <system_error>
+
+#include "platform/core/files.h"
+#include "platform/core/log.h"
+#include "platform/render/image_resize.h"
+#include "platform/render/render_asset.h"
+#include "platform/render/texture_2d.h"
+
+namespace engine::GalleryImageLoader {
+
+namespace fs = std::filesystem;
+
+bool DecodeFile(const fs::path& file, int maxSize, bool linear, ImageCodec::Image* out,
+                std::string* error) {
+    std::error_code ec;
+    if (file.empty()) {
+        *error = "no file was given";
+        return false;
+    }
+    const uintmax_t size = fs::file_size(file, ec);
+    if (!ec && size > kMaxFileBytes) {
+        *error = "the file has " + std::to_string(size) + " bytes, above the limit of " +
+                 std::to_string(kMaxFileBytes);
+        return false;
+    }
+    const std::optional<std::string> bytes = ReadFileBytes(file, error);
+    if (!bytes)
+        return false;
+    ImageCodec::Image image;
+    const auto* data = reinterpret_cast<const uint8_t*>(bytes->data());
+    if (!ImageCodec::Decode(std::span<const uint8_t>(data, bytes->size()), &image, error))
+        return false;
+    const PictureSize fit = ImageResize::FitLongestSide(image.width, image.height, maxSize);
+    if (fit.width == image.width && fit.height == image.height) {
+        *out = std::move(image);
+        return true;
+    }
+    return ImageResize::Resize(image, fit.width, fit.height, linear, out, error);
+}
+
+Texture2D* LoadImageAtPath(const std::string& path, int maxSize, bool markTextureNonReadable,
+                           bool generateMipmaps, bool linearColorSpace) {
+    ImageCodec::Image image;
+    std::string error;
+    if (!DecodeFile(path, maxSize, linearColorSpace, &image, &error)) {
+        Log::Warning("[Gallery] Could not load the picture " + path + ": " + error);
+        return nullptr;
+    }
+    auto* texture = NewAsset<Texture2D>(image.width, image.height, TextureFormat::RGBA32,
+                                        generateMipmaps, linearColorSpace);
+    texture->set_name(fs::path(path).stem().string());
+    texture->raw_pixels() = std::move(image.rgba);
+    texture->Apply(generateMipmaps, markTextureNonReadable);
+    return texture;
+}
+
+}  // namespace engine::GalleryImageLoader

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/gallery/gallery_picker.h"
+
+namespace engine {
+
+class Engine;
+class Object;
+class Texture2D;
+struct LifeBlock;
+
+// The engine's gallery picker (Engine::GetService<GalleryService>()): pick one picture, and
+// load a picture file as a texture.
+//
+// A pick opens the picker behind the service. Its answer reaches the caller's callback on the
+// main thread: at once when the picker answered inside the call, otherwise in the main-thread
+// queue of a later frame. While a chooser is shown the game loses focus, as it does on a phone
+// when the gallery opens, and regains it in the frame of the answer, before the callback.
+// A pick asked while one is open is answered with a cancel at once. A file dropped on the
+// window answers the open pick.
+class GalleryService {
+  public:
+    using Callback = std::function<void(std::optional<std::string> path)>;
+
+    explicit GalleryService(Engine& engine);
+    ~GalleryService();
+    GalleryService(const GalleryService&) = delete;
+    GalleryService& operator=(const GalleryService&) = delete;
+
+    // The current engine's (made on first use); none without an engine.
+    static GalleryService* Current();
+
+    // One picture, with the chooser's title and a MIME filter ("image/*"). With an owner, the
+    // answer is dropped silently once the owner is destroyed.
+    void PickImage(Callback callback, std::string title, std::string mime,
+                   const Object* owner = nullptr);
+    bool pick_open() const { return open_.has_value(); }
+    // The open pick's request; none when no pick is open.
+    const PickRequest* open_request() const { return open_ ? &open_->request : nullptr; }
+
+    // A file dropped on the window: answers the open pick with it when it is a picture the
+    // pick's filter takes (true). Otherwise the drop is ignored, with an information line.
+    bool FileDropped(const std::string& path);
+
+    // Puts another picker behind the service (tests); an open pick is cancelled first.
+    void SetPicker(std::unique_ptr<GalleryPicker> picker);
+    GalleryPicker* picker() const { return picker_.get(); }
+
+    // A texture from a picture file, brought to a longest side of maxSize (0 or less: its own
+    // size) by the longest-side rule; none (logged) for a missing, damaged or oversized file.
+    // Main thread. The caller owns the texture (engine::Destroy).
+    static Texture2D* LoadImageAtPath(const std::string& path, int maxSize,
+                                      bool markTextureNonReadable, bool generateMipmaps,
+                                      bool linearColorSpace);
+
+  private:
+    struct Inbox;
+    struct OpenPick {
+        uint64_t id = 0;
+        PickRequest request;
+        Callback callback;
+        std::shared_ptr<LifeBlock> owner;
+        bool owned = false;
+        bool focus_lost = false;
+    };
+
+    void FrameStart();
+    void Finish(uint64_t id, std::optional<std::string> path);
+    static void Deliver(const OpenPick& pick, std::optional<std::string> path);
+
+    Engine& engine_;
+    std::unique_ptr<GalleryPicker> picker_;
+    std::shared_ptr<Inbox> inbox_;
+    std::optional<OpenPick> open_;
+    uint64_t next_id_ = 1;
+};
+
+}  // namespace engine

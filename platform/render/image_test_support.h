@@ -1,0 +1,87 @@
+#pragma once
+
+// Pictures made by tests: JPEG files of a flat colour and PNG headers claiming any size.
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include <jpeglib.h>
+
+namespace engine::image_test {
+
+inline uint32_t Crc32(const uint8_t* data, size_t size) {
+    uint32_t crc = 0xFFFFFFFFu;
+    for (size_t i = 0; i < size; ++i) {
+        crc ^= data[i];
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+inline void PutBig(std::vector<uint8_t>& out, uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out.push_back(static_cast<uint8_t>(v >> shift));
+}
+
+// A PNG signature and a well-formed header chunk claiming a size (no image data follows).
+inline std::vector<uint8_t> PngHeaderOnly(uint32_t width, uint32_t height) {
+    std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    std::vector<uint8_t> chunk = {'I', 'H', 'D', 'R'};
+    PutBig(chunk, width);
+    PutBig(chunk, height);
+    chunk.insert(chunk.end(), {8, 6, 0, 0, 0});
+    PutBig(png, 13);
+    png.insert(png.end(), chunk.begin(), chunk.end());
+    PutBig(png, Crc32(chunk.data(), chunk.size()));
+    return png;
+}
+
+// PngHeaderOnly followed by a short image data chunk and the end chunk: a reader gets past the
+// header and sees the claimed size before it would need the pixels.
+inline std::vector<uint8_t> PngClaimingSize(uint32_t width, uint32_t height) {
+    std::vector<uint8_t> png = PngHeaderOnly(width, height);
+    auto chunk = [&](std::vector<uint8_t> body) {
+        PutBig(png, static_cast<uint32_t>(body.size() - 4));
+        png.insert(png.end(), body.begin(), body.end());
+        PutBig(png, Crc32(body.data(), body.size()));
+    };
+    chunk({'I', 'D', 'A', 'T', 0x78, 0x9C, 0x63, 0x00, 0x00});
+    chunk({'I', 'E', 'N', 'D'});
+    return png;
+}
+
+// A w x h JPEG of one grey (or the given colour).
+inline std::vector<uint8_t> EncodeJpeg(int w, int h, uint8_t r = 200, uint8_t g = 200,
+                                       uint8_t b = 200) {
+    jpeg_compress_struct info;
+    jpeg_error_mgr error;
+    info.err = jpeg_std_error(&error);
+    jpeg_create_compress(&info);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &buffer, &size);
+    info.image_width = static_cast<JDIMENSION>(w);
+    info.image_height = static_cast<JDIMENSION>(h);
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 95, TRUE);
+    jpeg_start_compress(&info, TRUE);
+    std::vector<uint8_t> row(static_cast<size_t>(w) * 3);
+    for (size_t i = 0; i < row.size(); i += 3)
+        row[i] = r, row[i + 1] = g, row[i + 2] = b;
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW r = row.data();
+        jpeg_write_scanlines(&info, &r, 1);
+    }
+    jpeg_finish_compress(&info);
+    std::vector<uint8_t> out(buffer, buffer + size);
+    jpeg_destroy_compress(&info);
+    std::free(buffer);
+    return out;
+}
+
+}  // namespace engine::image_test
