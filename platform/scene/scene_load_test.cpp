@@ -136,6 +136,28 @@ TEST_F(SceneLoadTest, AsyncLoadHoldsAtNinetyPercentUntilActivationIsAllowed) {
     EXPECT_EQ(loader.prepared, 2);
 }
 
+TEST_F(SceneLoadTest, PreparationFramesRaiseTheProgressInEqualSteps) {
+    SceneManager::LoadScene("First");
+    engine.scenes().set_preparation_frames(3);
+    auto op = SceneManager::LoadSceneAsync("Second");
+    ASSERT_NE(op, nullptr);
+    op->allowSceneActivation = false;
+    std::vector<float> seen;
+    for (int i = 0; i < 4; ++i) {
+        engine.Frame(0.01f);
+        seen.push_back(op->progress());
+    }
+    EXPECT_FLOAT_EQ(seen[0], 0.3f);
+    EXPECT_FLOAT_EQ(seen[1], 0.6f);
+    EXPECT_FLOAT_EQ(seen[2], 0.9f);
+    EXPECT_FLOAT_EQ(seen[3], 0.9f) << "held";
+    EXPECT_EQ(loader.prepared, 2) << "read once, in the last frame of the preparation";
+    op->allowSceneActivation = true;
+    engine.Frame(0.01f);
+    EXPECT_TRUE(op->isDone());
+    EXPECT_EQ(SceneManager::GetActiveScene()->name, "Second");
+}
+
 Routine WaitForLoad(std::shared_ptr<SceneLoadOperation> op, bool* done) {
     co_await WaitFor(op);
     *done = true;

@@ -105,6 +105,12 @@ void SceneSystem::ProcessPending() {
     while (!pending_.empty()) {
         auto op = pending_.front();
         if (!op->prepared_ && !op->failed_) {
+            // The scene is read in the last frame of its preparation.
+            if (++op->frames_ < preparation_frames_) {
+                op->SetProgress(0.9f * static_cast<float>(op->frames_) /
+                                static_cast<float>(preparation_frames_));
+                return;
+            }
             std::string error;
             op->prepared_ = loader_ ? loader_->Prepare(op->name_, &error) : nullptr;
             if (!op->prepared_) {

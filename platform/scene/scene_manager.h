@@ -41,6 +41,7 @@ class SceneLoadOperation : public AsyncOperation {
     int build_index_ = -1;
     std::shared_ptr<PreparedScene> prepared_;
     bool failed_ = false;
+    int frames_ = 0;  // frames of preparation so far
 };
 
 // Loads scenes by name or build index, at once or across frames with held activation.
@@ -58,6 +59,11 @@ class SceneSystem {
 
     // Frame phase: prepares pending loads and activates those allowed.
     void ProcessPending();
+    // Frames an asynchronous load spends preparing, its progress rising by 0.9 / frames each
+    // (at least one); then it holds at 0.9 until its activation is allowed, and activates in a
+    // later frame.
+    void set_preparation_frames(int frames) { preparation_frames_ = frames < 1 ? 1 : frames; }
+    int preparation_frames() const { return preparation_frames_; }
     const Scene& active_scene() const;
     const ProjectSettings& project() const { return project_; }
 
@@ -75,6 +81,7 @@ class SceneSystem {
     const ProjectSettings& project_;
     SceneLoader* loader_ = nullptr;
     std::vector<std::shared_ptr<SceneLoadOperation>> pending_;
+    int preparation_frames_ = 1;
 };
 
 // Static scene loading on the current engine.

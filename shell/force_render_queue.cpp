@@ -1,0 +1,23 @@
+#include "shell/force_render_queue.h"
+
+#include "platform/render/material.h"
+#include "platform/render/renderer.h"
+#include "platform/scene/game_object.h"
+
+namespace game {
+
+void ForceRenderQueue::Fields(engine::TypeBuilder<ForceRenderQueue>& t) {
+    t.Field("renderQueue", &ForceRenderQueue::renderQueue);
+}
+
+ENGINE_REGISTER_COMPONENT(ForceRenderQueue);
+
+void ForceRenderQueue::Start() {
+    auto* renderer = GetComponent<engine::Renderer>();
+    if (!renderer || !renderer->sharedMaterial())
+        return;
+    if (engine::Material* own = renderer->material().get())
+        own->set_renderQueue(renderQueue);
+}
+
+}  // namespace game
