@@ -5,72 +5,25 @@
 
 #include "platform/ads/interstitial_ad.h"
 #include "platform/ads/local_ad_network.h"
-#include "platform/input/input.h"
-#include "platform/input/input_system.h"
 #include "platform/scene/game_object.h"
 #include "platform/scene/time.h"
-#include "platform/scene/world.h"
 #include "platform/ui/button.h"
-#include "platform/ui/canvas.h"
-#include "platform/ui/event_system.h"
+#include "platform/ui/game_input_block.h"
 #include "platform/ui/image.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/text.h"
+#include "platform/ui/ui_builder.h"
 
 namespace engine {
 
-namespace {
-
-RectTransform* Place(GameObject* go, Vector2 anchor_min, Vector2 anchor_max, Vector2 position,
-                     Vector2 size) {
-    auto* rect = go->AddComponent<RectTransform>();
-    rect->anchorMin = anchor_min;
-    rect->anchorMax = anchor_max;
-    rect->anchoredPosition = position;
-    rect->sizeDelta = size;
-    return rect;
-}
-
-GameObject* Child(const char* name, GameObject* parent) {
-    return parent->world().CreateObject(name, parent->transform());
-}
-
-Text* MakeLabel(GameObject* parent, const char* name, const std::string& text, int size,
-                Vector2 anchor_min, Vector2 anchor_max, Vector2 position, Vector2 box) {
-    GameObject* go = Child(name, parent);
-    Place(go, anchor_min, anchor_max, position, box);
-    auto* label = go->AddComponent<Text>();
-    label->text = text;
-    label->fontSize = size;
-    label->alignment = TextAnchor::MiddleCenter;
-    label->raycastTarget = false;
-    return label;
-}
-
-Button* MakeButton(GameObject* go, Vector4 color) {
-    auto* image = go->AddComponent<Image>();
-    image->color = color;
-    auto* button = go->AddComponent<Button>();
-    button->targetGraphic = image;
-    return button;
-}
-
-}  // namespace
+using namespace UiBuilder;
 
 InterstitialPanel* InterstitialPanel::Build(LocalAdNetwork& network,
                                             std::shared_ptr<InterstitialAd> ad,
                                             const LocalAdSettings& settings) {
-    World* world = World::Current();
-    if (!world)
+    GameObject* root = OverlayRoot("LocalInterstitialAd", kSortingOrder);
+    if (!root)
         return nullptr;
-    GameObject* root = world->CreateObject("LocalInterstitialAd");
-    world->DontDestroyOnLoad(root);
-    // The panel must take presses even in a scene without an event system.
-    if (!EventSystem::current())
-        root->AddComponent<EventSystem>();
-    // A root canvas takes the screen's size by itself.
-    auto* canvas = root->AddComponent<Canvas>();
-    canvas->sortingOrder = kSortingOrder;
     auto* panel = root->AddComponent<InterstitialPanel>();
     panel->network_ = &network;
     panel->ad_ = ad;
@@ -102,12 +55,7 @@ InterstitialPanel* InterstitialPanel::Build(LocalAdNetwork& network,
     panel->close_label_ = MakeLabel(close, "Label", "Tutup", 28, {0, 0}, {1, 1}, {0, 0}, {0, 0});
     panel->close_label_->color = {0.1f, 0.1f, 0.1f, 1};
 
-    if (InputSystem* input = Input::Current()) {
-        input->BlockGameInput();
-        panel->blocking_ = true;
-    }
-    if (EventSystem* events = EventSystem::current())
-        events->ReleaseAllPointers();
+    root->AddComponent<GameInputBlock>();
     panel->Refresh();
     return panel;
 }
@@ -135,16 +83,7 @@ void InterstitialPanel::Update() {
     }
 }
 
-void InterstitialPanel::Unblock() {
-    if (!blocking_)
-        return;
-    blocking_ = false;
-    if (InputSystem* input = Input::Current())
-        input->UnblockGameInput();
-}
-
 void InterstitialPanel::OnDestroy() {
-    Unblock();
     if (network_)
         network_->PanelGone(this);
 }

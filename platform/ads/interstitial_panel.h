@@ -38,7 +38,6 @@ class InterstitialPanel : public Component {
   private:
     friend class LocalAdNetwork;
     void Refresh();
-    void Unblock();
 
     LocalAdNetwork* network_ = nullptr;
     std::weak_ptr<InterstitialAd> ad_;
@@ -49,7 +48,6 @@ class InterstitialPanel : public Component {
     float countdown_left_ = 0;
     // Below 0: never closes by itself.
     float auto_close_left_ = -1;
-    bool blocking_ = false;
 };
 
 }  // namespace engine

@@ -4,16 +4,7 @@
 
 #include "platform/ads/ads_test_support.h"
 #include "platform/ads/interstitial_ad.h"
-#include "platform/input/input_system.h"
-#include "platform/render/camera.h"
-#include "platform/render/gl_context.h"
-#include "platform/render/render_device.h"
-#include "platform/render/render_system.h"
-#include "platform/scene/game_object.h"
-#include "platform/ui/canvas.h"
-#include "platform/ui/image.h"
-#include "platform/ui/rect_transform.h"
-#include "platform/uidraw/ui_renderer.h"
+#include "platform/uidraw/overlay_drawing_test_support.h"
 
 namespace engine {
 namespace {
@@ -27,45 +18,13 @@ class InterstitialPanelDrawing : public ads_test::AdsTest, public ::testing::Tes
   protected:
     void SetUp() override {
         std::string why;
-        if (!GlContext::SharedOffscreen(kWidth, kHeight, &why))
-            GTEST_SKIP() << "no offscreen OpenGL context: " << why;
-        device_ = RenderDevice::Create(&why);
-        ASSERT_NE(device_, nullptr) << why;
-        render().SetScreenSize(kWidth, kHeight);
-        render().AttachDevice(device_.get());
-        input.SetScreen(kWidth, kHeight);
-        UiRenderer::Install(test.engine());
-        GameObject::Create("Camera")->AddComponent<Camera>();
+        if (!screen.Open(test.engine(), input, kWidth, kHeight, &why))
+            GTEST_SKIP() << "no offscreen OpenGL device: " << why;
         service().SetRaiseEventsOnMainThread(true);
-        // A bright green game overlay over the whole screen, with a high order of its own.
-        GameObject* canvas = GameObject::Create("GameCanvas");
-        canvas->AddComponent<Canvas>()->sortingOrder = 30000;
-        GameObject* go = GameObject::Create("Green");
-        go->transform()->SetParent(canvas->transform(), false);
-        auto* rt = go->AddComponent<RectTransform>();
-        rt->anchorMin = {0, 0};
-        rt->anchorMax = {1, 1};
-        rt->sizeDelta = {0, 0};
-        go->AddComponent<Image>()->color = {0, 1, 0, 1};
     }
-    void TearDown() override {
-        if (device_)
-            render().AttachDevice(nullptr);
-        device_.reset();
-    }
-    RenderSystem& render() { return test.engine().GetService<RenderSystem>(); }
+    int GreenPixels() { return screen.GreenPixels(); }
 
-    // Pixels of the frame whose green is far above their red and blue.
-    int GreenPixels() {
-        std::vector<uint8_t> rgba;
-        EXPECT_TRUE(render().ReadTarget(nullptr, {0, 0, kWidth, kHeight}, &rgba));
-        int green = 0;
-        for (size_t i = 0; i + 3 < rgba.size(); i += 4)
-            green += rgba[i + 1] > 200 && rgba[i] < 100 && rgba[i + 2] < 100;
-        return green;
-    }
-
-    std::unique_ptr<RenderDevice> device_;
+    drawing_test::GreenGameScreen screen;
 };
 
 TEST_F(InterstitialPanelDrawing, ThePanelCoversTheWholeScreenOverTheGamesInterface) {

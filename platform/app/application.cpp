@@ -16,6 +16,7 @@
 #include "platform/audio/audio_system.h"
 #include "platform/core/files.h"
 #include "platform/core/log.h"
+#include "platform/gallery/gallery_service.h"
 #include "platform/input/input_system.h"
 #include "platform/render/gl_context.h"
 #include "platform/render/image_codec.h"
@@ -184,6 +185,9 @@ bool Application::OpenScreen() {
     source->on_quit = [this] { engine_->RequestQuit(); };
     source->on_focus = [this](bool focused) { engine_->SetFocus(focused); };
     source->on_resize = [this](int w, int h) { Resized(w, h); };
+    source->on_drop = [this](const std::string& path) {
+        engine_->GetService<GalleryService>().FileDropped(path);
+    };
     sdl_source_ = source.get();
     input.SetSource(std::move(source));
     return true;

@@ -191,6 +191,15 @@ void SdlInputSource::Handle(const SDL_Event& e, InputEvents& out) {
             if (on_quit)
                 on_quit();
             return;
+        case SDL_DROPFILE:
+        case SDL_DROPTEXT:
+            // The event owns its text.
+            if (e.drop.file) {
+                if (e.type == SDL_DROPFILE && on_drop)
+                    on_drop(e.drop.file);
+                SDL_free(e.drop.file);
+            }
+            return;
         case SDL_WINDOWEVENT:
             switch (e.window.event) {
                 case SDL_WINDOWEVENT_CLOSE:

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <string>
 #include <utility>
 
 #include <SDL.h>
@@ -18,7 +19,7 @@ namespace engine {
 // both are turned into drawable pixels and flipped. Mouse events SDL makes up from touches, and
 // touches it makes up from the mouse, are dropped, so one finger is never seen twice. Key
 // repeats are dropped. Focus changes, size changes and the window closing reach the hooks; a
-// focus loss also lets go of everything held.
+// focus loss also lets go of everything held. Files dropped on the window reach on_drop.
 class SdlInputSource : public InputSource {
   public:
     // With a window, sizes and the pixel density are read from it (at once and on resize).
@@ -45,6 +46,8 @@ class SdlInputSource : public InputSource {
     std::function<void(bool focused)> on_focus;
     // The new drawable size in pixels.
     std::function<void(int width, int height)> on_resize;
+    // A file dropped on the window: its path.
+    std::function<void(const std::string& path)> on_drop;
 
   private:
     Vector2 MousePixels(int x, int y) const;

@@ -207,5 +207,21 @@ TEST_F(SdlInputSourceTest, WindowEventsReachTheHooks) {
     EXPECT_EQ(quits, 2);
 }
 
+TEST_F(SdlInputSourceTest, DroppedFilesReachTheHookAndDroppedTextIsLetGo) {
+    std::vector<std::string> dropped;
+    source->on_drop = [&](const std::string& path) { dropped.push_back(path); };
+    for (const auto& [type, text] : {std::pair{SDL_DROPBEGIN, (const char*)nullptr},
+                                     {SDL_DROPFILE, "/home/pemain/Gambar/truk.png"},
+                                     {SDL_DROPTEXT, "some text"},
+                                     {SDL_DROPCOMPLETE, nullptr}}) {
+        SDL_Event e{};
+        e.type = type;
+        e.drop.file = text ? SDL_strdup(text) : nullptr;
+        Push(e);
+    }
+    Frame();
+    EXPECT_EQ(dropped, std::vector<std::string>{"/home/pemain/Gambar/truk.png"});
+}
+
 }  // namespace
 }  // namespace engine

@@ -7,6 +7,7 @@
 
 #include "platform/core/log.h"
 #include "platform/core/object.h"
+#include "platform/gallery/desktop_gallery_picker.h"
 #include "platform/gallery/gallery_image_loader.h"
 #include "platform/gallery/mime_filter.h"
 #include "platform/scene/engine.h"
@@ -25,7 +26,9 @@ struct GalleryService::Inbox {
 };
 
 GalleryService::GalleryService(Engine& engine)
-    : engine_(engine), inbox_(std::make_shared<Inbox>()) {
+    : engine_(engine),
+      picker_(std::make_unique<DesktopGalleryPicker>()),
+      inbox_(std::make_shared<Inbox>()) {
     engine.input_phase.push_back([this] { FrameStart(); });
 }
 

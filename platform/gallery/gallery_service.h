@@ -15,7 +15,8 @@ class Texture2D;
 struct LifeBlock;
 
 // The engine's gallery picker (Engine::GetService<GalleryService>()): pick one picture, and
-// load a picture file as a texture.
+// load a picture file as a texture. The picker behind it is the in-game browser over the
+// pictures folder (DesktopGalleryPicker); tests put a ScriptedGalleryPicker there.
 //
 // A pick opens the picker behind the service. Its answer reaches the caller's callback on the
 // main thread: at once when the picker answered inside the call, otherwise in the main-thread
