@@ -105,6 +105,7 @@ bool Application::Start() {
     if (!EnsureFolder(options_.data_folder, &folder_error))
         Log::Error("[App] Data folder " + options_.data_folder.string() + ": " + folder_error);
     engine_options.prefs_file = preference_file_;
+    engine_options.data_folder = options_.data_folder;
 
     assets_ = std::make_unique<AssetDatabase>(options_.assets_root);
     AssetDatabase::SetCurrent(assets_.get());

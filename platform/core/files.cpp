@@ -252,6 +252,13 @@ std::optional<std::string> ReadFileBytes(const fs::path& file, std::string* erro
     return bytes;
 }
 
+bool IsExistingFile(const std::filesystem::path& file) {
+    if (file.empty())
+        return false;
+    std::error_code ec;
+    return std::filesystem::is_regular_file(file, ec);
+}
+
 bool EnsureFolder(const fs::path& folder, std::string* error) {
     if (folder.empty()) {
         return true;  // the current folder

@@ -24,6 +24,9 @@ int RemoveStaleTemporaries(const std::filesystem::path& file);
 std::optional<std::string> ReadFileBytes(const std::filesystem::path& file,
                                          std::string* error = nullptr);
 
+// Whether a regular file is at the path; an empty path or an error reads as no.
+bool IsExistingFile(const std::filesystem::path& file);
+
 // Creates the folder and any missing parents. True when the folder exists afterwards.
 bool EnsureFolder(const std::filesystem::path& folder, std::string* error = nullptr);
 

@@ -232,6 +232,12 @@ size_t RenderSystem::temporary_count() const {
                                              [](const Temporary& t) { return t.texture; }));
 }
 
+size_t RenderSystem::temporaries_in_use() const {
+    return static_cast<size_t>(
+        std::count_if(temporaries_.begin(), temporaries_.end(),
+                      [](const Temporary& t) { return t.texture && t.in_use; }));
+}
+
 void RenderSystem::AgeTemporaries() {
     for (Temporary& t : temporaries_)
         if (t.texture && !t.in_use && frame_ - t.released_frame > kTemporaryFrames)
@@ -259,6 +265,11 @@ std::vector<uint8_t>& RenderSystem::cpu_screen() {
 }
 
 bool RenderSystem::ReadTarget(RenderTexture* target, RectInt rect, std::vector<uint8_t>* rgba) {
+    if (failing_read_backs > 0) {
+        --failing_read_backs;
+        Log::Error("[Render] ReadPixels: the read-back failed");
+        return false;
+    }
     const RectInt whole = TargetRect(target);
     if (rect.empty() || !(rect.Intersect(whole) == rect)) {
         Log::Error("[Render] ReadPixels: the rectangle is not inside the target");

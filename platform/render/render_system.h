@@ -88,12 +88,16 @@ class RenderSystem {
     void ReleaseTemporary(RenderTexture* texture);
     // Temporaries in the pool, in use or not.
     size_t temporary_count() const;
+    // Temporaries taken and not given back.
+    size_t temporaries_in_use() const;
     // Called when a target is destroyed.
     void ForgetTarget(RenderTexture* target);
     // The whole of a target (none: the screen).
     RectInt TargetRect(RenderTexture* target) const;
     // RGBA rows from the bottom up of a rectangle inside a target (none: the screen).
     bool ReadTarget(RenderTexture* target, RectInt rect, std::vector<uint8_t>* rgba);
+    // Fault injection for tests: this many coming read-backs fail (logged).
+    int failing_read_backs = 0;
     void Blit(Texture* source, RenderTexture* dest);
     // The screen image when there is no device.
     std::vector<uint8_t>& cpu_screen();

@@ -1,5 +1,6 @@
 #include "platform/render/shader.h"
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -54,6 +55,20 @@ Shader::Shader(std::string name, int queue, bool lit, bool two_sided, bool verte
     add("_BaseMap", ShaderPropertyType::Texture, ShaderSlot::MainTexture);
     add("_MainTex_ST", ShaderPropertyType::Vector, ShaderSlot::MainTextureST);
     add("_BaseMap_ST", ShaderPropertyType::Vector, ShaderSlot::MainTextureST);
+}
+
+Shader::Shader(const Shader& base, std::string name, const std::vector<std::string>& keep)
+    : name_(std::move(name)),
+      render_queue_(base.render_queue_),
+      lit_(base.lit_),
+      two_sided_(base.two_sided_),
+      vertex_colors_(base.vertex_colors_) {
+    for (const Property& p : base.properties_) {
+        if (std::find(keep.begin(), keep.end(), p.name) == keep.end())
+            continue;
+        properties_.push_back(p);
+        slot_ids_[static_cast<size_t>(p.slot)].push_back(p.id);
+    }
 }
 
 const Shader* Shader::Find(std::string_view name) {

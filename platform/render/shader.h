@@ -51,6 +51,9 @@ class Shader {
     bool vertex_colors() const { return vertex_colors_; }
 
     Shader(std::string name, int queue, bool lit, bool two_sided, bool vertex_colors);
+    // A shader drawn like `base` that has only the named properties of it (a shader family whose
+    // base map is "_MainTex" alone, or one without a texture).
+    Shader(const Shader& base, std::string name, const std::vector<std::string>& keep);
 
   private:
     std::string name_;

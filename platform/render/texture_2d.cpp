@@ -136,11 +136,15 @@ bool Texture2D::Reinitialize(int width, int height) {
     return true;
 }
 
-bool Texture2D::LoadImage(std::span<const uint8_t> bytes, bool markNonReadable) {
+bool Texture2D::LoadImage(std::span<const uint8_t> bytes, bool markNonReadable,
+                          std::string* error) {
     ImageCodec::Image image;
-    std::string error;
-    if (!ImageCodec::Decode(bytes, &image, &error)) {
-        Log::Warning("[Texture] LoadImage into '" + name() + "' failed: " + error);
+    std::string why;
+    if (!ImageCodec::Decode(bytes, &image, &why)) {
+        if (error)
+            *error = why;
+        else
+            Log::Warning("[Texture] LoadImage into '" + name() + "' failed: " + why);
         return false;
     }
     width_ = image.width;

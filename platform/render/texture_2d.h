@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "platform/render/color.h"
@@ -48,8 +49,10 @@ class Texture2D : public Texture {
 
     // Decodes a PNG or JPEG picture into this texture, which takes its size and keeps its
     // format. A damaged or oversized picture leaves the texture as it was and gives false
-    // (logged). With markNonReadable the CPU copy is dropped after the upload.
-    bool LoadImage(std::span<const uint8_t> bytes, bool markNonReadable = false);
+    // (logged, or told in *error when given). With markNonReadable the CPU copy is dropped after
+    // the upload.
+    bool LoadImage(std::span<const uint8_t> bytes, bool markNonReadable = false,
+                   std::string* error = nullptr);
     // An 8-bit PNG (RGBA for RGBA32, RGB for RGB24); empty (logged) when not readable.
     std::vector<uint8_t> EncodeToPNG() const;
 

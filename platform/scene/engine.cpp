@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "platform/core/files.h"
 #include "platform/core/log.h"
 #include "platform/prefs/preference_store.h"
 #include "platform/prefs/prefs.h"
@@ -12,6 +13,10 @@ namespace engine {
 
 namespace {
 Engine* current_engine = nullptr;
+}
+
+std::filesystem::path Engine::data_folder() const {
+    return options_.data_folder.empty() ? DataFolder() : options_.data_folder;
 }
 
 Engine& Engine::Current() {

@@ -23,6 +23,8 @@ struct EngineOptions {
     // Empty: an in-memory store (tests). Otherwise the preference file to use.
     std::filesystem::path prefs_file;
     ProjectSettings project;
+    // Empty: DataFolder(). Where the game keeps its saved files.
+    std::filesystem::path data_folder = {};
 };
 
 // One running game: world, clocks, routines, scenes, preferences, services. It is current
@@ -44,6 +46,8 @@ class Engine {
     PreferenceStore& prefs() { return *prefs_; }
     ProjectSettings& project() { return project_; }
     MainThreadQueue& main_thread_queue() { return queue_; }
+    // The persistent data folder: the option's, else DataFolder() as the environment gives it.
+    std::filesystem::path data_folder() const;
 
     // Runs one frame that took `real_dt` seconds of real time.
     void Frame(float real_dt);

@@ -1,0 +1,24 @@
+#include "platform/render/render_target_scope.h"
+
+namespace engine {
+
+ActiveRenderTargetScope::ActiveRenderTargetScope(RenderTexture* target)
+    : previous_(RenderTexture::active()) {
+    RenderTexture::set_active(target);
+}
+
+ActiveRenderTargetScope::~ActiveRenderTargetScope() {
+    RenderTexture::set_active(previous_.get());
+}
+
+TemporaryRenderTarget::TemporaryRenderTarget(int width, int height, int depth,
+                                             RenderTextureFormat format,
+                                             RenderTextureReadWrite readWrite)
+    : target_(RenderTexture::GetTemporary(width, height, depth, format, readWrite)) {}
+
+TemporaryRenderTarget::~TemporaryRenderTarget() {
+    if (target_)
+        RenderTexture::ReleaseTemporary(target_.get());
+}
+
+}  // namespace engine

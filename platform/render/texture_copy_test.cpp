@@ -1,0 +1,109 @@
+#include "platform/render/texture_copy.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/core/log.h"
+#include "platform/data/testing.h"
+#include "platform/render/offscreen_device_test_support.h"
+#include "platform/render/render_system.h"
+#include "platform/render/render_target_scope.h"
+
+namespace engine {
+namespace {
+
+// A w x h picture whose pixel (x, y) is (x * 16, y * 16, 100, 255), made non-readable.
+Texture2D* Checker(int w, int h, bool readable) {
+    auto* t = NewAsset<Texture2D>(w, h, TextureFormat::RGBA32, false, false);
+    std::vector<Color32> pixels;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            pixels.push_back(
+                {static_cast<uint8_t>(x * 16), static_cast<uint8_t>(y * 16), 100, 255});
+    t->SetPixels32(pixels);
+    t->Apply(false, !readable);
+    return t;
+}
+
+class TextureCopyTest : public ::testing::Test {
+  protected:
+    RenderSystem& system() { return te_.engine().GetService<RenderSystem>(); }
+    // Checks what every copy leaves: the active target as it was, every temporary given back.
+    void ExpectRestored(RenderTexture* active) {
+        EXPECT_EQ(RenderTexture::active(), active);
+        EXPECT_EQ(system().temporaries_in_use(), 0u);
+    }
+    void CopyKeepsPixels() {
+        Texture2D* source = Checker(8, 4, false);
+        auto* outer = NewAsset<RenderTexture>(16, 16, 0);
+        ActiveRenderTargetScope keep(outer);
+        std::string error;
+        Texture2D* copy = TextureCopy::ToReadable(source, 8, 4, {}, &error);
+        ASSERT_NE(copy, nullptr) << error;
+        ExpectRestored(outer);
+        EXPECT_TRUE(copy->isReadable());
+        EXPECT_EQ(copy->mipmapCount(), 1);
+        const std::vector<Color32> got = copy->GetPixels32();
+        ASSERT_EQ(got.size(), 32u);
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 8; ++x) {
+                const Color32 p = got[static_cast<size_t>(y * 8 + x)];
+                EXPECT_EQ(p.r, x * 16) << x << "," << y;
+                EXPECT_EQ(p.g, y * 16) << x << "," << y;
+                EXPECT_EQ(p.b, 100);
+            }
+    }
+
+    TestEngine te_;
+};
+
+TEST_F(TextureCopyTest, ASameSizeCopyOfANonReadableTextureIsExactAndReadable) {
+    CopyKeepsPixels();
+}
+
+TEST_F(TextureCopyTest, OnTheOffscreenDeviceASameSizeCopyIsExact) {
+    testing::OffscreenDevice device;
+    if (!device.ok())
+        GTEST_SKIP() << "no offscreen OpenGL context: " << device.why();
+    CopyKeepsPixels();
+}
+
+TEST_F(TextureCopyTest, AScaledCopyHasTheAskedSizeAndAChainWhenAsked) {
+    Texture2D* source = Checker(8, 4, true);
+    Texture2D* copy = TextureCopy::ToReadable(
+        source, 4, 2, {.mipChain = true, .regenerateMipmaps = true}, nullptr);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->width(), 4);
+    EXPECT_EQ(copy->height(), 2);
+    EXPECT_EQ(copy->mipmapCount(), 3);
+    EXPECT_TRUE(copy->mipmaps_wanted());
+    ExpectRestored(nullptr);
+}
+
+TEST_F(TextureCopyTest, AFailedReadBackGivesNoneAndRestoresTheTargetAndThePool) {
+    Texture2D* source = Checker(8, 4, false);
+    auto* outer = NewAsset<RenderTexture>(16, 16, 0);
+    ActiveRenderTargetScope keep(outer);
+    const size_t assets = AssetStore::Current().size();
+    system().failing_read_backs = 1;
+    LogCapture log;
+    std::string error;
+    EXPECT_EQ(TextureCopy::ToReadable(source, 8, 4, {}, &error), nullptr);
+    EXPECT_NE(error.find("reading back"), std::string::npos) << error;
+    ExpectRestored(outer);
+    // The failed copy is destroyed; only the pooled temporary stays, given back.
+    te_.Step(3);
+    EXPECT_LE(AssetStore::Current().size(), assets + 1);
+}
+
+TEST_F(TextureCopyTest, NoSourceOrASizeOutOfRangeIsRefusedBeforeAnyTemporary) {
+    std::string error;
+    EXPECT_EQ(TextureCopy::ToReadable(nullptr, 4, 4, {}, &error), nullptr);
+    EXPECT_FALSE(error.empty());
+    Texture2D* source = Checker(2, 2, true);
+    EXPECT_EQ(TextureCopy::ToReadable(source, 0, 4, {}, &error), nullptr);
+    EXPECT_EQ(TextureCopy::ToReadable(source, 30000, 4, {}, &error), nullptr);
+    EXPECT_EQ(system().temporary_count(), 0u);
+}
+
+}  // namespace
+}  // namespace engine

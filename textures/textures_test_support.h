@@ -1,0 +1,132 @@
+#pragma once
+
+// Shared pieces of the livery and user-picture tests: an engine whose data folder is a
+// temporary one, picture files, materials and renderers.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/core/file_test_support.h"
+#include "platform/core/files.h"
+#include "platform/data/testing.h"
+#include "platform/prefs/preference_store.h"
+#include "platform/render/image_codec.h"
+#include "platform/render/material.h"
+#include "platform/render/mesh_renderer.h"
+#include "platform/render/render_system.h"
+#include "platform/render/texture_2d.h"
+#include "platform/scene/game_object.h"
+#include "platform/scene/world.h"
+
+namespace game::textures_test {
+
+namespace fs = std::filesystem;
+using engine::Color32;
+using engine::GameObject;
+using engine::Material;
+using engine::MeshRenderer;
+using engine::Ref;
+using engine::Texture2D;
+
+// A picture of one colour, as PNG bytes.
+inline std::string PngBytes(int w, int h, Color32 c) {
+    std::vector<uint8_t> rgba(static_cast<size_t>(w) * h * 4);
+    for (size_t i = 0; i < rgba.size(); i += 4) {
+        rgba[i] = c.r;
+        rgba[i + 1] = c.g;
+        rgba[i + 2] = c.b;
+        rgba[i + 3] = c.a;
+    }
+    std::string error;
+    const std::vector<uint8_t> png = engine::ImageCodec::EncodePng(w, h, 4, rgba.data(), &error);
+    return std::string(png.begin(), png.end());
+}
+
+inline void WritePng(const fs::path& file, int w, int h, Color32 c) {
+    fs::create_directories(file.parent_path());
+    ASSERT_TRUE(engine::WriteFileAtomic(file, PngBytes(w, h, c)));
+}
+
+struct Decoded {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> rgba;
+};
+inline Decoded ReadPicture(const fs::path& file) {
+    Decoded out;
+    const auto bytes = engine::ReadFileBytes(file);
+    if (!bytes)
+        return out;
+    engine::ImageCodec::Image image;
+    std::string error;
+    if (engine::ImageCodec::Decode({reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size()},
+                                   &image, &error)) {
+        out.width = image.width;
+        out.height = image.height;
+        out.rgba = std::move(image.rgba);
+    }
+    return out;
+}
+
+// A texture of one colour, readable or not.
+inline Texture2D* SolidTexture(int w, int h, Color32 c, bool readable = true) {
+    auto* t = engine::NewAsset<Texture2D>(w, h, engine::TextureFormat::RGBA32, false, false);
+    t->SetPixels32(std::vector<Color32>(static_cast<size_t>(w) * h, c));
+    t->Apply(false, !readable);
+    return t;
+}
+
+// A shader with only some texture properties, for materials of other shader families.
+inline const engine::Shader* ShaderWith(const std::vector<std::string>& textures) {
+    static std::vector<std::unique_ptr<engine::Shader>> made;
+    std::vector<std::string> keep = {"_Color", "_BaseColor"};
+    keep.insert(keep.end(), textures.begin(), textures.end());
+    made.push_back(std::make_unique<engine::Shader>(*engine::Shader::Standard(), "Custom", keep));
+    return made.back().get();
+}
+
+inline Material* NewMaterial(const std::string& name, const engine::Shader* shader = nullptr) {
+    auto* m = engine::NewAsset<Material>(shader ? shader : engine::Shader::Standard());
+    m->set_name(name);
+    return m;
+}
+
+// A child object with a renderer whose shared list is `materials`.
+inline MeshRenderer* RendererOn(GameObject* parent, const std::string& name,
+                                std::vector<Material*> materials) {
+    GameObject* go =
+        engine::World::Current()->CreateObject(name, parent ? parent->transform() : nullptr);
+    auto* r = go->AddComponent<MeshRenderer>();
+    std::vector<Ref<Material>> list;
+    for (Material* m : materials)
+        list.emplace_back(m);
+    r->set_sharedMaterials(std::move(list));
+    return r;
+}
+
+// The texture a slot draws with, from its block else its material.
+inline engine::Texture* Shown(const engine::Renderer* r, int slot) {
+    const Material* m = r->DrawMaterial(slot);
+    return m ? m->ResolveTexture(r->PropertyBlock(slot)) : nullptr;
+}
+
+// An engine whose persistent data folder is a temporary folder.
+class TexturesTest : public ::testing::Test {
+  protected:
+    TexturesTest() : env_({{"TRUCKGAME_DATA_DIR", folder_.path().string()}}) {}
+
+    engine::World& world() { return te_.world(); }
+    engine::PreferenceStore& prefs() { return te_.engine().prefs(); }
+    engine::RenderSystem& render() { return te_.engine().GetService<engine::RenderSystem>(); }
+    const fs::path& data() const { return folder_.path(); }
+    void Step(int frames = 1) { te_.Step(frames); }
+
+    engine::testing::TempFolder folder_;
+    engine::testing::ScopedEnv env_;
+    engine::TestEngine te_;
+};
+
+}  // namespace game::textures_test

@@ -1,0 +1,61 @@
+#include "textures/truck_custom_texture_store.h"
+
+#include "platform/core/log.h"
+#include "textures/textures_test_support.h"
+
+namespace game {
+namespace {
+
+using namespace textures_test;
+
+class StoreTest : public TexturesTest {};
+
+TEST_F(StoreTest, TheKeyIsThePrefixAndTheIdVerbatim) {
+    TruckCustomTextureStore::SavePath("Canter_01", "/x/Canter_01.png");
+    EXPECT_EQ(prefs().GetString("trucktex.path.Canter_01"), "/x/Canter_01.png");
+    EXPECT_EQ(TruckCustomTextureStore::GetSavedPath("Canter_01"), "/x/Canter_01.png");
+    EXPECT_EQ(TruckCustomTextureStore::GetSavedPath("canter_01"), "");
+}
+
+TEST_F(StoreTest, AnIdNeverSavedReadsEmptyAndMakesNoFolder) {
+    EXPECT_EQ(TruckCustomTextureStore::GetSavedPath("canter_01"), "");
+    EXPECT_FALSE(fs::exists(data() / "CustomTruckTextures"));
+}
+
+TEST_F(StoreTest, EveryWriteAndClearIsSavedAtOnce) {
+    const int saves = prefs().save_count();
+    TruckCustomTextureStore::SavePath("a", "");
+    EXPECT_TRUE(prefs().HasKey("trucktex.path.a"));
+    EXPECT_EQ(prefs().GetString("trucktex.path.a", "missing"), "");
+    TruckCustomTextureStore::Clear("a");
+    EXPECT_FALSE(prefs().HasKey("trucktex.path.a"));
+    TruckCustomTextureStore::Clear("never");
+    EXPECT_EQ(prefs().save_count(), saves + 3);
+}
+
+TEST_F(StoreTest, ClearLeavesTheFile) {
+    const fs::path file = TruckCustomTextureStore::BuildFilePath("a");
+    WritePng(file, 2, 2, {1, 2, 3, 255});
+    TruckCustomTextureStore::SavePath("a", file.string());
+    TruckCustomTextureStore::Clear("a");
+    EXPECT_TRUE(fs::exists(file));
+}
+
+TEST_F(StoreTest, BuildFilePathMakesTheFolderButNoFile) {
+    const std::string path = TruckCustomTextureStore::BuildFilePath("canter_01");
+    EXPECT_EQ(fs::path(path), data() / "CustomTruckTextures" / "canter_01.png");
+    EXPECT_TRUE(fs::is_directory(data() / "CustomTruckTextures"));
+    EXPECT_FALSE(fs::exists(path));
+}
+
+TEST_F(StoreTest, AnIdThatWouldLeaveTheFolderIsRefusedWithAWarning) {
+    for (const char* id : {"../evil", "a/b", "a\\b", ".."}) {
+        engine::LogCapture log;
+        EXPECT_EQ(TruckCustomTextureStore::BuildFilePath(id), "") << id;
+        EXPECT_TRUE(log.HasContaining(engine::LogLevel::Warning, "[GarageTexture]")) << id;
+    }
+    EXPECT_EQ(TruckCustomTextureStore::BuildFilePath(std::string("a\0b", 3)), "");
+}
+
+}  // namespace
+}  // namespace game

@@ -1,0 +1,172 @@
+#include "textures/user_texture_binder.h"
+
+#include <exception>
+
+#include "platform/core/files.h"
+#include "platform/core/log.h"
+#include "platform/data/type_registry.h"
+#include "platform/prefs/prefs.h"
+#include "platform/render/shader.h"
+#include "textures/picture_file.h"
+#include "textures/user_texture_files.h"
+#include "textures/user_texture_routines.h"
+
+namespace game {
+
+namespace R = UserTextureRoutines;
+
+void UserTextureBinder::Fields(engine::TypeBuilder<UserTextureBinder>& t) {
+    using C = UserTextureBinder;
+    t.Field("saveKey", &C::saveKey);
+    t.Field("targetRenderer", &C::targetRenderer);
+    t.Field("targetMaterialIndex", &C::targetMaterialIndex);
+    t.Field("targetMaterialNameContains", &C::targetMaterialNameContains);
+    t.Field("preferNameOverIndex", &C::preferNameOverIndex);
+    t.Field("directMaterial", &C::directMaterial);
+    t.Field("textureSlotName", &C::textureSlotName);
+    t.Field("usePropertyBlock", &C::usePropertyBlock);
+    t.Field("forceBaseColorAlphaOne", &C::forceBaseColorAlphaOne);
+    t.Field("setWrapRepeat", &C::setWrapRepeat);
+    t.Field("maxSize", &C::maxSize);
+    t.Field("defaultTextureFallback", &C::defaultTextureFallback);
+    t.Field("applyFallbackOnStart", &C::applyFallbackOnStart);
+    t.Field("applyFallbackOnReset", &C::applyFallbackOnReset);
+    t.Method("ResetToDefault", &C::ResetToDefault);
+}
+ENGINE_REGISTER_COMPONENT(UserTextureBinder);
+
+void UserTextureBinder::Awake() {
+    static const R::SlotTargetErrors errors{
+        "[UserTextureBinder] Assign targetRenderer ATAU directMaterial.",
+        "[UserTextureBinder] targetMaterialIndex out of range. Renderer punya {0} material.",
+        "[UserTextureBinder] Material target null."};
+    R::SlotTarget target;
+    if (!R::ResolveSlotTarget(directMaterial.get(), targetRenderer.get(), targetMaterialIndex,
+                              targetMaterialNameContains, preferNameOverIndex, textureSlotName,
+                              errors, &target)) {
+        _inert = true;
+        set_enabled(false);
+        return;
+    }
+    if (directMaterial && !targetRenderer)
+        usePropertyBlock = false;
+    _resolvedMatIndex = target.materialIndex;
+    _resolvedSlotName = target.slotName;
+    _slotId = target.slotId;
+    _originalDefaultTexture = target.original;
+}
+
+void UserTextureBinder::OnEnable() {
+    if (!_inert)
+        TryApplyFromDiskOrFallback();
+}
+
+void UserTextureBinder::Start() {
+    if (!_inert)
+        TryApplyFromDiskOrFallback();
+}
+
+void UserTextureBinder::OnApplicationFocus(bool focused) {
+    if (focused && !_inert)
+        TryApplyFromDiskOrFallback();
+}
+
+void UserTextureBinder::TryApplyFromDiskOrFallback() {
+    const std::string standard = UserTextureFiles::FilePath(saveKey, "[UserTextureBinder]");
+    std::string path = engine::Prefs::GetString(UserTextureFiles::PrefsKey(saveKey), standard);
+    if (!engine::IsExistingFile(path))
+        path = engine::IsExistingFile(standard) ? standard : std::string();
+
+    engine::Texture2D* loaded = nullptr;
+    if (!path.empty() && TryLoadTexture2D(path, &loaded)) {
+        R::PrepareSampling(loaded, setWrapRepeat);
+        ApplyTexture(loaded, true, true);
+        return;
+    }
+    if (applyFallbackOnStart && defaultTextureFallback) {
+        engine::Texture2D* fallback = defaultTextureFallback.get();
+        const bool copy = !fallback->isReadable();
+        if (copy)
+            fallback = R::MakeReadableCopy(fallback, maxSize);
+        R::PrepareSampling(fallback, setWrapRepeat);
+        ApplyTexture(fallback, true, copy);
+        return;
+    }
+    if (_originalDefaultTexture)
+        ApplyAnyTexture(_originalDefaultTexture.get());
+}
+
+bool UserTextureBinder::TryLoadTexture2D(const std::string& path, engine::Texture2D** out) {
+    engine::Texture2D* texture = nullptr;
+    try {
+        texture = PictureFile::Decode(PictureFile::ReadAllBytes(path), true, false);
+        if (!texture)
+            return false;
+        if (maxSize >= 1 && (texture->width() > maxSize || texture->height() > maxSize)) {
+            engine::Texture2D* smaller = R::CopyAtSize(
+                texture, R::DownscaleSize(texture->width(), texture->height(), maxSize));
+            engine::Destroy(texture);
+            texture = smaller;
+        }
+        *out = texture;
+        return true;
+    } catch (const std::exception& e) {
+        engine::Destroy(texture);
+        engine::Log::Warning(std::string("[UserTextureBinder] Gagal load file user: ") + e.what());
+        return false;
+    }
+}
+
+void UserTextureBinder::ReleaseCurrent() {
+    if (_currentTexture && _currentOwned &&
+        static_cast<engine::Texture*>(_currentTexture.get()) != _originalDefaultTexture.get())
+        engine::Destroy(_currentTexture.get());
+}
+
+void UserTextureBinder::ApplyTexture(engine::Texture2D* texture, bool destroyPrevious, bool owned) {
+    if (destroyPrevious)
+        ReleaseCurrent();
+    _currentTexture = engine::Ref<engine::Texture2D>(texture);
+    _currentOwned = owned;
+    ApplyAnyTexture(texture);
+}
+
+void UserTextureBinder::ApplyAnyTexture(engine::Texture* texture) {
+    static const R::SlotWriteWarnings warnings{
+        "[UserTextureBinder] Direct material tak punya slot '",
+        "[UserTextureBinder] Material target null.",
+        "[UserTextureBinder] Material slot tidak punya '"};
+    engine::Material* written =
+        R::WriteSlotTexture(directMaterial.get(), targetRenderer.get(), usePropertyBlock,
+                            _resolvedMatIndex, _slotId, _resolvedSlotName, _mpb, texture, warnings);
+    if (written && forceBaseColorAlphaOne)
+        R::ForceAlphaOne(written);
+}
+
+void UserTextureBinder::ResetToDefault() {
+    if (_currentTexture &&
+        static_cast<engine::Texture*>(_currentTexture.get()) != _originalDefaultTexture.get()) {
+        ReleaseCurrent();
+        _currentTexture.Reset();
+        _currentOwned = false;
+    }
+    engine::Texture* texture = _originalDefaultTexture.get();
+    if (!texture && applyFallbackOnReset && defaultTextureFallback)
+        texture = defaultTextureFallback.get();
+    ApplyAnyTexture(texture);
+    if (usePropertyBlock && !directMaterial && targetRenderer)
+        targetRenderer->ClearPropertyBlock(_resolvedMatIndex);
+}
+
+void UserTextureBinder::OnDestroy() {
+    // A material asset outlives the binder: it gets its own texture back before the picture
+    // that it shows is released.
+    if (_currentTexture && _currentOwned && !_inert) {
+        if (directMaterial && directMaterial->HasProperty(_slotId))
+            directMaterial->SetTexture(_slotId, _originalDefaultTexture.get());
+        ReleaseCurrent();
+    }
+    _currentTexture.Reset();
+}
+
+}  // namespace game
