@@ -1,7 +1,5 @@
 #include "platform/traffic/traffic_component.h"
 
-#include <unordered_set>
-
 #include "platform/core/log.h"
 #include "platform/data/template.h"
 #include "platform/data/type_registry.h"
@@ -79,47 +77,66 @@ void TrafficComponent::FixedUpdate() {
     SyncObjects();
 }
 
-void TrafficComponent::SyncObjects() {
-    std::unordered_set<uint32_t> alive;
-    alive.reserve(sim_->cars().size());
-    for (const TrafficCar& car : sim_->cars()) {
-        alive.insert(car.id);
-        const TrafficPose pose = sim_->Pose(car);
-        const Quaternion rotation = math::LookRotation(pose.forward);
-        auto it = objects_.find(car.id);
-        if (it == objects_.end() || !it->second) {
-            if (carTemplates.empty())
-                continue;
-            const Ref<Template>& tpl = carTemplates[car.style % carTemplates.size()];
-            GameObject* made = Instantiate(tpl, pose.position, rotation, transform());
-            if (!made)
-                continue;
-            objects_[car.id] = Ref<GameObject>(made);
-            continue;
-        }
-        GameObject* object = it->second.get();
-        if (Rigidbody* body = object->GetComponent<Rigidbody>()) {
-            body->MovePosition(pose.position);
-            body->MoveRotation(rotation);
-        } else {
-            object->transform()->SetPositionAndRotation(pose.position, rotation);
-        }
-    }
-    for (auto it = objects_.begin(); it != objects_.end();) {
-        if (alive.contains(it->first)) {
-            ++it;
-            continue;
-        }
-        if (it->second)
-            Destroy(it->second.get());
-        it = objects_.erase(it);
+bool TrafficComponent::MakeObject(const TrafficCar& car, const TrafficPose& pose, CarObject* out) {
+    if (carTemplates.empty())
+        return false;
+    const Ref<Template>& tpl = carTemplates[car.style % carTemplates.size()];
+    GameObject* made =
+        Instantiate(tpl, pose.position, math::LookRotation(pose.forward), transform());
+    if (!made)
+        return false;
+    *out = {car.id, Ref<GameObject>(made), Ref<Rigidbody>(made->GetComponent<Rigidbody>()), pose};
+    return true;
+}
+
+void TrafficComponent::Place(CarObject& car, const TrafficPose& pose) {
+    // A car waiting in a queue or at a junction costs nothing.
+    if (pose.position == car.pose.position && pose.forward == car.pose.forward)
+        return;
+    car.pose = pose;
+    const Quaternion rotation = math::LookRotation(pose.forward);
+    if (Rigidbody* body = car.body.get()) {
+        body->MovePosition(pose.position);
+        body->MoveRotation(rotation);
+    } else {
+        car.object->transform()->SetPositionAndRotation(pose.position, rotation);
     }
 }
 
+void TrafficComponent::SyncObjects() {
+    // Both lists are in id order: one walk matches them, destroying the objects of cars that
+    // left and making those of new cars.
+    next_objects_.clear();
+    auto old = objects_.begin();
+    for (const TrafficCar& car : sim_->cars()) {
+        while (old != objects_.end() && old->id < car.id) {
+            if (old->object)
+                Destroy(old->object.get());
+            ++old;
+        }
+        const TrafficPose pose = sim_->Pose(car);
+        if (old != objects_.end() && old->id == car.id && old->object) {
+            next_objects_.push_back(std::move(*old));
+            ++old;
+            Place(next_objects_.back(), pose);
+            continue;
+        }
+        if (old != objects_.end() && old->id == car.id)
+            ++old;  // destroyed from outside: made again
+        CarObject made;
+        if (MakeObject(car, pose, &made))
+            next_objects_.push_back(std::move(made));
+    }
+    for (; old != objects_.end(); ++old)
+        if (old->object)
+            Destroy(old->object.get());
+    objects_.swap(next_objects_);
+}
+
 void TrafficComponent::OnDisable() {
-    for (auto& [id, object] : objects_)
-        if (object)
-            Destroy(object.get());
+    for (CarObject& car : objects_)
+        if (car.object)
+            Destroy(car.object.get());
     objects_.clear();
     if (sim_)
         sim_->Clear();

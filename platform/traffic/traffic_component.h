@@ -1,7 +1,6 @@
 #pragma once
 
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/core/ref.h"
@@ -13,6 +12,7 @@ namespace engine {
 
 class GameObject;
 class LaneGraph;
+class Rigidbody;
 class Template;
 class Transform;
 
@@ -42,11 +42,22 @@ class TrafficComponent : public Component {
     static void Fields(TypeBuilder<TrafficComponent>& t);
 
   private:
+    // One car's object and the pose it was last given.
+    struct CarObject {
+        uint32_t id = 0;
+        Ref<GameObject> object;
+        Ref<Rigidbody> body;
+        TrafficPose pose;
+    };
+
     bool Centre(Vector3* centre, Vector3* forward) const;
     void SyncObjects();
+    bool MakeObject(const TrafficCar& car, const TrafficPose& pose, CarObject* out);
+    static void Place(CarObject& car, const TrafficPose& pose);
 
     std::unique_ptr<TrafficSimulation> sim_;
-    std::unordered_map<uint32_t, Ref<GameObject>> objects_;
+    std::vector<CarObject> objects_;  // in id order, as the simulation's cars
+    std::vector<CarObject> next_objects_;
     Vector3 last_player_{0};
     bool has_last_player_ = false;
 };

@@ -60,6 +60,7 @@ class TrafficSimulation {
     void Step(float dt, Vector3 centre, Vector3 forward,
               const std::optional<TrafficObstacle>& player = std::nullopt);
 
+    // In the order they were placed, so in ascending id order.
     const std::vector<TrafficCar>& cars() const { return cars_; }
     const TrafficSettings& settings() const { return settings_; }
     const std::vector<TrafficLane>& lanes() const { return lanes_; }

@@ -55,6 +55,8 @@ MaterialLibrary::MaterialLibrary() {
     definitions_["DropoffBeam"] = {"Unlit", {0.2, 0.9, 0.45, 0.35}, 3000};
     unlit("PickupIcon", {1.0, 0.8, 0.1});
     unlit("DropoffIcon", {0.15, 0.85, 0.4});
+    unlit("MinimapIconDark", {0.1, 0.1, 0.12});
+    unlit("MinimapIconWhite", {1.0, 1.0, 1.0});
     // Cargo.
     lit("Sack", {0.74, 0.70, 0.60});
     lit("SackWhite", {0.90, 0.89, 0.85});

@@ -17,6 +17,22 @@ double Dot(Vec3 a, Vec3 b) {
     return a.x * b.x + a.y * b.y + a.z * b.z;
 }
 
+// Turned about z, then x, then y by angles in degrees.
+Vec3 Turn(Vec3 v, Vec3 euler) {
+    const double k = std::numbers::pi / 180;
+    const double cz = std::cos(euler.z * k), sz = std::sin(euler.z * k);
+    const double cx = std::cos(euler.x * k), sx = std::sin(euler.x * k);
+    const double cy = std::cos(euler.y * k), sy = std::sin(euler.y * k);
+    v = {v.x * cz - v.y * sz, v.x * sz + v.y * cz, v.z};
+    v = {v.x, v.y * cx - v.z * sx, v.y * sx + v.z * cx};
+    return {v.x * cy + v.z * sy, v.y, -v.x * sy + v.z * cy};
+}
+
+Vec3 Normalised(Vec3 v) {
+    const double length = std::sqrt(Dot(v, v));
+    return length > 0 ? Vec3{v.x / length, v.y / length, v.z / length} : v;
+}
+
 }  // namespace
 
 uint32_t MeshAsset::AddVertex(Vec3 position, Vec3 normal) {
@@ -93,6 +109,46 @@ void MeshAsset::AddCylinder(int segments) {
     }
 }
 
+void MeshAsset::AddBox(Vec3 centre, Vec3 size) {
+    const Vec3 h{size.x / 2, size.y / 2, size.z / 2};
+    // Each face: its normal axis and sign; the corners go round it.
+    for (int axis = 0; axis < 3; ++axis)
+        for (const double sign : {-1.0, 1.0}) {
+            double n[3] = {0, 0, 0};
+            n[axis] = sign;
+            const Vec3 normal{n[0], n[1], n[2]};
+            uint32_t corners[4];
+            for (int k = 0; k < 4; ++k) {
+                double c[3];
+                c[axis] = sign;
+                c[(axis + 1) % 3] = k == 1 || k == 2 ? 1 : -1;
+                c[(axis + 2) % 3] = k >= 2 ? 1 : -1;
+                corners[k] = AddVertex(
+                    {centre.x + c[0] * h.x, centre.y + c[1] * h.y, centre.z + c[2] * h.z}, normal);
+            }
+            AddQuad(corners[0], corners[1], corners[2], corners[3]);
+        }
+}
+
+void MeshAsset::AddPlaced(const MeshAsset& part, Vec3 position, Vec3 scale, Vec3 euler) {
+    const uint32_t first = static_cast<uint32_t>(vertex_count());
+    for (size_t i = 0; i < part.positions_.size(); ++i) {
+        const Vec3 p = part.positions_[i], n = part.normals_[i];
+        const Vec3 turned = Turn({p.x * scale.x, p.y * scale.y, p.z * scale.z}, euler);
+        // Normals take the inverse scale, so they stay square to the stretched faces.
+        const Vec3 normal = Normalised(Turn({n.x / scale.x, n.y / scale.y, n.z / scale.z}, euler));
+        AddVertex({turned.x + position.x, turned.y + position.y, turned.z + position.z}, normal);
+    }
+    for (size_t i = 0; i + 2 < part.indices_.size(); i += 3)
+        AddTriangle(first + part.indices_[i], first + part.indices_[i + 1],
+                    first + part.indices_[i + 2]);
+}
+
+void MeshAsset::NextSubmesh() {
+    earlier_submeshes_.push_back(std::move(indices_));
+    indices_.clear();
+}
+
 Json MeshAsset::ToAsset() const {
     Json vertices = Json::array();
     Json normals = Json::array();
@@ -103,7 +159,15 @@ Json MeshAsset::ToAsset() const {
     Json fields = Json::object();
     fields["vertices"] = std::move(vertices);
     fields["normals"] = std::move(normals);
-    fields["triangles"] = indices_;
+    if (earlier_submeshes_.empty()) {
+        fields["triangles"] = indices_;
+    } else {
+        Json submeshes = Json::array();
+        for (const auto& s : earlier_submeshes_)
+            submeshes.push_back(s);
+        submeshes.push_back(indices_);
+        fields["submeshes"] = std::move(submeshes);
+    }
     Json asset = Json::object();
     asset["type"] = "Mesh";
     asset["fields"] = std::move(fields);

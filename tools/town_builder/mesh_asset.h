@@ -23,6 +23,13 @@ class MeshAsset {
     // (segments round, rings from pole to pole) and a cylinder 2 high and 1 across.
     void AddSphere(int segments, int rings);
     void AddCylinder(int segments);
+    // A box of that size round a centre: the built-in cube's shape.
+    void AddBox(Vec3 centre, Vec3 size);
+    // Another mesh's triangles placed as a child object would be: scaled, turned by Euler
+    // angles (z, then x, then y, degrees), then moved.
+    void AddPlaced(const MeshAsset& part, Vec3 position, Vec3 scale, Vec3 euler = {});
+    // Later triangles go into a new sub-mesh (the next material slot).
+    void NextSubmesh();
 
     size_t vertex_count() const { return positions_.size(); }
     Json ToAsset() const;
@@ -30,7 +37,8 @@ class MeshAsset {
   private:
     std::vector<Vec3> positions_;
     std::vector<Vec3> normals_;
-    std::vector<uint32_t> indices_;
+    std::vector<uint32_t> indices_;  // of the current sub-mesh
+    std::vector<std::vector<uint32_t>> earlier_submeshes_;
 };
 
 }  // namespace game

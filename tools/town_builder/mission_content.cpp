@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "tools/town_builder/minimap_icons.h"
 #include "tools/town_builder/town_layout.h"
 
 namespace game {
@@ -183,7 +184,7 @@ SceneObject Cargo(MaterialLibrary& m, const std::string& name) {
 }
 
 // A zone across the whole road, 8 m along it, with its marker: a tall beam of light for the
-// driving camera and a flat icon for the minimap.
+// driving camera and an icon for the minimap.
 SceneObject Zone(MaterialLibrary& m, const Delivery& d, bool pickup) {
     const RoadSpot& spot = pickup ? d.pickup : d.dropoff;
     const std::string kind = pickup ? "Pickup" : "Dropoff";
@@ -201,9 +202,7 @@ SceneObject Zone(MaterialLibrary& m, const Delivery& d, bool pickup) {
     const char* beam = pickup ? "PickupBeam" : "DropoffBeam";
     marker.Add(MeshPart("Beam", "Cylinder", m.Ref(beam), {0, 25, 0}, {3.2, 25, 3.2}));
     marker.Add(MeshPart("Ring", "Cylinder", m.Ref(beam), {0, 0.04, 0}, {7, 0.02, 7}));
-    SceneObject icon = MeshPart("Icon", "Cube", m.Ref(pickup ? "PickupIcon" : "DropoffIcon"),
-                                {0, 3, 0}, {6, 0.1, 6});
-    marker.Add(std::move(icon.OnLayer("MinimapIcon")));
+    marker.Add(MinimapIcon(pickup ? MinimapIconKind::Pickup : MinimapIconKind::Dropoff, m));
     zone.Add(std::move(marker));
     return zone;
 }

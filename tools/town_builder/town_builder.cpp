@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "tools/town_builder/material_library.h"
+#include "tools/town_builder/minimap_icons.h"
 #include "tools/town_builder/mission_content.h"
 #include "tools/town_builder/town_layout.h"
 #include "tools/town_builder/town_traffic.h"
@@ -49,6 +50,10 @@ bool GenerateTownAssets(const Json& test_truck, uint64_t seed, TownAssets* out,
     assets.files.push_back({kLaneGraphPath, DumpAssetJson(traffic.lane_graph)});
     for (size_t i = 0; i < traffic.cars.size(); ++i)
         assets.files.push_back({traffic.car_paths[i], DumpAssetJson(traffic.cars[i].ToJson())});
+    for (const auto& [path, mesh] : traffic.meshes)
+        assets.files.push_back({path, DumpAssetJson(mesh)});
+    for (const auto& [path, mesh] : MinimapIconMeshes())
+        assets.files.push_back({path, DumpAssetJson(mesh)});
     for (const auto& [path, asset] : missions.assets)
         assets.files.push_back({path, DumpAssetJson(asset)});
     for (const auto& [path, asset] : materials.UsedAssets())

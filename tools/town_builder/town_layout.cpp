@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "tools/town_builder/mesh_asset.h"
+#include "tools/town_builder/minimap_icons.h"
 
 namespace game {
 namespace {
@@ -393,17 +394,10 @@ Json TownLayout::TruckEntry(const std::string& truck_template) {
     entry["position"] = Vec3Json(TruckStart());
     entry["overrides"] = Json::array(
         {{{"component", "SimpleCarController_Mobile"}, {"fields", {{"keyReverse", "None"}}}}});
-    // The truck's mark on the minimap: a white square under the map's arrow.
-    Json icon = Json::object();
-    icon["name"] = "MinimapIcon";
-    icon["position"] = Vec3Json({0, 3, 0});
-    icon["components"] = Json::array(
-        {{{"type", "MeshFilter"}, {"fields", {{"mesh", "Quad"}}}},
-         {{"type", "MeshRenderer"},
-          {"fields",
-           {{"sharedMaterials", Json::array({{{"asset", "materials/MinimapTruckIcon.json"}}})}}}},
-         {{"type", "MinimapMarkerSimple"}, {"fields", {{"baseScale", 10}}}}});
-    entry["children"] = Json::array({icon});
+    // The truck's mark on the minimap, under the map's arrow.
+    SceneObject icon = MinimapIcon(MinimapIconKind::Truck, m_);
+    icon.name = "MinimapIcon";
+    entry["children"] = Json::array({icon.ToJson()});
     return entry;
 }
 

@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 
+#include "tools/town_builder/mesh_asset.h"
 #include "tools/town_builder/town_layout.h"
 
 namespace game {
@@ -136,32 +137,52 @@ constexpr std::array<CarLook, 4> kLooks = {{{"TrafficCarWhite", "VanWhite", fals
                                             {"TrafficCarOrange", "ContainerOrange", false},
                                             {"TrafficVanGreen", "ContainerGreen", true}}};
 constexpr double kCarLength = 4.4, kCarWidth = 1.8;
+constexpr const char* kCarMeshPath = "meshes/TrafficCar.json";
+constexpr const char* kVanMeshPath = "meshes/TrafficVan.json";
+
+double BodyHeight(bool van) {
+    return van ? 1.7 : 0.75;
+}
+
+// One mesh for a whole car, so a car is a single object to move and draw. Sub-meshes: the
+// paint, the glass, the tyres.
+Json CarMesh(bool van) {
+    MeshAsset cube, wheel;
+    cube.AddBox({0, 0, 0}, {1, 1, 1});
+    wheel.AddCylinder(12);
+    const double body = BodyHeight(van);
+    MeshAsset car;
+    car.AddPlaced(cube, {0, 0.35 + body / 2, 0}, {kCarWidth, body, kCarLength});
+    if (!van)
+        car.AddPlaced(cube, {0, 1.35, -0.3}, {kCarWidth - 0.1, 0.55, 2.3});
+    car.NextSubmesh();
+    if (van)
+        car.AddPlaced(cube, {0, 1.6, 2.18}, {1.6, 0.6, 0.06});
+    else
+        car.AddPlaced(cube, {0, 1.33, -0.3}, {kCarWidth - 0.05, 0.45, 2.2});
+    car.NextSubmesh();
+    const double wx = kCarWidth / 2 - 0.12, wz = kCarLength / 2 - 0.8;
+    for (int k = 0; k < 4; ++k)
+        car.AddPlaced(wheel, {k % 2 ? wx : -wx, 0.32, k < 2 ? wz : -wz}, {0.64, 0.12, 0.64},
+                      {0, 0, 90});
+    return car.ToAsset();
+}
 
 SceneObject Car(const CarLook& look, MaterialLibrary& m) {
     // The root is at road level, facing +z; a kinematic body the truck bumps into.
-    const double body = look.van ? 1.7 : 0.75;
+    const double body = BodyHeight(look.van);
     SceneObject car(look.name);
     car.With(
         Component("Rigidbody", {{"mass", 1200.0}, {"isKinematic", true}, {"useGravity", false}}));
     car.With(
         Component("BoxCollider", {{"center", Json::array({0.0, 0.25 + (body + 0.6) / 2, 0.0})},
                                   {"size", Json::array({kCarWidth, body + 0.6, kCarLength})}}));
-    car.Add(MeshPart("Body", "Cube", m.Ref(look.paint), {0, 0.35 + body / 2, 0},
-                     {kCarWidth, body, kCarLength}));
-    if (!look.van) {
-        car.Add(MeshPart("Cabin", "Cube", m.Ref(look.paint), {0, 1.35, -0.3},
-                         {kCarWidth - 0.1, 0.55, 2.3}));
-        car.Add(MeshPart("Windows", "Cube", m.Ref("Glass"), {0, 1.33, -0.3},
-                         {kCarWidth - 0.05, 0.45, 2.2}));
-    } else {
-        car.Add(MeshPart("Windscreen", "Cube", m.Ref("Glass"), {0, 1.6, 2.18}, {1.6, 0.6, 0.06}));
-    }
-    const double wx = kCarWidth / 2 - 0.12, wz = kCarLength / 2 - 0.8;
-    for (int k = 0; k < 4; ++k)
-        car.Add(MeshPart("Wheel " + std::to_string(k + 1), "Cylinder", m.Ref("Tyre"),
-                         {k % 2 ? wx : -wx, 0.32, k < 2 ? wz : -wz}, {0.64, 0.12, 0.64},
-                         {0, 0, 90}));
-    car.SetLayerDeep("Traffic");
+    car.With(
+        Component("MeshFilter", {{"mesh", {{"asset", look.van ? kVanMeshPath : kCarMeshPath}}}}));
+    car.With(Component(
+        "MeshRenderer",
+        {{"sharedMaterials", Json::array({m.Ref(look.paint), m.Ref("Glass"), m.Ref("Tyre")})}}));
+    car.OnLayer("Traffic");
     return car;
 }
 
@@ -174,6 +195,7 @@ TownTraffic BuildTownTraffic(MaterialLibrary& materials) {
         out.cars.push_back(Car(look, materials));
         out.car_paths.push_back(std::string("templates/") + look.name + ".json");
     }
+    out.meshes = {{kCarMeshPath, CarMesh(false)}, {kVanMeshPath, CarMesh(true)}};
     return out;
 }
 

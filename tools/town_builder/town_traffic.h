@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tools/town_builder/material_library.h"
@@ -14,6 +15,7 @@ struct TownTraffic {
     Json lane_graph;                // a LaneGraph data asset
     std::vector<SceneObject> cars;  // one template per look, same order as the paths
     std::vector<std::string> car_paths;
+    std::vector<std::pair<std::string, Json>> meshes;  // path and Mesh asset
 };
 
 TownTraffic BuildTownTraffic(MaterialLibrary& materials);

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tools/town_builder/material_library.h"
+#include "tools/town_builder/scene_object.h"
+
+namespace game {
+
+enum class MinimapIconKind { Pickup, Dropoff, Truck };
+
+// A map icon for the minimap camera: a flat picture a unit across, drawn in its xy plane to be
+// seen from -z (as a quad), which MinimapMarkerSimple lays flat above its parent, turns with
+// the map and sizes with the zoom. On the "MinimapIcon" layer.
+SceneObject MinimapIcon(MinimapIconKind kind, MaterialLibrary& m);
+
+// The icons' meshes: (path under the assets folder, Mesh asset).
+std::vector<std::pair<std::string, Json>> MinimapIconMeshes();
+
+}  // namespace game
