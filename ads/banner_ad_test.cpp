@@ -18,6 +18,12 @@ using engine::LogLevel;
 class BannerAdTest : public ads_test::AdsSceneTest {
   protected:
     BannerAd* Make() { return engine::GameObject::Create("Banner")->AddComponent<BannerAd>(); }
+    // Frames until the banner's load has come back.
+    void UntilLoaded(const BannerAd& ad) {
+        for (int i = 0; i < 50 && !(ad.bannerView && ad.bannerView->is_loaded()); ++i)
+            Pump();
+        Frame();
+    }
     engine::GameObject* Strip(const BannerAd& ad) {
         engine::BannerPanel* panel = engine::BannerPanel::Ensure();
         return ad.bannerView ? panel->StripOf(*ad.bannerView) : nullptr;
@@ -34,7 +40,7 @@ TEST_F(BannerAdTest, StartInitialisesAndRequestsAStandardBannerAtTheTop) {
     EXPECT_EQ(ad->bannerView->size(), engine::AdSize::Standard());
     EXPECT_EQ(ad->bannerView->position(), engine::AdPosition::Top);
     EXPECT_TRUE(log.Has(LogLevel::Info, "[Ads] Banner requested."));
-    Pump(3);
+    UntilLoaded(*ad);
     EXPECT_TRUE(ad->bannerView->is_visible()) << "a loaded banner shows itself";
     engine::GameObject* strip = Strip(*ad);
     ASSERT_NE(strip, nullptr);
@@ -46,7 +52,8 @@ TEST_F(BannerAdTest, StartInitialisesAndRequestsAStandardBannerAtTheTop) {
 
 TEST_F(BannerAdTest, HideShowAndDestroy) {
     BannerAd* ad = Make();
-    Pump(3);
+    Frame();
+    UntilLoaded(*ad);
     ad->HideBanner();
     Frame();
     EXPECT_EQ(Strip(*ad), nullptr);
@@ -64,14 +71,16 @@ TEST_F(BannerAdTest, HideShowAndDestroy) {
 
 TEST_F(BannerAdTest, ABannerGoesWithItsSceneAndTheNextScenesLoadsANewOne) {
     ASSERT_TRUE(test.LoadScene("Shop"));
-    Pump(3);
+    Frame();
+    UntilLoaded(*world().FindFirst<BannerAd>(true));
     auto first = world().FindFirst<BannerAd>(true)->bannerView;
     ASSERT_TRUE(first && first->is_visible());
     ASSERT_TRUE(test.LoadScene("Beta"));
     EXPECT_TRUE(first->is_destroyed());
     EXPECT_TRUE(service().live_banners().empty());
     ASSERT_TRUE(test.LoadScene("Shop"));
-    Pump(3);
+    Frame();
+    UntilLoaded(*world().FindFirst<BannerAd>(true));
     auto second = world().FindFirst<BannerAd>(true)->bannerView;
     ASSERT_TRUE(second);
     EXPECT_NE(second, first);

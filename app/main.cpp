@@ -9,6 +9,7 @@
 #include "app/command_line.h"
 #include "app/demo_drive.h"
 #include "platform/app/application.h"
+#include "shell/start_scene.h"
 
 #ifndef TRUCKGAME_DEFAULT_ASSETS
 #define TRUCKGAME_DEFAULT_ASSETS "assets"
@@ -35,6 +36,7 @@ int main(int argc, char** argv) {
     const bool demo = command.demo;
     const std::filesystem::path shot = command.options.screenshot;
 
+    command.options.load_start_scene = game::LoadStartScene;
     engine::Application app(std::move(command.options));
     if (!app.Start())
         return 1;

@@ -209,34 +209,35 @@ engine::Routine LoadingScreen::Co_Fade(float target) {
 }
 
 engine::Routine LoadingScreen::Co_Load(SceneRef scene) {
-    // Ends the pending state however this routine ends; an operation it still holds is let go
-    // so that it can't keep later loads waiting.
+    // Ends the pending state however this routine ends; an operation still held is let go, so
+    // that it can't keep later loads waiting.
     struct Pending {
         LoadingScreen* owner;
-        std::shared_ptr<engine::SceneLoadOperation> op;
         ~Pending() {
-            if (op && !op->isDone())
-                op->allowSceneActivation = true;
+            if (owner->operation_ && !owner->operation_->isDone())
+                owner->operation_->allowSceneActivation = true;
+            owner->operation_.reset();
             owner->loading_ = false;
         }
-    } pending{this, nullptr};
+    } pending{this};
     loading_ = true;
     loading_label_ = scene.Label();
     co_await Co_Fade(1);
     AudioPause audio;
     if (pauseAudioWhileLoading)
         audio.Hold();
-    pending.op = scene.name.empty() ? engine::SceneManager::LoadSceneAsync(scene.index)
+    operation_ = scene.name.empty() ? engine::SceneManager::LoadSceneAsync(scene.index)
                                     : engine::SceneManager::LoadSceneAsync(scene.name);
-    if (!pending.op) {
+    if (!operation_) {
         // The engine has logged why; the game must not stay behind the overlay.
         audio.Release();
         loading_ = false;
         co_await Co_Fade(0);
         co_return;
     }
-    pending.op->allowSceneActivation = false;
-    co_await UpdateProgressUntilReady(pending.op);
+    operation_->allowSceneActivation = false;
+    co_await UpdateProgressUntilReady(operation_);
+    operation_.reset();
     loading_ = false;
     audio.Release();
     co_await Co_Fade(0);

@@ -52,6 +52,8 @@ class LoadingScreen : public engine::Component {
     bool loading() const { return loading_; }
     // The bar value on screen in the current load.
     float shown() const { return shown_; }
+    // The engine's operation of the pending load; none before it starts and once it ended.
+    const std::shared_ptr<engine::SceneLoadOperation>& operation() const { return operation_; }
 
     void Awake() override;
 
@@ -82,6 +84,7 @@ class LoadingScreen : public engine::Component {
     engine::Routine Co_Fade(float target);
 
     bool loading_ = false;
+    std::shared_ptr<engine::SceneLoadOperation> operation_;
     std::string loading_label_;
     float shown_ = 0;
 };

@@ -44,8 +44,10 @@ void TimedWorker::Run() {
         auto next = std::min_element(jobs_.begin(), jobs_.end(), [](const Job& a, const Job& b) {
             return a.due != b.due ? a.due < b.due : a.order < b.order;
         });
-        if (Clock::now() < next->due) {
-            wake_.wait_until(lock, next->due);
+        if (const Clock::time_point due = next->due; Clock::now() < due) {
+            // A copy: a job scheduled while this waits may move the list, and the wait reads its
+            // deadline again when it wakes.
+            wake_.wait_until(lock, due);
             continue;
         }
         std::function<void()> fn = std::move(next->fn);

@@ -132,6 +132,8 @@ bool Application::Start() {
         scene = *first;
     }
     Log::Info("[App] Loading scene '" + scene + "'");
+    if (options_.load_start_scene)
+        return options_.load_start_scene(scene);
     return engine_->scenes().LoadScene(scene);
 }
 

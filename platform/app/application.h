@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -19,6 +20,9 @@ struct ApplicationOptions {
     std::filesystem::path assets_root;  // holds project.json, scenes/, templates/, data/
     std::filesystem::path data_folder;  // preferences and saved files; empty: DataFolder()
     std::string start_scene;            // empty: the first scene of the build
+    // Loads the start scene in place of a load at once (the game's loading overlay); false when
+    // it could not be started. Empty: the scene is loaded within Start.
+    std::function<bool(const std::string& scene)> load_start_scene;
     // Headless: no window, no sound device, a fixed frame time; drawn offscreen when OpenGL can
     // be had (SDL's offscreen driver), else not drawn at all. Otherwise a visible, resizable
     // window with vsync, real frame times and the sound device.

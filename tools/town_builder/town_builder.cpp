@@ -5,6 +5,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "tools/town_builder/loading_screen_content.h"
 #include "tools/town_builder/material_library.h"
 #include "tools/town_builder/minimap_icons.h"
 #include "tools/town_builder/mission_content.h"
@@ -58,6 +59,8 @@ bool GenerateTownAssets(const Json& test_truck, uint64_t seed, TownAssets* out,
         assets.files.push_back({path, DumpAssetJson(asset)});
     for (const auto& [path, asset] : materials.UsedAssets())
         assets.files.push_back({path, DumpAssetJson(asset)});
+    if (!AddLoadingScreenContent(&assets.files, error))
+        return false;
     std::sort(assets.files.begin(), assets.files.end(),
               [](const GeneratedFile& a, const GeneratedFile& b) { return a.path < b.path; });
     assets.town_renderers = town.renderers;
