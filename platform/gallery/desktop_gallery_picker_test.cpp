@@ -214,6 +214,14 @@ TEST_F(DesktopGalleryPickerTest, TheGridFitsEveryWindowAndPagesThroughManyPictur
         }
         EXPECT_EQ(seen.size(), 44u) << screen.width << " x " << screen.height;
         EXPECT_FALSE(browser()->next_button()->interactable);
+        if (browser()->page_count() > 1) {
+            input.Scroll(1);  // up: back a page
+            test.Step();
+            EXPECT_EQ(browser()->page(), browser()->page_count() - 2);
+            input.Scroll(-1);
+            test.Step();
+            EXPECT_EQ(browser()->page(), browser()->page_count() - 1);
+        }
         Click(browser()->cancel_button());
         test.Step();
     }

@@ -5,8 +5,10 @@
 
 #include "platform/core/log.h"
 #include "platform/gallery/thumbnail_loader.h"
+#include "platform/input/input_system.h"
 #include "platform/input/screen.h"
 #include "platform/render/texture_2d.h"
+#include "platform/scene/engine.h"
 #include "platform/scene/game_object.h"
 #include "platform/scene/world.h"
 #include "platform/ui/button.h"
@@ -359,6 +361,15 @@ void GalleryBrowser::RefreshControls() {
 void GalleryBrowser::Update() {
     Layout(false);
     TakeThumbnails();
+    // The wheel turns the pages; the input system itself is read, as the game's view of it is
+    // blocked while the browser is up.
+    Engine* engine = Engine::CurrentOrNull();
+    InputSystem* input = engine ? engine->FindService<InputSystem>() : nullptr;
+    if (input && answer_) {
+        const float wheel = input->mouseScrollDelta().y;
+        if (wheel != 0)
+            TurnPage(wheel < 0 ? 1 : -1);
+    }
 }
 
 void GalleryBrowser::OnDestroy() {

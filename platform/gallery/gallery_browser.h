@@ -27,7 +27,8 @@ class ThumbnailLoader;
 // pictures folder and its subfolders. A page of tiles shows the folders, then the pictures with
 // thumbnails decoded off the main thread; a tap or click enters a folder or selects a picture,
 // a second one on the selected picture opens it, as does "Buka"; "Batal" cancels, "Naik" goes to
-// the parent folder (never above the pictures folder), "<" and ">" turn the pages. Built for a
+// the parent folder (never above the pictures folder), "<" and ">" (and the mouse wheel) turn
+// the pages. Built for a
 // 1080-unit-high screen and scaled to any window; the grid takes as many tiles as fit.
 class GalleryBrowser : public Component {
   public:

@@ -31,9 +31,12 @@ bool DecodeFile(const fs::path& file, int maxSize, bool linear, ImageCodec::Imag
         return false;
     ImageCodec::Image image;
     const auto* data = reinterpret_cast<const uint8_t*>(bytes->data());
-    if (!ImageCodec::Decode(std::span<const uint8_t>(data, bytes->size()), &image, error))
+    int width = 0, height = 0;
+    // A JPEG comes already near the size wanted; the size follows from the picture's own.
+    if (!ImageCodec::DecodeAtLeast(std::span<const uint8_t>(data, bytes->size()), maxSize, &image,
+                                   &width, &height, error))
         return false;
-    const PictureSize fit = ImageResize::FitLongestSide(image.width, image.height, maxSize);
+    const PictureSize fit = ImageResize::FitLongestSide(width, height, maxSize);
     if (fit.width == image.width && fit.height == image.height) {
         *out = std::move(image);
         return true;

@@ -1,5 +1,6 @@
 #include "platform/render/image_codec.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -88,8 +89,12 @@ struct JpegJob {
     jpeg_decompress_struct info;
     JpegError error;
     std::vector<uint8_t> rgb;
+    // The longest side wanted at least; 0: the picture's own size.
+    int longest_side = 0;
     int width = 0;
     int height = 0;
+    int full_width = 0;
+    int full_height = 0;
     std::string failure;
 };
 
@@ -110,6 +115,15 @@ bool RunJpeg(JpegJob* job, const uint8_t* data, size_t size) {
         jpeg_destroy_decompress(&job->info);
         return false;
     }
+    job->full_width = static_cast<int>(job->info.image_width);
+    job->full_height = static_cast<int>(job->info.image_height);
+    const int64_t longest = std::max(job->full_width, job->full_height);
+    for (int eighths = 1; job->longest_side > 0 && eighths < 8; ++eighths)
+        if ((longest * eighths + 7) / 8 >= job->longest_side) {
+            job->info.scale_num = static_cast<unsigned>(eighths);
+            job->info.scale_denom = 8;
+            break;
+        }
     job->info.out_color_space = JCS_RGB;
     jpeg_start_decompress(&job->info);
     job->width = static_cast<int>(job->info.output_width);
@@ -137,8 +151,10 @@ bool RunJpeg(JpegJob* job, const uint8_t* data, size_t size) {
     return true;
 }
 
-bool DecodeJpeg(std::span<const uint8_t> bytes, Image* out, std::string* error) {
+bool DecodeJpeg(std::span<const uint8_t> bytes, int longest_side, Image* out, int* full_width,
+                int* full_height, std::string* error) {
     auto job = std::make_unique<JpegJob>();
+    job->longest_side = longest_side;
     if (!RunJpeg(job.get(), bytes.data(), bytes.size())) {
         *error = job->failure;
         return false;
@@ -158,6 +174,8 @@ bool DecodeJpeg(std::span<const uint8_t> bytes, Image* out, std::string* error) 
     }
     out->width = job->width;
     out->height = job->height;
+    *full_width = job->full_width;
+    *full_height = job->full_height;
     return true;
 }
 
@@ -173,15 +191,25 @@ Format Sniff(std::span<const uint8_t> bytes) {
 }
 
 bool Decode(std::span<const uint8_t> bytes, Image* out, std::string* error) {
+    int width = 0, height = 0;
+    return DecodeAtLeast(bytes, 0, out, &width, &height, error);
+}
+
+bool DecodeAtLeast(std::span<const uint8_t> bytes, int longest_side, Image* out, int* full_width,
+                   int* full_height, std::string* error) {
     std::string local;
     if (!error)
         error = &local;
     try {
         switch (Sniff(bytes)) {
             case Format::Png:
-                return DecodePng(bytes, out, error);
+                if (!DecodePng(bytes, out, error))
+                    return false;
+                *full_width = out->width;
+                *full_height = out->height;
+                return true;
             case Format::Jpeg:
-                return DecodeJpeg(bytes, out, error);
+                return DecodeJpeg(bytes, longest_side, out, full_width, full_height, error);
             case Format::Unknown:
                 break;
         }

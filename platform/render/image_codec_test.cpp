@@ -108,5 +108,36 @@ TEST(ImageCodecTest, EncodingNothingFails) {
     EXPECT_FALSE(error.empty());
 }
 
+TEST(ImageCodecTest, DecodeAtLeastScalesAJpegInEighthsButNeverBelowTheSideAsked) {
+    const std::vector<uint8_t> jpeg = EncodeJpeg(800, 600);
+    const struct {
+        int longest_side, width, height;
+    } cases[] = {{100, 100, 75},  {101, 200, 150}, {500, 500, 375}, {700, 700, 525},
+                 {701, 800, 600}, {0, 800, 600},   {5000, 800, 600}};
+    for (const auto& c : cases) {
+        ImageCodec::Image image;
+        int full_width = 0, full_height = 0;
+        std::string error;
+        ASSERT_TRUE(ImageCodec::DecodeAtLeast(jpeg, c.longest_side, &image, &full_width,
+                                              &full_height, &error))
+            << error;
+        EXPECT_EQ(image.width, c.width) << c.longest_side;
+        EXPECT_EQ(image.height, c.height) << c.longest_side;
+        EXPECT_EQ(image.rgba.size(), static_cast<size_t>(c.width) * c.height * 4);
+        EXPECT_EQ(full_width, 800);
+        EXPECT_EQ(full_height, 600);
+    }
+    // A PNG always comes whole.
+    const std::vector<uint8_t> rgba = Gradient(40, 30);
+    std::string error;
+    const std::vector<uint8_t> png = ImageCodec::EncodePng(40, 30, 4, rgba.data(), &error);
+    ImageCodec::Image image;
+    int full_width = 0, full_height = 0;
+    ASSERT_TRUE(ImageCodec::DecodeAtLeast(png, 5, &image, &full_width, &full_height, &error));
+    EXPECT_EQ(image.width, 40);
+    EXPECT_EQ(full_width, 40);
+    EXPECT_EQ(full_height, 30);
+}
+
 }  // namespace
 }  // namespace engine
