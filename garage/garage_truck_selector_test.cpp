@@ -321,6 +321,20 @@ TEST_F(GarageTest, HidingThePanelWithoutSelectingShowsTheCommittedTruckAgain) {
     EXPECT_EQ(Labels(), (std::vector<std::string>{"Pikap Kecil", "Owned", "Selected"}));
 }
 
+TEST_F(GarageTest, HidingThePanelWithCommitOnDisableKeepsThePreviewIndexButStoresNothing) {
+    Load();
+    panel()->GetComponent<SelectionContainerSync>()->commitOnDisable = true;
+    panel()->SetActive(true);
+    Click("Next");
+    panel()->SetActive(false);
+    // The committed truck is shown again; only the preview index is left where it was.
+    EXPECT_FALSE(selector->inSelectionMode());
+    EXPECT_EQ(selector->previewIndex(), 1);
+    EXPECT_EQ(selector->committedIndex(), 0);
+    EXPECT_EQ(model(), "GaragePickup (Clone)");
+    EXPECT_FALSE(prefs().HasKey(SelectedTruckStore::KEY_ID));
+}
+
 TEST_F(GarageTest, ThePanelsCloseButtonsCloseTheSelectionAndHideThePanel) {
     Load();
     auto* sync = panel()->GetComponent<SelectionContainerSync>();
