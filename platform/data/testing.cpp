@@ -7,6 +7,17 @@
 
 namespace engine {
 
+namespace {
+// Test programs never leave the machine: no connectivity request, and the reachability flag
+// pinned to a local network, unless the environment already says otherwise (a test that wants
+// the network sets its own values).
+[[maybe_unused]] const bool kNetworkPinned = [] {
+    ::setenv("TRUCKGAME_CONNECTIVITY_URL", "off", 0);
+    ::setenv("TRUCKGAME_REACHABILITY", "ReachableViaLocalNetwork", 0);
+    return true;
+}();
+}  // namespace
+
 std::filesystem::path TestEngine::DefaultAssetsRoot() {
     if (const char* env = std::getenv("TRUCKGAME_ASSETS"); env && *env)
         return env;
