@@ -4,6 +4,8 @@
 #include <cstdlib>
 
 #include "platform/core/files.h"
+#include "platform/device/process_launcher.h"
+#include "platform/scene/engine.h"
 
 namespace engine {
 
@@ -244,8 +246,18 @@ struct ActivityThing : Thing {
             return RuntimeAccess::Give(rt, std::make_shared<ResolverThing>());
         if ((method == "sendBroadcast" || method == "startActivity") && args.size() == 1) {
             auto intent = RuntimeAccess::Object<IntentThing>(rt, args[0], method);
-            auto& list = method == "sendBroadcast" ? rt.broadcasts : rt.started_activities;
-            list.push_back({intent->action, intent->data});
+            if (method == "sendBroadcast") {
+                rt.broadcasts.push_back({intent->action, intent->data});
+                return JavaNull{};
+            }
+            if (rt.refuse_activities)
+                throw JavaError(
+                    "android.content.ActivityNotFoundException: No Activity found to handle "
+                    "Intent { act=" +
+                    intent->action + " }");
+            DesktopAndroidRuntime::IntentRecord record{intent->action, intent->data};
+            rt.OpenOnDesktop(record);
+            rt.started_activities.push_back(std::move(record));
             return JavaNull{};
         }
         NoMethod(method, args);
@@ -267,12 +279,35 @@ int LevelFromEnvironment() {
 
 }  // namespace
 
-DesktopAndroidRuntime::DesktopAndroidRuntime(Engine& /*engine*/)
-    : api_level_(LevelFromEnvironment()),
+DesktopAndroidRuntime::DesktopAndroidRuntime(Engine& engine)
+    : engine_(engine),
+      api_level_(LevelFromEnvironment()),
       store_(PicturesFolder()),
       activity_(std::make_shared<ActivityThing>()) {}
 
 DesktopAndroidRuntime::~DesktopAndroidRuntime() = default;
+
+std::vector<std::string> DesktopAndroidRuntime::DesktopNetworkSettingsCommand() {
+    static const std::vector<std::vector<std::string>> kTools = {
+        {"gnome-control-center", "wifi"},
+        {"systemsettings", "kcm_networkmanagement"},
+        {"systemsettings5", "kcm_networkmanagement"},
+        {"nm-connection-editor"},
+    };
+    for (const auto& tool : kTools)
+        if (ProcessLauncher::FindOnPath(tool[0]))
+            return tool;
+    return {};
+}
+
+void DesktopAndroidRuntime::OpenOnDesktop(const IntentRecord& intent) {
+    if (intent.action != kWirelessSettings)
+        return;
+    const std::vector<std::string> command = DesktopNetworkSettingsCommand();
+    std::string error;
+    if (!command.empty() && !engine_.GetService<ProcessLauncher>().Launch(command, &error))
+        throw JavaError("android.content.ActivityNotFoundException: " + command[0] + ": " + error);
+}
 
 bool DesktopAndroidRuntime::HasPermission(std::string_view permission) const {
     return granted_.find(permission) != granted_.end();

@@ -33,6 +33,11 @@ class Engine;
 //                                         delete(Uri, String, String[]) -> int
 //   Uri                                   toString()
 //   OutputStream                          write(byte[]), flush(), close()
+// startActivity records the intent; with "android.settings.WIRELESS_SETTINGS" it opens the
+// desktop's network settings when a known tool is on $PATH (through the ProcessLauncher, by
+// argument vector; a tool that cannot be started is an ActivityNotFoundException), and quietly
+// does nothing more when none is. With `refuse_activities` set it
+// throws ActivityNotFoundException and starts nothing, as a phone without a handler does.
 // Anything else throws JavaError ("ClassNotFoundException: ...", "NoSuchFieldError: ...",
 // "NoSuchMethodError: ..."). Without a runtime (set_present(false)) every call throws.
 class DesktopAndroidRuntime : public JavaRuntime {
@@ -63,6 +68,15 @@ class DesktopAndroidRuntime : public JavaRuntime {
     };
     std::vector<IntentRecord> broadcasts;
     std::vector<IntentRecord> started_activities;
+    bool refuse_activities = false;
+
+    static constexpr const char* kWirelessSettings = "android.settings.WIRELESS_SETTINGS";
+    // What opens the network settings here: the first known tool on $PATH, none when there is
+    // none.
+    static std::vector<std::string> DesktopNetworkSettingsCommand();
+    // Runs what an intent asks of the desktop, when it asks anything; throws JavaError when it
+    // cannot.
+    void OpenOnDesktop(const IntentRecord& intent);
 
     // Handles given out and not yet released.
     size_t live_handles() const { return handles_.size(); }
@@ -81,6 +95,7 @@ class DesktopAndroidRuntime : public JavaRuntime {
     void CheckPresent() const;
     JavaHandle Give(std::shared_ptr<Thing> thing);
 
+    Engine& engine_;
     int api_level_ = 33;
     bool present_ = true;
     DesktopMediaStore store_;
