@@ -17,6 +17,7 @@
 #include "platform/scene/time.h"
 #include "platform/scene/world.h"
 #include "platform/ui/rect_transform.h"
+#include "scenes_test/screen_taps.h"
 
 namespace game {
 namespace {
@@ -46,18 +47,8 @@ class TownPhotoMode : public ::testing::Test {
     engine::DesktopAndroidRuntime& runtime() {
         return test.engine().GetService<engine::DesktopAndroidRuntime>();
     }
-    Vector2 Centre(const char* name) {
-        engine::GameObject* go = test.world().FindByName(name);
-        EXPECT_NE(go, nullptr) << name;
-        const auto c = go->GetComponent<engine::RectTransform>()->GetWorldCorners();
-        return {(c[0].x + c[2].x) / 2, (c[0].y + c[2].y) / 2};
-    }
-    void Tap(Vector2 at) {
-        input.TouchDown(7, at);
-        test.Step();
-        input.TouchUp(7, at);
-        test.Step();
-    }
+    Vector2 Centre(const char* name) { return scene_test::ScreenCentre(test.world(), name); }
+    void Tap(Vector2 at) { scene_test::Tap(test, input, at); }
 
     engine::testing::TempFolder pictures;
     engine::TestEngine test{{.assets_root = {}, .project_file = "project.json"}};
