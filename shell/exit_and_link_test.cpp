@@ -12,6 +12,7 @@
 #include "platform/scene/world.h"
 #include "shell/exit_game_ui.h"
 #include "shell/open_link.h"
+#include "shell/shell_test_support.h"
 
 namespace game {
 namespace {
@@ -20,10 +21,7 @@ using engine::GameObject;
 using engine::Vector2;
 
 engine::TestEngineOptions ShellAssets() {
-    engine::TestEngineOptions options;
-    options.assets_root = engine::TestEngine::DefaultAssetsRoot() / "test/shell";
-    options.project_file = "project.json";
-    return options;
+    return {.assets_root = shell_test::ShellAssets(), .project_file = "project.json"};
 }
 
 class ExitAndLinkTest : public ::testing::Test {

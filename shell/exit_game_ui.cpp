@@ -30,7 +30,8 @@ void ExitGameUI::OnCancelExit() {
 }
 
 void ExitGameUI::OnConfirmExit() {
-    engine::Engine::Current().RequestQuit();
+    if (engine::Engine* e = engine::Engine::CurrentOrNull())
+        e->RequestQuit();
 }
 
 }  // namespace game

@@ -9,9 +9,9 @@
 #include "platform/net/connectivity_check.h"
 #include "platform/net/network_reachability.h"
 #include "platform/net/web_request.h"
-#include "platform/scene/world.h"
 #include "platform/ui/image.h"
 #include "platform/ui/rect_transform.h"
+#include "platform/ui/ui_builder.h"
 
 namespace game {
 
@@ -27,15 +27,6 @@ constexpr const char* kNoInternet =
 constexpr const char* kShallowOffline =
     "Tidak ada koneksi internet.\nPeriksa Wi-Fi/data seluler Anda.";
 constexpr const char* kFallbackText = "Tidak ada koneksi internet.\nPeriksa jaringan Anda.";
-
-engine::RectTransform* Stretch(engine::GameObject* go, engine::Vector2 min, engine::Vector2 max) {
-    auto* rt = go->AddComponent<engine::RectTransform>();
-    rt->anchorMin = min;
-    rt->anchorMax = max;
-    rt->anchoredPosition = {0, 0};
-    rt->sizeDelta = {0, 0};
-    return rt;
-}
 
 }  // namespace
 
@@ -83,15 +74,16 @@ void OfflineBlocker::OnDisable() {
 }
 
 engine::GameObject* OfflineBlocker::CreateFallbackPanel() {
-    engine::World& world = *engine::World::Current();
-    engine::GameObject* panel = world.CreateObject("OfflinePanel (Auto)", transform());
-    Stretch(panel, {0, 0}, {1, 1});
+    using engine::UiBuilder::Child;
+    using engine::UiBuilder::Place;
+    engine::GameObject* panel = Child("OfflinePanel (Auto)", gameObject());
+    Place(panel, {0, 0}, {1, 1}, {0, 0}, {0, 0});
     auto* image = panel->AddComponent<engine::Image>();
     image->color = {0, 0, 0, 0.6f};
     image->raycastTarget = true;
 
-    engine::GameObject* textObject = world.CreateObject("Text", panel->transform());
-    Stretch(textObject, {0.1f, 0.1f}, {0.9f, 0.9f});
+    engine::GameObject* textObject = Child("Text", panel);
+    Place(textObject, {0.1f, 0.1f}, {0.9f, 0.9f}, {0, 0}, {0, 0});
     auto* label = textObject->AddComponent<engine::Text>();
     label->alignment = engine::TextAnchor::MiddleCenter;
     label->font = nullptr;  // the built-in font
