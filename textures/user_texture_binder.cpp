@@ -104,7 +104,8 @@ bool UserTextureBinder::TryLoadTexture2D(const std::string& path, engine::Textur
             return false;
         if (maxSize >= 1 && (texture->width() > maxSize || texture->height() > maxSize)) {
             engine::Texture2D* smaller = R::CopyAtSize(
-                texture, R::DownscaleSize(texture->width(), texture->height(), maxSize));
+                texture,
+                engine::ImageResize::FitLongestSide(texture->width(), texture->height(), maxSize));
             engine::Destroy(texture);
             texture = smaller;
         }

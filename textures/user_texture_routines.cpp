@@ -13,11 +13,6 @@ namespace game::UserTextureRoutines {
 
 namespace {
 
-// Nearest whole number, halves to the even neighbour.
-int NearestEven(float x) {
-    return static_cast<int>(std::nearbyint(x));
-}
-
 std::string Lower(std::string s) {
     std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) {
         return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : static_cast<char>(c);
@@ -140,18 +135,7 @@ engine::Material* WriteSlotTexture(engine::Material* direct, engine::Renderer* r
     return copy;
 }
 
-Size DownscaleSize(int width, int height, int limit) {
-    if (limit < 1 || (width <= limit && height <= limit))
-        return {width, height};
-    const float a = static_cast<float>(width) / static_cast<float>(height);
-    const float L = static_cast<float>(limit);
-    Size out = width < height ? Size{NearestEven(a * L), limit} : Size{limit, NearestEven(L / a)};
-    out.width = std::max(1, out.width);
-    out.height = std::max(1, out.height);
-    return out;
-}
-
-engine::Texture2D* CopyAtSize(engine::Texture* source, Size size) {
+engine::Texture2D* CopyAtSize(engine::Texture* source, engine::PictureSize size) {
     std::string error;
     engine::Texture2D* copy = engine::TextureCopy::ToReadable(
         source, size.width, size.height, {.mipChain = true, .regenerateMipmaps = true}, &error);
@@ -163,7 +147,8 @@ engine::Texture2D* CopyAtSize(engine::Texture* source, Size size) {
 engine::Texture2D* MakeReadableCopy(engine::Texture* source, int limitMaxEdge) {
     if (!source)
         throw std::runtime_error("no texture to copy");
-    return CopyAtSize(source, DownscaleSize(source->width(), source->height(), limitMaxEdge));
+    return CopyAtSize(source, engine::ImageResize::FitLongestSide(source->width(), source->height(),
+                                                                  limitMaxEdge));
 }
 
 void PrepareSampling(engine::Texture* texture, bool wrapRepeat) {

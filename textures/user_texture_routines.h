@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/render/image_resize.h"
 #include "platform/render/material.h"
 #include "platform/render/renderer.h"
 #include "platform/render/texture.h"
@@ -13,12 +14,6 @@ namespace game {
 // The routines the three user-picture components share (the picker, the binder and the
 // single-picture material picker).
 namespace UserTextureRoutines {
-
-struct Size {
-    int width = 0;
-    int height = 0;
-    bool operator==(const Size&) const = default;
-};
 
 // The first of the preferred name, "_BaseMap", "_MainTex" and "_BaseColorMap" that the
 // material has; the preferred name when it has none of them.
@@ -67,17 +62,14 @@ engine::Material* WriteSlotTexture(engine::Material* direct, engine::Renderer* r
                                    engine::MaterialPropertyBlock& block, engine::Texture* texture,
                                    const SlotWriteWarnings& warnings);
 
-// A w x h picture brought to a longest side of `limit` (the aspect in single precision, sides
-// rounded half to even, at least 1); unchanged when limit < 1 or no side exceeds it.
-Size DownscaleSize(int width, int height, int limit);
-
 // A new readable RGBA32 sRGB texture with a regenerated mipmap chain, drawn from any texture
-// through the graphics device, at most `limitMaxEdge` on its longest side (no limit below 1).
+// through the graphics device, at most `limitMaxEdge` on its longest side by the longest-side
+// rule (ImageResize::FitLongestSide; no limit below 1).
 // The caller owns it. Throws std::runtime_error when the copy fails; the active target and the
 // temporary pool are as they were.
 engine::Texture2D* MakeReadableCopy(engine::Texture* source, int limitMaxEdge);
 // The same copy at an exact size (Downscale of the binder).
-engine::Texture2D* CopyAtSize(engine::Texture* source, Size size);
+engine::Texture2D* CopyAtSize(engine::Texture* source, engine::PictureSize size);
 
 // Bilinear filtering; wrap repeat or clamp.
 void PrepareSampling(engine::Texture* texture, bool wrapRepeat);

@@ -12,7 +12,7 @@ struct SizeCase {
     int w, h, limit, want_w, want_h;
 };
 
-TEST(DownscaleSize, FollowsTheLongestSideRule) {
+TEST(DownscaleRule, FollowsTheLongestSideRule) {
     const SizeCase cases[] = {
         {3000, 4000, 1024, 768, 1024},  {4000, 3000, 1024, 1024, 768},
         {1500, 1000, 1024, 1024, 683},  {1080, 2400, 1024, 461, 1024},
@@ -22,8 +22,8 @@ TEST(DownscaleSize, FollowsTheLongestSideRule) {
         {1, 30000, 1024, 1, 1024},      {4000, 3000, 0, 4000, 3000},
     };
     for (const SizeCase& c : cases) {
-        const R::Size got = R::DownscaleSize(c.w, c.h, c.limit);
-        EXPECT_EQ(got, (R::Size{c.want_w, c.want_h}))
+        const engine::PictureSize got = engine::ImageResize::FitLongestSide(c.w, c.h, c.limit);
+        EXPECT_EQ(got, (engine::PictureSize{c.want_w, c.want_h}))
             << c.w << " x " << c.h << " at " << c.limit << " gave " << got.width << " x "
             << got.height;
     }

@@ -1,0 +1,125 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/core/ref.h"
+#include "platform/data/registration.h"
+#include "platform/render/material_property_block.h"
+#include "platform/render/renderer.h"
+#include "platform/render/texture_2d.h"
+#include "platform/scene/component.h"
+#include "platform/scene/routine.h"
+#include "platform/scene/transform.h"
+#include "platform/ui/button.h"
+#include "platform/ui/raw_image.h"
+#include "textures/truck_texture_targets_by_material.h"
+
+namespace game {
+
+class GarageTruckSelector;
+class InterstitialAdManager;
+
+// The garage's livery panel: finds the truck the garage shows under the selector's spawn point,
+// paints its saved livery on it, and lets the player pick a picture from the gallery as an
+// unsaved preview, save it as the truck's livery, reset the truck to its own look or cancel the
+// preview. The buttons are bound by the component itself.
+class GarageTruckTextureUI : public engine::Component {
+  public:
+    // References.
+    engine::Ref<GarageTruckSelector> selector;
+    engine::Ref<engine::Transform> spawnRootHint;
+    engine::Ref<engine::RawImage> previewRawImage;
+    engine::Ref<engine::Button> pickButton;
+    engine::Ref<engine::Button> saveButton;
+    engine::Ref<engine::Button> resetButton;
+    engine::Ref<engine::Button> cancelButton;
+    // Apply options.
+    bool useMaterialPropertyBlock = true;
+    int maxSaveSize = 2048;
+    // Ads (optional).
+    engine::Ref<InterstitialAdManager> interstitialAdManager;
+    bool showInterstitialOnSave = true;
+
+    void Awake() override;
+    void OnEnable() override;
+    void Update() override;
+    void OnDisable() override;
+    void OnDestroy() override;
+
+    // For tests.
+    engine::Texture2D* previewTexture() const { return _previewTex.get(); }
+    bool hasUnsavedPreview() const { return _hasUnsavedPreview; }
+    engine::Texture2D* appliedSavedTexture() const { return _appliedSavedTexture.get(); }
+    engine::Texture2D* uiPreviewSavedTexture() const { return _uiPreviewSavedTexture.get(); }
+    engine::GameObject* currentTruck() const { return _currentTruckRoot.get(); }
+    const std::string& currentTruckId() const { return _currentTruckId; }
+    size_t cachedBlocks() const { return _mpbCache.size(); }
+
+    // The size a picture of w x h takes at a longest side of maxSide (itself when it fits).
+    static std::pair<int, int> ResizedSize(int w, int h, int maxSide);
+
+    static void Fields(engine::TypeBuilder<GarageTruckTextureUI>& t);
+
+  private:
+    struct CachedBlock {
+        engine::Ref<engine::Renderer> renderer;
+        int slot = 0;
+        engine::MaterialPropertyBlock block;
+    };
+
+    // Editor flows.
+    void OnPickClicked();
+    void OnSaveClicked();
+    void OnResetClicked();
+    void OnCancelClicked();
+    engine::Routine PickImageFromGallery_Android();
+    engine::Routine LoadPreviewFromPath(std::string path);
+    void ResolveSpawnRoot();
+    void ForceRescanTruck();
+    engine::GameObject* DetectActiveTruckUnderSpawn() const;
+    void OnTruckSpawned(engine::GameObject* truck);
+    void ResolveTruckId();
+    void ApplySavedTextureToCurrent();
+    void RefreshPreviewUI();
+    void ShowInterstitialSafe();
+    bool HasSavedLivery() const;
+    void SetPreview(engine::Texture2D* texture);
+    void ReleaseAppliedSavedTexture();
+    void ReleaseUiPreviewSavedTexture();
+    void ReleasePreview();
+
+    // Images and painting.
+    static engine::Texture2D* EnsureReadableCopy(engine::Texture2D* source);
+    static engine::Texture2D* ResizeIfNeeded(engine::Texture2D* source, int maxSide);
+    static engine::Texture2D* TryLoadTextureFromFile(const std::string& path);
+    static engine::Texture2D* TryLoadSavedTexture(const std::string& truckId);
+    void ApplyTextureToTargets(engine::GameObject* truck, engine::Texture* texture);
+    void ApplyByMaterialTargets(engine::GameObject* truck, engine::Texture* texture,
+                                const std::vector<std::optional<MaterialTarget>>& targets);
+    static std::string PickTextureProperty(const engine::Material* material,
+                                           const std::string& overrideName);
+    void ApplyToRenderer(engine::Renderer* renderer, int slot, engine::Texture* texture,
+                         const std::string& property);
+    void SetByBlockOrMaterial(engine::Renderer* renderer, int slot, int propertyId,
+                              engine::Texture* texture);
+    void SetInMaterials(engine::Renderer* renderer, int slot, int propertyId,
+                        engine::Texture* texture);
+    CachedBlock& BlockFor(engine::Renderer* renderer, int slot);
+    void ClearAllPropertyBlocks(engine::GameObject* truck);
+    void ResetInstancedMaterialsToShared(engine::GameObject* truck);
+
+    engine::Ref<engine::Texture2D> _previewTex;
+    bool _hasUnsavedPreview = false;
+    engine::Ref<engine::Texture2D> _appliedSavedTexture;
+    engine::Ref<engine::Texture2D> _uiPreviewSavedTexture;
+    std::vector<CachedBlock> _mpbCache;
+    engine::Ref<engine::GameObject> _currentTruckRoot;
+    std::string _currentTruckId;
+    engine::Ref<engine::Transform> _spawnRootResolved;
+    engine::Ref<engine::GameObject> _lastDetectedTruckGO;
+    float _nextPollTime = 0;
+};
+
+}  // namespace game

@@ -1,0 +1,449 @@
+#include "textures/garage_truck_texture_ui.h"
+
+#include "platform/core/log.h"
+#include "platform/gallery/scripted_gallery_picker.h"
+#include "platform/render/image_test_support.h"
+#include "platform/render/offscreen_device_test_support.h"
+#include "platform/render/render_texture.h"
+#include "platform/ui/button.h"
+#include "platform/ui/raw_image.h"
+#include "textures/textures_test_support.h"
+#include "textures/truck_custom_texture_store.h"
+#include "textures/truck_id_tag.h"
+
+namespace game {
+namespace {
+
+using namespace textures_test;
+using engine::LogCapture;
+using engine::LogLevel;
+
+constexpr Color32 kBlue{20, 40, 220, 255};
+constexpr Color32 kRed{220, 30, 20, 255};
+
+class GarageEditorTest : public TexturesTest {
+  protected:
+    GarageEditorTest() : picker(engine::ScriptedGalleryPicker::Install(te_.engine())) {
+        box = NewMaterial("TruckBox");
+        cab = NewMaterial("TruckCab");
+        spawn = world().CreateObject("SpawnPoint");
+        ui_object = world().CreateObject("LiveryPanel");
+        ui_object->SetActive(false);
+        ui = ui_object->AddComponent<GarageTruckTextureUI>();
+        ui->spawnRootHint = Ref<engine::Transform>(spawn->transform());
+        auto button = [&](const char* name) {
+            GameObject* go = world().CreateObject(name, ui_object->transform());
+            return Ref<engine::Button>(go->AddComponent<engine::Button>());
+        };
+        ui->pickButton = button("Pick");
+        ui->saveButton = button("Save");
+        ui->resetButton = button("Reset");
+        ui->cancelButton = button("Cancel");
+        ui->previewRawImage =
+            Ref<engine::RawImage>(world()
+                                      .CreateObject("Preview", ui_object->transform())
+                                      ->AddComponent<engine::RawImage>());
+    }
+
+    // A garage model: a box renderer with the listed material on two slots, a cab renderer.
+    GameObject* Truck(const std::string& id, bool withList = true) {
+        GameObject* truck = world().CreateObject("Truck_" + id, spawn->transform());
+        GameObject* model = world().CreateObject("Model", truck->transform());
+        if (!id.empty())
+            model->AddComponent<TruckIdTag>()->id = id;
+        if (withList) {
+            auto* list = model->AddComponent<TruckTextureTargetsByMaterial>();
+            list->targets.push_back(MaterialTarget{Ref<Material>(box), ""});
+        }
+        RendererOn(model, "Box", {box, cab, box});
+        RendererOn(model, "Cab", {cab});
+        return truck;
+    }
+    MeshRenderer* BoxOf(GameObject* truck) {
+        return truck->GetComponentsInChildren<MeshRenderer>(true)[0];
+    }
+    MeshRenderer* CabOf(GameObject* truck) {
+        return truck->GetComponentsInChildren<MeshRenderer>(true)[1];
+    }
+    void Open() {
+        ui_object->SetActive(true);
+        Step();
+    }
+    std::string Picture(const std::string& name, int w, int h, Color32 c) {
+        const fs::path file = data() / "Pictures" / name;
+        WritePng(file, w, h, c);
+        return file.string();
+    }
+    std::string SaveLivery(const std::string& id, Color32 c) {
+        const std::string file = TruckCustomTextureStore::BuildFilePath(id);
+        WritePng(file, 4, 4, c);
+        TruckCustomTextureStore::SavePath(id, file);
+        return file;
+    }
+    // Picks a picture through the scripted picker; the answer comes inside the pick call.
+    void Pick(const std::string& path) {
+        picker.QueuePath(path);
+        ui->pickButton->onClick.Invoke();
+        Step();
+    }
+    static Color32 First(engine::Texture* t) {
+        return static_cast<Texture2D*>(t)->GetPixels32().front();
+    }
+
+    engine::ScriptedGalleryPicker& picker;
+    Material* box;
+    Material* cab;
+    GameObject* spawn;
+    GameObject* ui_object;
+    GarageTruckTextureUI* ui;
+};
+
+TEST_F(GarageEditorTest, APickIsPaintedOnExactlyTheListedSlotsAndSavedAsAPng) {
+    GameObject* truck = Truck("canter_01");
+    Open();
+    EXPECT_EQ(ui->currentTruckId(), "canter_01");
+    Pick(Picture("wide.png", 4000, 3000, kBlue));
+    ASSERT_EQ(picker.requests().size(), 1u);
+    EXPECT_EQ(picker.requests()[0].title, "Pilih gambar");
+    EXPECT_EQ(picker.requests()[0].mime, "image/*");
+
+    Texture2D* preview = ui->previewTexture();
+    ASSERT_NE(preview, nullptr);
+    EXPECT_TRUE(ui->hasUnsavedPreview());
+    EXPECT_TRUE(preview->isReadable());
+    EXPECT_EQ(preview->width(), 2048);
+    EXPECT_EQ(preview->height(), 1536);
+    EXPECT_EQ(Shown(BoxOf(truck), 0), preview);
+    EXPECT_EQ(Shown(BoxOf(truck), 2), preview);
+    EXPECT_FALSE(BoxOf(truck)->HasPropertyBlock(1));
+    EXPECT_FALSE(CabOf(truck)->HasPropertyBlock(0));
+    EXPECT_EQ(box->mainTexture().get(), nullptr);
+    EXPECT_TRUE(ui->saveButton->interactable);
+    EXPECT_FALSE(ui->resetButton->interactable);
+    EXPECT_EQ(ui->previewRawImage->texture.get(), preview);
+
+    const size_t assets = engine::AssetStore::Current().size();
+    LogCapture log;
+    ui->saveButton->onClick.Invoke();
+    const fs::path file = data() / "CustomTruckTextures" / "canter_01.png";
+    EXPECT_EQ(prefs().GetString("trucktex.path.canter_01"), file.string());
+    EXPECT_TRUE(log.Has(LogLevel::Info, "[GarageTexture] Saved: " + file.string()));
+    EXPECT_TRUE(
+        log.Has(LogLevel::Info, "[GarageTexture] InterstitialAdManager tidak ditemukan di scene."));
+    const Decoded saved = ReadPicture(file);
+    EXPECT_EQ(saved.width, 2048);
+    EXPECT_EQ(saved.height, 1536);
+    ASSERT_FALSE(saved.rgba.empty());
+    EXPECT_EQ(saved.rgba[0], kBlue.r);
+    EXPECT_EQ(saved.rgba[2], kBlue.b);
+    // The truck now shows the file as saved; the preview stays alive, unsaved no more.
+    EXPECT_FALSE(ui->hasUnsavedPreview());
+    EXPECT_EQ(ui->previewTexture(), preview);
+    EXPECT_EQ(Shown(BoxOf(truck), 0), ui->appliedSavedTexture());
+    EXPECT_FALSE(ui->saveButton->interactable);
+    EXPECT_TRUE(ui->resetButton->interactable);
+    EXPECT_EQ(ui->previewRawImage->texture.get(), ui->uiPreviewSavedTexture());
+    // No readable or reduced copy was made: only the saved livery twice (truck and image).
+    EXPECT_EQ(engine::AssetStore::Current().size(), assets + 2);
+}
+
+TEST_F(GarageEditorTest, OnTheOffscreenDeviceTheSavedFileHoldsThePickedPicture) {
+    engine::testing::OffscreenDevice device;
+    if (!device.ok())
+        GTEST_SKIP() << "no offscreen OpenGL context: " << device.why();
+    Truck("canter_01");
+    Open();
+    const fs::path jpeg = data() / "Pictures" / "photo.jpg";
+    fs::create_directories(jpeg.parent_path());
+    const std::vector<uint8_t> bytes = engine::image_test::EncodeJpeg(600, 300, 30, 160, 60);
+    ASSERT_TRUE(
+        engine::WriteFileAtomic(jpeg, {reinterpret_cast<const char*>(bytes.data()), bytes.size()}));
+    Pick(jpeg.string());
+    ASSERT_NE(ui->previewTexture(), nullptr);
+    const Color32 p = First(ui->previewTexture());
+    EXPECT_NEAR(p.r, 30, 3);
+    EXPECT_NEAR(p.g, 160, 3);
+    ui->saveButton->onClick.Invoke();
+    const Decoded saved = ReadPicture(data() / "CustomTruckTextures" / "canter_01.png");
+    EXPECT_EQ(saved.width, 600);
+    ASSERT_FALSE(saved.rgba.empty());
+    EXPECT_NEAR(saved.rgba[1], 160, 3);
+    EXPECT_EQ(render().temporaries_in_use(), 0u);
+    EXPECT_EQ(engine::RenderTexture::active(), nullptr);
+}
+
+TEST_F(GarageEditorTest, AFailedSaveKeepsTheEarlierLiveryAndThePreview) {
+    GameObject* truck = Truck("canter_01");
+    const std::string earlier = SaveLivery("canter_01", kRed);
+    const auto earlier_bytes = engine::ReadFileBytes(earlier);
+    Open();
+    Pick(Picture("new.png", 300, 200, kBlue));
+    Texture2D* preview = ui->previewTexture();
+    ASSERT_NE(preview, nullptr);
+    const size_t assets = engine::AssetStore::Current().size();
+    {
+        LogCapture log;
+        engine::testing::FileSizeLimit disk_full(16);
+        ui->saveButton->onClick.Invoke();
+        EXPECT_TRUE(log.HasContaining(LogLevel::Error, "[GarageTexture] Gagal menyimpan: "));
+    }
+    EXPECT_EQ(engine::ReadFileBytes(earlier), earlier_bytes);
+    EXPECT_EQ(prefs().GetString("trucktex.path.canter_01"), earlier);
+    EXPECT_TRUE(ui->hasUnsavedPreview());
+    EXPECT_EQ(Shown(BoxOf(truck), 0), preview);
+    EXPECT_TRUE(ui->saveButton->interactable);
+    EXPECT_EQ(engine::AssetStore::Current().size(), assets);
+
+    // A target that can't be replaced (a folder in its place) fails the same way.
+    fs::remove(earlier);
+    fs::create_directories(fs::path(earlier) / "inside");
+    LogCapture log;
+    ui->saveButton->onClick.Invoke();
+    EXPECT_TRUE(log.HasContaining(LogLevel::Error, "[GarageTexture] Gagal menyimpan: "));
+    EXPECT_TRUE(ui->hasUnsavedPreview());
+    // Cancel shows what is saved (the key's file is gone: the truck is cleared).
+    ui->cancelButton->onClick.Invoke();
+    EXPECT_EQ(ui->previewTexture(), nullptr);
+    EXPECT_FALSE(BoxOf(truck)->HasPropertyBlock(0));
+}
+
+TEST_F(GarageEditorTest, TheSavedLiveryIsPaintedOnOpenAndResetRemovesKeyAndFile) {
+    GameObject* truck = Truck("canter_01");
+    const std::string file = SaveLivery("canter_01", kRed);
+    Open();
+    ASSERT_NE(ui->appliedSavedTexture(), nullptr);
+    EXPECT_EQ(First(Shown(BoxOf(truck), 0)), kRed);
+    EXPECT_TRUE(ui->resetButton->interactable);
+    ui->resetButton->onClick.Invoke();
+    EXPECT_FALSE(prefs().HasKey("trucktex.path.canter_01"));
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_FALSE(BoxOf(truck)->HasPropertyBlock(0));
+    EXPECT_EQ(ui->appliedSavedTexture(), nullptr);
+    EXPECT_FALSE(ui->resetButton->interactable);
+    // A key whose file is gone: Reset is offered and still clears the key.
+    TruckCustomTextureStore::SavePath("canter_01", "/nowhere/x.png");
+    ui->OnDisable();
+    ui->OnEnable();
+    EXPECT_TRUE(ui->resetButton->interactable);
+    ui->resetButton->onClick.Invoke();
+    EXPECT_FALSE(prefs().HasKey("trucktex.path.canter_01"));
+}
+
+TEST_F(GarageEditorTest, CancelWithoutAPreviewOnASavedLiveryDoesNothing) {
+    Truck("canter_01");
+    SaveLivery("canter_01", kRed);
+    Open();
+    engine::Texture2D* shown = ui->uiPreviewSavedTexture();
+    ASSERT_NE(shown, nullptr);
+    ui->cancelButton->onClick.Invoke();
+    EXPECT_EQ(ui->uiPreviewSavedTexture(), shown);
+}
+
+TEST_F(GarageEditorTest, ACancelledPickChangesNothing) {
+    Truck("canter_01");
+    Open();
+    picker.QueueCancel(2);
+    ui->pickButton->onClick.Invoke();
+    Step(4);
+    EXPECT_EQ(ui->previewTexture(), nullptr);
+    EXPECT_FALSE(ui->hasUnsavedPreview());
+}
+
+TEST_F(GarageEditorTest, AnUndecodablePickKeepsTheEarlierPreviewAndWarns) {
+    GameObject* truck = Truck("canter_01");
+    Open();
+    Pick(Picture("good.png", 64, 32, kBlue));
+    Texture2D* preview = ui->previewTexture();
+    ASSERT_NE(preview, nullptr);
+    const fs::path broken = data() / "Pictures" / "broken.png";
+    ASSERT_TRUE(engine::WriteFileAtomic(broken, "not a picture at all"));
+    const fs::path huge = data() / "Pictures" / "huge.png";
+    const std::vector<uint8_t> claim = engine::image_test::PngClaimingSize(30000, 30000);
+    ASSERT_TRUE(
+        engine::WriteFileAtomic(huge, {reinterpret_cast<const char*>(claim.data()), claim.size()}));
+    for (const fs::path& bad : {broken, huge}) {
+        LogCapture log;
+        Pick(bad.string());
+        EXPECT_TRUE(log.HasContaining(LogLevel::Warning,
+                                      "[GarageTexture] Gagal decode gambar: " + bad.string()))
+            << bad;
+        EXPECT_EQ(ui->previewTexture(), preview);
+        EXPECT_TRUE(ui->hasUnsavedPreview());
+        EXPECT_EQ(Shown(BoxOf(truck), 0), preview);
+    }
+}
+
+TEST_F(GarageEditorTest, DestroyedWhilePickingTheAnswerIsDropped) {
+    Truck("canter_01");
+    Open();
+    ui->pickButton->onClick.Invoke();
+    EXPECT_TRUE(picker.is_open());
+    engine::Destroy(ui_object);
+    Step();
+    picker.Answer(Picture("late.png", 8, 8, kBlue));
+    Step(3);
+    EXPECT_FALSE(fs::exists(data() / "CustomTruckTextures"));
+}
+
+TEST_F(GarageEditorTest, SwitchingTrucksKeepsOrDropsTheUnsavedPreview) {
+    GameObject* first = Truck("canter_01");
+    Open();
+    Pick(Picture("p.png", 16, 16, kBlue));
+    Texture2D* preview = ui->previewTexture();
+    ASSERT_NE(preview, nullptr);
+
+    // To a truck without a livery: pending, not painted, still saveable for the new truck.
+    first->SetActive(false);
+    GameObject* second = Truck("fuso_02");
+    te_.StepSeconds(0.3f);
+    EXPECT_EQ(ui->currentTruckId(), "fuso_02");
+    EXPECT_TRUE(ui->hasUnsavedPreview());
+    EXPECT_FALSE(BoxOf(second)->HasPropertyBlock(0));
+    EXPECT_EQ(ui->previewRawImage->texture.get(), preview);
+    EXPECT_TRUE(ui->saveButton->interactable);
+
+    // To a truck with a livery: the preview leaves the view and Save is disabled.
+    SaveLivery("hino_03", kRed);
+    second->SetActive(false);
+    GameObject* third = Truck("hino_03");
+    te_.StepSeconds(0.3f);
+    EXPECT_EQ(ui->currentTruckId(), "hino_03");
+    EXPECT_FALSE(ui->hasUnsavedPreview());
+    EXPECT_EQ(First(Shown(BoxOf(third), 0)), kRed);
+    EXPECT_FALSE(ui->saveButton->interactable);
+}
+
+TEST_F(GarageEditorTest, ATruckWithoutIdWarnsEachTimeAndIsLeftAlone) {
+    GameObject* truck = Truck("", false);
+    LogCapture log;
+    Open();
+    EXPECT_TRUE(
+        log.Has(LogLevel::Warning, "[GarageTexture] TruckIdTag.id belum diisi pada prefab ini."));
+    EXPECT_EQ(ui->currentTruck(), truck);
+    EXPECT_FALSE(ui->resetButton->interactable);
+    ui->saveButton->onClick.Invoke();
+    EXPECT_TRUE(
+        log.Has(LogLevel::Warning,
+                "[GarageTexture] Tidak ada preview untuk disimpan atau truckId belum terdeteksi."));
+    ui->resetButton->onClick.Invoke();
+    EXPECT_TRUE(log.Has(LogLevel::Warning, "[GarageTexture] TruckId belum terdeteksi."));
+}
+
+TEST_F(GarageEditorTest, DetectionTakesTheFirstActiveTaggedTruck) {
+    GameObject* hidden = Truck("a");
+    hidden->SetActive(false);
+    GameObject* shown = Truck("b");
+    Truck("c");
+    Open();
+    EXPECT_EQ(ui->currentTruck(), shown);
+}
+
+TEST_F(GarageEditorTest, WithoutATargetListTheWholeTruckIsPainted) {
+    GameObject* truck = Truck("canter_01", false);
+    Open();
+    Pick(Picture("p.png", 8, 8, kBlue));
+    for (int slot : {0, 1, 2})
+        EXPECT_EQ(Shown(BoxOf(truck), slot), ui->previewTexture()) << slot;
+    EXPECT_EQ(Shown(CabOf(truck), 0), ui->previewTexture());
+}
+
+TEST_F(GarageEditorTest, AListWhoseRowsGiveNoPropertyPaintsNothingSilently) {
+    Material* bare = NewMaterial("Bare", ShaderWith({}));
+    GameObject* truck = Truck("canter_01", false);
+    truck->GetComponentInChildren<TruckIdTag>()
+        ->gameObject()
+        ->AddComponent<TruckTextureTargetsByMaterial>()
+        ->targets.push_back(MaterialTarget{Ref<Material>(bare), ""});
+    Open();
+    LogCapture log;
+    Pick(Picture("p.png", 8, 8, kBlue));
+    EXPECT_FALSE(BoxOf(truck)->HasPropertyBlock(0));
+    EXPECT_EQ(log.Count(LogLevel::Warning) + log.Count(LogLevel::Error), 0u);
+}
+
+TEST_F(GarageEditorTest, BlocksAreCachedPerSlotAndClearingRemovesEveryBlock) {
+    GameObject* truck = Truck("canter_01");
+    engine::MaterialPropertyBlock other;
+    other.SetFloat("_Other", 1);
+    CabOf(truck)->SetPropertyBlock(other, 0);
+    Open();
+    Pick(Picture("a.png", 8, 8, kBlue));
+    EXPECT_EQ(ui->cachedBlocks(), 2u);
+    Pick(Picture("b.png", 8, 8, kRed));
+    EXPECT_EQ(ui->cachedBlocks(), 2u);
+    EXPECT_EQ(First(Shown(BoxOf(truck), 0)), kRed);
+    ui->cancelButton->onClick.Invoke();  // no saved livery: the truck is cleared
+    EXPECT_FALSE(BoxOf(truck)->HasPropertyBlock(0));
+    EXPECT_FALSE(CabOf(truck)->HasPropertyBlock(0));
+    EXPECT_EQ(ui->cachedBlocks(), 0u);
+}
+
+TEST_F(GarageEditorTest, MaterialModePaintsInstancesAndResetGoesBackToTheAssets) {
+    ui->useMaterialPropertyBlock = false;
+    GameObject* truck = Truck("canter_01");
+    Open();
+    Pick(Picture("a.png", 8, 8, kBlue));
+    MeshRenderer* r = BoxOf(truck);
+    ASSERT_TRUE(r->hasInstancedMaterials());
+    engine::Material* copy = r->DrawMaterial(0);
+    EXPECT_EQ(copy->name(), "TruckBox (Instance)");
+    EXPECT_EQ(copy->mainTexture().get(), ui->previewTexture());
+    EXPECT_EQ(r->DrawMaterial(1)->mainTexture().get(), nullptr);  // the cab slot, copied, unpainted
+    EXPECT_EQ(box->mainTexture().get(), nullptr);
+    Pick(Picture("b.png", 8, 8, kRed));
+    EXPECT_EQ(r->DrawMaterial(0), copy);
+    EXPECT_EQ(copy->mainTexture().get(), ui->previewTexture());
+    ui->cancelButton->onClick.Invoke();
+    EXPECT_FALSE(r->hasInstancedMaterials());
+    EXPECT_EQ(r->DrawMaterial(0), box);
+}
+
+TEST_F(GarageEditorTest, AFailedReductionLeavesNoCopyAndRestoresTheTarget) {
+    Truck("canter_01");
+    Open();
+    Pick(Picture("p.png", 300, 200, kBlue));
+    ui->maxSaveSize = 100;  // the save now reduces the preview through the device
+    auto* outer = engine::NewAsset<engine::RenderTexture>(8, 8, 0);
+    engine::RenderTexture::set_active(outer);
+    const size_t assets = engine::AssetStore::Current().size();
+    render().failing_read_backs = 1;
+    LogCapture log;
+    ui->saveButton->onClick.Invoke();
+    EXPECT_GE(log.Count(LogLevel::Error), 1u);
+    EXPECT_EQ(engine::RenderTexture::active(), outer);
+    EXPECT_EQ(render().temporaries_in_use(), 0u);
+    Step(3);  // destroyed textures are freed two frames on
+    EXPECT_LE(engine::AssetStore::Current().size(), assets + 1);  // the pooled temporary
+    EXPECT_FALSE(prefs().HasKey("trucktex.path.canter_01"));
+    EXPECT_FALSE(fs::exists(data() / "CustomTruckTextures" / "canter_01.png"));
+    EXPECT_TRUE(ui->hasUnsavedPreview());
+    engine::RenderTexture::set_active(nullptr);
+    // With the device well again the same save writes the reduced picture.
+    ui->saveButton->onClick.Invoke();
+    EXPECT_EQ(ReadPicture(data() / "CustomTruckTextures" / "canter_01.png").width, 100);
+    EXPECT_EQ(ui->previewTexture()->width(), 300);
+}
+
+struct ResizeCase {
+    int w, h, max, want_w, want_h;
+};
+
+TEST(GarageResize, FollowsTheScaleRule) {
+    const ResizeCase cases[] = {
+        {4000, 3000, 2048, 2048, 1536},
+        {6000, 4000, 2048, 2048, 1365},
+        {3000, 3000, 2048, 2048, 2048},
+        {3000, 1, 2048, 2048, 1},
+        {10, 5, 5, 5, 2},
+        {10, 3, 5, 5, 2},
+        {2048, 1000, 2048, 2048, 1000},
+        {4000, 3000, 0, 4000, 3000},
+    };
+    for (const ResizeCase& c : cases)
+        EXPECT_EQ(GarageTruckTextureUI::ResizedSize(c.w, c.h, c.max),
+                  std::make_pair(c.want_w, c.want_h))
+            << c.w << " x " << c.h << " at " << c.max;
+}
+
+}  // namespace
+}  // namespace game
