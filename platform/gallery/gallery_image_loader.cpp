@@ -44,20 +44,30 @@ bool DecodeFile(const fs::path& file, int maxSize, bool linear, ImageCodec::Imag
     return ImageResize::Resize(image, fit.width, fit.height, linear, out, error);
 }
 
+Texture2D* MakeTexture(ImageCodec::Image image, const std::string& name,
+                       bool markTextureNonReadable, bool generateMipmaps, bool linearColorSpace) {
+    auto* texture = NewAsset<Texture2D>(image.width, image.height, TextureFormat::RGBA32,
+                                        generateMipmaps, linearColorSpace);
+    texture->set_name(name);
+    texture->raw_pixels() = std::move(image.rgba);
+    texture->Apply(generateMipmaps, markTextureNonReadable);
+    return texture;
+}
+
+void LogFailedLoad(const std::string& path, const std::string& why) {
+    Log::Warning("[Gallery] Could not load the picture " + path + ": " + why);
+}
+
 Texture2D* LoadImageAtPath(const std::string& path, int maxSize, bool markTextureNonReadable,
                            bool generateMipmaps, bool linearColorSpace) {
     ImageCodec::Image image;
     std::string error;
     if (!DecodeFile(path, maxSize, linearColorSpace, &image, &error)) {
-        Log::Warning("[Gallery] Could not load the picture " + path + ": " + error);
+        LogFailedLoad(path, error);
         return nullptr;
     }
-    auto* texture = NewAsset<Texture2D>(image.width, image.height, TextureFormat::RGBA32,
-                                        generateMipmaps, linearColorSpace);
-    texture->set_name(fs::path(path).stem().string());
-    texture->raw_pixels() = std::move(image.rgba);
-    texture->Apply(generateMipmaps, markTextureNonReadable);
-    return texture;
+    return MakeTexture(std::move(image), fs::path(path).stem().string(), markTextureNonReadable,
+                       generateMipmaps, linearColorSpace);
 }
 
 }  // namespace engine::GalleryImageLoader

@@ -20,6 +20,13 @@ inline constexpr uintmax_t kMaxFileBytes = uintmax_t{256} << 20;
 bool DecodeFile(const std::filesystem::path& file, int maxSize, bool linear, ImageCodec::Image* out,
                 std::string* error);
 
+// A new RGBA texture of the decoded pixels, named after `name` (main thread). The caller owns it.
+Texture2D* MakeTexture(ImageCodec::Image image, const std::string& name,
+                       bool markTextureNonReadable, bool generateMipmaps, bool linearColorSpace);
+
+// The warning of a failed load: "[Gallery] Could not load the picture <path>: <why>".
+void LogFailedLoad(const std::string& path, const std::string& why);
+
 // DecodeFile into a new RGBA texture named after the file (main thread); none with the warning
 // "[Gallery] Could not load the picture <path>: <why>". The caller owns the texture.
 Texture2D* LoadImageAtPath(const std::string& path, int maxSize, bool markTextureNonReadable,

@@ -8,8 +8,12 @@
 #include "platform/core/log.h"
 #include "platform/data/testing.h"
 #include "platform/gallery/gallery_service.h"
+#include "platform/gallery/image_load_operation.h"
 #include "platform/render/image_test_support.h"
 #include "platform/render/texture_2d.h"
+#include "platform/scene/game_object.h"
+#include "platform/scene/routine.h"
+#include "platform/scene/time.h"
 
 namespace engine {
 namespace {
@@ -131,6 +135,56 @@ TEST_F(GalleryImageLoaderTest, TheHugePictureIsNamedAsTooLarge) {
     EXPECT_FALSE(
         GalleryImageLoader::DecodeFile(folder.path() / "huge.png", 1024, false, &image, &error));
     EXPECT_NE(error.find("30000 x 30000"), std::string::npos) << error;
+}
+
+TEST_F(GalleryImageLoaderTest, AnAsyncLoadIsDoneAtALaterFrameWithTheSameTexture) {
+    GalleryService& gallery = test.engine().GetService<GalleryService>();
+    const fs::path file = folder.path() / "photo.jpg";
+    WriteBytes(file, image_test::EncodeJpeg(400, 300, 200, 40, 40));
+    WriteBytes(folder.path() / "huge.png", image_test::PngClaimingSize(30000, 30000));
+
+    auto good = gallery.LoadImageAtPathAsync(file.string(), 128, true, true, false);
+    auto bad =
+        gallery.LoadImageAtPathAsync((folder.path() / "huge.png").string(), 128, true, true, false);
+    EXPECT_FALSE(good->isDone());
+    // A routine waits for it like any asynchronous operation.
+    struct Waiter : Component {
+        std::shared_ptr<ImageLoadOperation> op;
+        int resumed_at = -1;
+        Routine Wait() {
+            co_await WaitFor(op);
+            resumed_at = Time::frameCount();
+        }
+    };
+    auto* waiter = GameObject::Create("waiter")->AddComponent<Waiter>();
+    waiter->op = good;
+    waiter->StartRoutine(waiter->Wait());
+    gallery.WaitForLoads();
+    LogCapture log;
+    test.Step();
+    ASSERT_TRUE(good->isDone());
+    ASSERT_TRUE(bad->isDone());
+    EXPECT_EQ(waiter->resumed_at, Time::frameCount());
+    ASSERT_NE(good->texture(), nullptr);
+    EXPECT_EQ(good->texture()->width(), 128);
+    EXPECT_EQ(good->texture()->height(), 96);
+    EXPECT_FALSE(good->texture()->isReadable());
+    EXPECT_TRUE(good->error().empty());
+    EXPECT_EQ(bad->texture(), nullptr);
+    EXPECT_NE(bad->error().find("30000 x 30000"), std::string::npos);
+    EXPECT_TRUE(log.HasContaining(LogLevel::Warning, "[Gallery] Could not load the picture "));
+    Destroy(good->texture());
+}
+
+TEST_F(GalleryImageLoaderTest, AnAsyncLoadOutlivedByItsEngineEndsQuietly) {
+    const fs::path file = folder.path() / "photo.jpg";
+    WriteBytes(file, image_test::EncodeJpeg(800, 600));
+    {
+        TestEngine other;
+        other.engine().GetService<GalleryService>().LoadImageAtPathAsync(file.string(), 64, false,
+                                                                         false, false);
+    }
+    SUCCEED();
 }
 
 }  // namespace

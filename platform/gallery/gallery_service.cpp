@@ -1,6 +1,8 @@
 #include "platform/gallery/gallery_service.h"
 
+#include <atomic>
 #include <exception>
+#include <filesystem>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -9,7 +11,9 @@
 #include "platform/core/object.h"
 #include "platform/gallery/desktop_gallery_picker.h"
 #include "platform/gallery/gallery_image_loader.h"
+#include "platform/gallery/image_load_operation.h"
 #include "platform/gallery/mime_filter.h"
+#include "platform/render/texture_2d.h"
 #include "platform/scene/engine.h"
 
 namespace engine {
@@ -25,6 +29,18 @@ struct GalleryService::Inbox {
     std::vector<std::pair<uint64_t, std::optional<std::string>>> answers;
 };
 
+// One picture decoding on its own thread for LoadImageAtPathAsync.
+struct GalleryService::Load {
+    std::shared_ptr<ImageLoadOperation> operation;
+    std::string path;
+    bool non_readable = false, mipmaps = false, linear = false;
+    std::thread worker;
+    std::atomic<bool> finished{false};
+    bool ok = false;
+    ImageCodec::Image image;
+    std::string error;
+};
+
 GalleryService::GalleryService(Engine& engine)
     : engine_(engine),
       picker_(std::make_unique<DesktopGalleryPicker>()),
@@ -33,6 +49,7 @@ GalleryService::GalleryService(Engine& engine)
 }
 
 GalleryService::~GalleryService() {
+    WaitForLoads();
     // An open pick's caller is gone with the engine: nothing is delivered.
     if (open_ && picker_)
         picker_->Close();
@@ -104,6 +121,24 @@ void GalleryService::PickImage(Callback callback, std::string title, std::string
 void GalleryService::FrameStart() {
     if (picker_)
         picker_->Tick();
+    std::erase_if(loads_, [](const std::shared_ptr<Load>& load) {
+        if (!load->finished)
+            return false;
+        if (load->worker.joinable())
+            load->worker.join();
+        // Nobody holds the operation any more: no texture to make.
+        if (load->operation.use_count() == 1)
+            return true;
+        ImageLoadOperation& op = *load->operation;
+        if (load->ok)
+            op.texture_ = GalleryImageLoader::MakeTexture(
+                std::move(load->image), std::filesystem::path(load->path).stem().string(),
+                load->non_readable, load->mipmaps, load->linear);
+        else
+            GalleryImageLoader::LogFailedLoad(load->path, op.error_ = load->error);
+        op.SetDone();
+        return true;
+    });
     std::vector<std::pair<uint64_t, std::optional<std::string>>> answers;
     {
         std::lock_guard lock(inbox_->mutex);
@@ -159,6 +194,31 @@ void GalleryService::SetPicker(std::unique_ptr<GalleryPicker> picker) {
     if (open_)
         Finish(open_->id, std::nullopt);
     picker_ = std::move(picker);
+}
+
+std::shared_ptr<ImageLoadOperation> GalleryService::LoadImageAtPathAsync(
+    const std::string& path, int maxSize, bool markTextureNonReadable, bool generateMipmaps,
+    bool linearColorSpace) {
+    auto load = std::make_shared<Load>();
+    load->operation = std::make_shared<ImageLoadOperation>();
+    load->path = path;
+    load->non_readable = markTextureNonReadable;
+    load->mipmaps = generateMipmaps;
+    load->linear = linearColorSpace;
+    Load* raw = load.get();
+    load->worker = std::thread([raw, maxSize] {
+        raw->ok = GalleryImageLoader::DecodeFile(raw->path, maxSize, raw->linear, &raw->image,
+                                                 &raw->error);
+        raw->finished = true;
+    });
+    loads_.push_back(load);
+    return load->operation;
+}
+
+void GalleryService::WaitForLoads() {
+    for (const std::shared_ptr<Load>& load : loads_)
+        if (load->worker.joinable())
+            load->worker.join();
 }
 
 Texture2D* GalleryService::LoadImageAtPath(const std::string& path, int maxSize,

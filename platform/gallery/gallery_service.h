@@ -11,6 +11,7 @@ namespace engine {
 
 class Engine;
 class Object;
+class ImageLoadOperation;
 class Texture2D;
 struct LifeBlock;
 
@@ -59,8 +60,19 @@ class GalleryService {
                                       bool markTextureNonReadable, bool generateMipmaps,
                                       bool linearColorSpace);
 
+    // LoadImageAtPath with the reading, decoding and resizing on a worker thread; the texture is
+    // made at the start of a later frame, when the operation is done.
+    std::shared_ptr<ImageLoadOperation> LoadImageAtPathAsync(const std::string& path, int maxSize,
+                                                             bool markTextureNonReadable,
+                                                             bool generateMipmaps,
+                                                             bool linearColorSpace);
+    // Blocks until every load's worker has finished (tests); the operations are done at the
+    // next frame's start.
+    void WaitForLoads();
+
   private:
     struct Inbox;
+    struct Load;
     struct OpenPick {
         uint64_t id = 0;
         PickRequest request;
@@ -77,6 +89,7 @@ class GalleryService {
     Engine& engine_;
     std::unique_ptr<GalleryPicker> picker_;
     std::shared_ptr<Inbox> inbox_;
+    std::vector<std::shared_ptr<Load>> loads_;
     std::optional<OpenPick> open_;
     uint64_t next_id_ = 1;
 };
