@@ -7,6 +7,7 @@
 
 #include <epoxy/gl.h>
 
+#include "bench/town_on_device.h"
 #include "minimap/minimap_camera_follow.h"
 #include "platform/core/log.h"
 #include "platform/data/testing.h"
@@ -21,48 +22,24 @@ namespace {
 
 using namespace engine;
 
-constexpr int kWidth = 1280;
-constexpr int kHeight = 720;
-
 void TownFrame(benchmark::State& state, bool minimap) {
-    std::string error;
-    GlContext* context = GlContext::SharedOffscreen(kWidth, kHeight, &error);
-    if (!context) {
-        state.SkipWithError(error.c_str());
+    bench::TownOnDevice town;
+    if (!town.Start(bench::SharedContext(), state, true))
         return;
-    }
-    std::unique_ptr<RenderDevice> device = RenderDevice::Create(&error);
-    if (!device) {
-        state.SkipWithError(error.c_str());
-        return;
-    }
-    Log::SetTerminalOutput(false);
-    TestEngine te({.assets_root = {}, .project_file = "project.json"});
-    RenderSystem& system = te.engine().GetService<RenderSystem>();
-    system.SetScreenSize(kWidth, kHeight);
-    system.AttachDevice(device.get());
-    UiRenderer::Install(te.engine());
-    if (!te.LoadScene("Town")) {
-        state.SkipWithError("the Town scene did not load");
-        system.AttachDevice(nullptr);
-        return;
-    }
-    auto* map = te.world().FindFirst<game::MinimapCameraFollow>(true);
+    auto* map = town.te->world().FindFirst<game::MinimapCameraFollow>(true);
     if (!map || !map->camera()) {
         state.SkipWithError("the town has no minimap camera");
-        system.AttachDevice(nullptr);
         return;
     }
     map->camera()->set_enabled(minimap);
-    te.Step(30);
+    town.te->Step(30);
     for (auto _ : state) {
-        te.Step();
+        town.te->Step();
         glFinish();
     }
-    state.counters["cameras"] = system.last_frame_stats().cameras;
-    state.counters["draw_calls"] = system.last_frame_stats().draw_calls;
-    state.SetLabel(context->renderer());
-    system.AttachDevice(nullptr);
+    state.counters["cameras"] = town.system->last_frame_stats().cameras;
+    state.counters["draw_calls"] = town.system->last_frame_stats().draw_calls;
+    state.SetLabel(bench::SharedContext()->renderer());
 }
 
 void BM_TownFrameWithMinimap(benchmark::State& state) {

@@ -12,6 +12,7 @@
 
 #include <epoxy/gl.h>
 
+#include "bench/town_on_device.h"
 #include "platform/core/log.h"
 #include "platform/data/testing.h"
 #include "platform/render/camera.h"
@@ -29,6 +30,9 @@
 namespace {
 
 using namespace engine;
+using bench::MakeDevice;
+using bench::SharedContext;
+using bench::TownOnDevice;
 
 constexpr int kWidth = 1280;
 constexpr int kHeight = 720;
@@ -77,30 +81,6 @@ Camera* BuildTown() {
     cam->transform()->setEulerAngles({6, 12, 0});
     cam->farClipPlane = 600;
     return cam;
-}
-
-GlContext* SharedContext() {
-    std::string error;
-    GlContext* context = GlContext::SharedOffscreen(kWidth, kHeight, &error);
-    static bool warned = false;
-    if (!context && !warned) {
-        warned = true;
-        Log::Warning("[Bench] No OpenGL context: " + error);
-    }
-    return context;
-}
-
-// A device on the shared context; none (the benchmark marked skipped) when there is no GPU path.
-std::unique_ptr<RenderDevice> MakeDevice(GlContext* context, benchmark::State& state) {
-    if (!context) {
-        state.SkipWithError("no OpenGL context");
-        return nullptr;
-    }
-    std::string error;
-    std::unique_ptr<RenderDevice> device = RenderDevice::Create(&error);
-    if (!device)
-        state.SkipWithError(error.c_str());
-    return device;
 }
 
 // Culling, sorting and line geometry for the driving camera, without a device.
@@ -196,38 +176,6 @@ void BM_GameTownFrameWithoutDevice(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_GameTownFrameWithoutDevice)->Unit(benchmark::kMillisecond);
-
-// The game's town as the device sees it: the scene loaded on an engine with the device attached
-// and settled, with or without the HUD drawn over it.
-struct TownOnDevice {
-    std::unique_ptr<RenderDevice> device;
-    std::unique_ptr<TestEngine> te;
-    RenderSystem* system = nullptr;
-
-    bool Start(GlContext* context, benchmark::State& state, bool hud) {
-        device = MakeDevice(context, state);
-        if (!device)
-            return false;
-        Log::SetTerminalOutput(false);
-        te = std::make_unique<TestEngine>(
-            TestEngineOptions{.assets_root = {}, .project_file = "project.json"});
-        system = &te->engine().GetService<RenderSystem>();
-        system->SetScreenSize(kWidth, kHeight);
-        system->AttachDevice(device.get());
-        if (hud)
-            UiRenderer::Install(te->engine());
-        if (!te->LoadScene("Town")) {
-            state.SkipWithError("the Town scene did not load");
-            return false;
-        }
-        te->Step(30);
-        return true;
-    }
-    ~TownOnDevice() {
-        if (system)
-            system->AttachDevice(nullptr);
-    }
-};
 
 // Only the render phase of the town frame (its cameras, no HUD) on the device.
 void BM_TownDrawOnDevice(benchmark::State& state) {

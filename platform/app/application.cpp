@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "platform/ads/local_ad_network.h"
+#include "platform/app/frame_limiter.h"
 #include "platform/app/quit_signals.h"
 #include "platform/app/sdl_input_source.h"
 #include "platform/audio/audio_system.h"
@@ -22,6 +23,7 @@
 #include "platform/render/image_codec.h"
 #include "platform/render/render_device.h"
 #include "platform/render/render_system.h"
+#include "platform/scene/startup_hooks.h"
 #include "platform/uidraw/ui_renderer.h"
 
 namespace engine {
@@ -131,6 +133,7 @@ bool Application::Start() {
         }
         scene = *first;
     }
+    StartupHooks::RunBeforeFirstScene();
     Log::Info("[App] Loading scene '" + scene + "'");
     if (options_.load_start_scene)
         return options_.load_start_scene(scene);
@@ -225,7 +228,9 @@ int Application::Run() {
     double elapsed = 0;
     bool screenshot_written = options_.screenshot.empty();
     auto last = Clock::now();
-    auto next_frame = last;
+    FrameLimiter limiter;
+    auto& render = engine_->GetService<RenderSystem>();
+    const auto& input = engine_->GetService<InputSystem>();
     auto limit_reached = [&] {
         return (options_.max_frames >= 0 && frames >= options_.max_frames) ||
                (options_.max_seconds >= 0 && elapsed >= options_.max_seconds);
@@ -246,6 +251,7 @@ int Application::Run() {
         }
         if (device_)
             ClearScreen();
+        render.screen_dpi = input.screen_dpi();
         engine_->Frame(dt);
         elapsed += dt;
         ++frames;
@@ -264,19 +270,7 @@ int Application::Run() {
         if (!window)
             continue;
         // Vsync paces the swap; a target frame rate paces below it.
-        const int fps = engine_->time().target_frame_rate;
-        if (fps > 0) {
-            const auto period = std::chrono::duration_cast<Clock::duration>(
-                std::chrono::duration<double>(1.0 / fps));
-            next_frame += period;
-            const auto now = Clock::now();
-            if (next_frame + period < now)
-                next_frame = now;
-            else
-                std::this_thread::sleep_until(next_frame);
-        } else {
-            next_frame = Clock::now();
-        }
+        limiter.AfterFrame(engine_->time().target_frame_rate);
         // A minimised window doesn't swap at the screen's pace.
         if (SDL_GetWindowFlags(context_->window()) & SDL_WINDOW_MINIMIZED)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -158,7 +158,7 @@ bool LoadProjectSettings(const std::filesystem::path& file, ProjectSettings& set
             read(*it, settings, ctx);
         }
         // Sections that a layer above the runtime reads for itself.
-        static constexpr const char* kLayerSections[] = {"ads"};
+        static constexpr const char* kLayerSections[] = {"ads", "quality"};
         for (auto it = doc->begin(); it != doc->end(); ++it) {
             bool known = false;
             for (const auto& section : kSections)

@@ -3,6 +3,7 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <string>
 #include <tuple>
@@ -385,6 +386,13 @@ struct RenderDevice::Impl {
         uint64_t sampler = 0;
         GLuint fbo = 0, color = 0, depth = 0;
     };
+    // The offscreen picture the screen's cameras draw into when it is smaller than the screen
+    // or multisampled; multisampled storage is resolved into resolve_color before it is shown.
+    struct WorldPicture {
+        int width = 0, height = 0, samples = 1;
+        GLuint fbo = 0, color = 0, color_samples = 0, depth = 0;
+        GLuint resolve_fbo = 0, resolve_color = 0;
+    };
 
     MeshProgram mesh[kMeshVariants];
     CameraUniforms camera_uniforms;
@@ -400,6 +408,8 @@ struct RenderDevice::Impl {
     std::unordered_map<uint64_t, GpuMesh> meshes;
     std::unordered_map<uint64_t, GpuTexture> textures;
     std::unordered_map<uint64_t, GpuTarget> targets;
+    WorldPicture world;
+    bool world_on = false;
     int screen_width = 1, screen_height = 1;
     GLuint screen_fbo = 0;
     RenderSystem* system = nullptr;
@@ -418,6 +428,7 @@ struct RenderDevice::Impl {
             glDeleteTextures(1, &t.id);
         for (auto& [id, t] : targets)
             FreeTarget(t);
+        FreeWorld();
         GLuint vaos[] = {empty_vao, dynamic_vao, overlay_vao};
         glDeleteVertexArrays(3, vaos);
         GLuint buffers[] = {dynamic_vbo, dynamic_ibo, overlay_vbo, overlay_ibo};
@@ -438,6 +449,122 @@ struct RenderDevice::Impl {
         glDeleteFramebuffers(1, &t.fbo);
         glDeleteTextures(1, &t.color);
         glDeleteRenderbuffers(1, &t.depth);
+    }
+    void FreeWorld() {
+        const GLuint fbos[] = {world.fbo, world.resolve_fbo};
+        glDeleteFramebuffers(2, fbos);
+        const GLuint colors[] = {world.color, world.resolve_color};
+        glDeleteTextures(2, colors);
+        const GLuint buffers[] = {world.color_samples, world.depth};
+        glDeleteRenderbuffers(2, buffers);
+        world = WorldPicture{};
+    }
+
+    static GLuint ColorTexture(int width, int height) {
+        GLuint id = 0;
+        glGenTextures(1, &id);
+        glBindTexture(GL_TEXTURE_2D, id);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        return id;
+    }
+
+    void SetWorldPicture(int width, int height, int samples) {
+        GLint max_samples = 1;
+        glGetIntegerv(GL_MAX_SAMPLES, &max_samples);
+        samples = std::clamp(samples, 1, std::max(1, static_cast<int>(max_samples)));
+        width = std::clamp(width, 1, screen_width);
+        height = std::clamp(height, 1, screen_height);
+        world_on = width != screen_width || height != screen_height || samples > 1;
+        if (!world_on) {
+            FreeWorld();
+            return;
+        }
+        if (world.fbo == 0 || world.width != width || world.height != height ||
+            world.samples != samples) {
+            FreeWorld();
+            world.width = width;
+            world.height = height;
+            world.samples = samples;
+            glGenFramebuffers(1, &world.fbo);
+            glBindFramebuffer(GL_FRAMEBUFFER, world.fbo);
+            glGenRenderbuffers(1, &world.depth);
+            glBindRenderbuffer(GL_RENDERBUFFER, world.depth);
+            if (samples > 1) {
+                glGenRenderbuffers(1, &world.color_samples);
+                glBindRenderbuffer(GL_RENDERBUFFER, world.color_samples);
+                glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, width, height);
+                glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
+                                          world.color_samples);
+                glBindRenderbuffer(GL_RENDERBUFFER, world.depth);
+                glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT24,
+                                                 width, height);
+            } else {
+                world.color = ColorTexture(width, height);
+                glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
+                                       world.color, 0);
+                glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
+            }
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER,
+                                      world.depth);
+            if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+                Log::Error("[Render] The world picture (" + std::to_string(width) + " x " +
+                           std::to_string(height) + ", " + std::to_string(samples) +
+                           " samples) is incomplete");
+            // Resolved at its own size, then stretched; at the screen's size it resolves
+            // straight onto the screen.
+            if (samples > 1 && (width != screen_width || height != screen_height)) {
+                world.resolve_color = ColorTexture(width, height);
+                glGenFramebuffers(1, &world.resolve_fbo);
+                glBindFramebuffer(GL_FRAMEBUFFER, world.resolve_fbo);
+                glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
+                                       world.resolve_color, 0);
+            }
+        }
+        // Where no camera draws, the picture is black, as the screen is.
+        glBindFramebuffer(GL_FRAMEBUFFER, world.fbo);
+        glViewport(0, 0, world.width, world.height);
+        glDisable(GL_SCISSOR_TEST);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glDepthMask(GL_TRUE);
+        glClearColor(0, 0, 0, 1);
+        glClearDepth(1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glBindFramebuffer(GL_FRAMEBUFFER, screen_fbo);
+    }
+
+    // A screen rectangle in the world picture's pixels.
+    RectInt ToWorld(RectInt r) const {
+        auto scale = [](int v, int from, int to) {
+            return static_cast<int>(std::lround(static_cast<double>(v) * to / from));
+        };
+        const int x0 = scale(r.x, screen_width, world.width),
+                  x1 = scale(r.xMax(), screen_width, world.width);
+        const int y0 = scale(r.y, screen_height, world.height),
+                  y1 = scale(r.yMax(), screen_height, world.height);
+        return {x0, y0, std::max(x1 - x0, 1), std::max(y1 - y0, 1)};
+    }
+
+    void PresentWorld() {
+        if (!world_on)
+            return;
+        GLuint shown = world.color;
+        if (world.samples > 1) {
+            const bool same_size = world.width == screen_width && world.height == screen_height;
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, world.fbo);
+            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, same_size ? screen_fbo : world.resolve_fbo);
+            glDisable(GL_SCISSOR_TEST);
+            glBlitFramebuffer(0, 0, world.width, world.height, 0, 0, world.width, world.height,
+                              GL_COLOR_BUFFER_BIT, GL_NEAREST);
+            glBindFramebuffer(GL_FRAMEBUFFER, screen_fbo);
+            ++stats.draw_calls;
+            if (same_size)
+                return;
+            shown = world.resolve_color;
+        }
+        DrawTexture(shown, screen_fbo, screen_width, screen_height);
     }
 
     // The variant for a set of MeshFeature bits, linked on first use; none when it fails.
@@ -852,16 +979,21 @@ struct RenderDevice::Impl {
     }
 
     void DrawCamera(const CameraFrame& frame) {
-        const RectInt vp = frame.viewport;
-        if (vp.empty())
+        if (frame.viewport.empty())
             return;
-        BindTarget(frame.target);
+        const bool to_world = !frame.target && world_on;
+        const RectInt vp = to_world ? ToWorld(frame.viewport) : frame.viewport;
+        if (to_world)
+            glBindFramebuffer(GL_FRAMEBUFFER, world.fbo);
+        else
+            BindTarget(frame.target);
         glViewport(vp.x, vp.y, vp.width, vp.height);
         // Only a part of the target needs the scissor (for its clear); it costs the software
         // rasteriser on every triangle.
         const RectInt whole = frame.target
                                   ? RectInt{0, 0, frame.target->width(), frame.target->height()}
-                                  : RectInt{0, 0, screen_width, screen_height};
+                              : to_world ? RectInt{0, 0, world.width, world.height}
+                                         : RectInt{0, 0, screen_width, screen_height};
         if (vp == whole) {
             glDisable(GL_SCISSOR_TEST);
         } else {
@@ -977,9 +1109,15 @@ struct RenderDevice::Impl {
         }
         glActiveTexture(GL_TEXTURE0);
         const GLuint tex = Sampled(source);
-        BindTarget(dest);
-        const int w = dest ? dest->width() : screen_width,
-                  h = dest ? dest->height() : screen_height;
+        const GLuint fbo = dest ? TargetFor(*dest)->fbo : screen_fbo;
+        DrawTexture(tex, fbo, dest ? dest->width() : screen_width,
+                    dest ? dest->height() : screen_height);
+    }
+
+    // Stretches a GL texture over a whole framebuffer, sampling bilinearly.
+    void DrawTexture(GLuint tex, GLuint fbo, int w, int h) {
+        glActiveTexture(GL_TEXTURE0);
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
         glViewport(0, 0, w, h);
         glDisable(GL_SCISSOR_TEST);
         glDisable(GL_DEPTH_TEST);
@@ -1072,6 +1210,21 @@ void RenderDevice::DrawOverlay(const OverlayDrawList& list) {
 
 void RenderDevice::Blit(Texture* source, RenderTexture* dest) {
     impl_->Blit(source, dest);
+}
+
+void RenderDevice::SetWorldPicture(int width, int height, int samples) {
+    impl_->SetWorldPicture(width, height, samples);
+}
+
+void RenderDevice::PresentWorld() {
+    impl_->PresentWorld();
+}
+
+RenderDevice::WorldPictureInfo RenderDevice::world_picture() const {
+    const Impl::WorldPicture& w = impl_->world;
+    if (!impl_->world_on)
+        return {impl_->screen_width, impl_->screen_height, 1, false};
+    return {w.width, w.height, w.samples, true};
 }
 
 bool RenderDevice::ReadPixels(RenderTexture* source, RectInt rect, std::vector<uint8_t>* rgba) {

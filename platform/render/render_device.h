@@ -41,6 +41,17 @@ class RenderDevice {
     void DrawOverlay(const OverlayDrawList& list);
     // Stretches a texture over a render target (none: the screen), sampling bilinearly.
     void Blit(Texture* source, RenderTexture* dest);
+    // The world's picture for this frame: cameras that draw to the screen draw into an
+    // offscreen picture of this size (at most the screen's) with this many samples per pixel
+    // (clamped to what the driver takes), which PresentWorld stretches over the screen. At the
+    // screen's size with one sample they draw straight to the screen.
+    void SetWorldPicture(int width, int height, int samples);
+    void PresentWorld();
+    struct WorldPictureInfo {
+        int width = 0, height = 0, samples = 1;
+        bool offscreen = false;
+    };
+    WorldPictureInfo world_picture() const;
     // RGBA rows from the bottom up of a rectangle of a target (none: the screen).
     bool ReadPixels(RenderTexture* source, RectInt rect, std::vector<uint8_t>* rgba);
     const Stats& frame_stats() const;

@@ -13,6 +13,7 @@
 #include "platform/render/line_renderer.h"
 #include "platform/render/mesh_filter.h"
 #include "platform/render/mesh_renderer.h"
+#include "platform/render/quality_settings.h"
 #include "platform/render/render_system.h"
 #include "platform/render/texture_2d.h"
 #include "platform/scene/game_object.h"
@@ -302,6 +303,130 @@ TEST_F(RenderDeviceTest, ResourcesOfDestroyedAssetsAreReleased) {
     Destroy(mesh);
     te_.Step();
     EXPECT_EQ(device_->mesh_count(), meshes - 1);
+}
+
+// The world's picture under the quality level: drawn at the render scale with the level's
+// anti-aliasing and stretched over the screen, the interface drawn over it at full resolution.
+class WorldPictureTest : public RenderDeviceTest {
+  protected:
+    QualitySettings& quality() { return te_.engine().GetService<QualitySettings>(); }
+
+    // One level with these values, current.
+    void Level(int antiAliasing, float factor) {
+        te_.project().sections["quality"] =
+            R"({"levels": [{"name": "Uji", "antiAliasing": )" + std::to_string(antiAliasing) +
+            R"(, "resolutionScalingFixedDPIFactor": )" + std::to_string(factor) + "}]}";
+        quality().Read(te_.project());
+    }
+    Camera* SolidCamera(Color color, Rect rect) {
+        Camera* cam = ScreenCamera(color);
+        cam->rect = rect;
+        return cam;
+    }
+    // A row of the screen as drawn.
+    std::vector<Color32> Row(int y) {
+        std::vector<uint8_t> rgba;
+        EXPECT_TRUE(system().ReadTarget(nullptr, {0, y, kSize, 1}, &rgba));
+        std::vector<Color32> row(kSize);
+        for (int x = 0; x < kSize && rgba.size() == kSize * 4u; ++x)
+            row[x] = {rgba[x * 4], rgba[x * 4 + 1], rgba[x * 4 + 2], rgba[x * 4 + 3]};
+        return row;
+    }
+    // A red camera on the left half, a blue one on the right, a one-pixel white interface line
+    // at x 40.
+    void DrawHalvesAndLine() {
+        SolidCamera(Color(1, 0, 0, 1), {0, 0, 0.5f, 1});
+        SolidCamera(Color(0, 0, 1, 1), {0.5f, 0, 0.5f, 1});
+        system().overlay_phase.push_back([](OverlayDrawList& list) {
+            list.AddRect({40, 0, 1, kSize}, Color::white());
+        });
+        system().RenderFrame();
+    }
+    // Pixels of a white, tilted box on black that are neither black nor white.
+    int EdgeShades() {
+        ScreenCamera(Color(0, 0, 0, 1));
+        MeshRenderer* box = Box({0, 0, 5}, Paint(Color::white()));
+        box->transform()->setEulerAngles({0, 0, 30});
+        box->transform()->setLocalScale({2, 2, 2});
+        system().RenderFrame();
+        int shades = 0;
+        for (int y = 0; y < kSize; ++y)
+            for (const Color32& c : Row(y))
+                shades += c.r > 8 && c.r < 247;
+        return shades;
+    }
+};
+
+TEST_F(WorldPictureTest, TheFactorSetsTheWorldPictureSizeAndCamerasKeepScreenPixels) {
+    Level(1, 0.5f);
+    SolidCamera(Color(1, 0, 0, 1), {0, 0, 1, 1});
+    system().RenderFrame();
+    const RenderDevice::WorldPictureInfo world = device_->world_picture();
+    EXPECT_TRUE(world.offscreen);
+    EXPECT_EQ(world.width, kSize / 2);
+    EXPECT_EQ(world.height, kSize / 2);
+    EXPECT_EQ(Camera::allCameras().front()->pixelWidth(), kSize);
+
+    // At factor 1 without anti-aliasing the cameras draw straight to the screen.
+    quality().set_factor(1);
+    system().RenderFrame();
+    EXPECT_FALSE(device_->world_picture().offscreen);
+    EXPECT_EQ(device_->world_picture().width, kSize);
+}
+
+TEST_F(WorldPictureTest, AScreenDenserThanTheTargetDpiDrawsFewerPixels) {
+    Level(1, 1);
+    system().screen_dpi = quality().target_dpi() * 2;
+    EXPECT_EQ(system().world_picture_size().width, kSize / 2);
+    system().screen_dpi = quality().target_dpi() / 2;  // never above the screen's own
+    EXPECT_EQ(system().world_picture_size().width, kSize);
+}
+
+TEST_F(WorldPictureTest, AtFullResolutionTheHalvesMeetSharply) {
+    Level(1, 1);
+    DrawHalvesAndLine();
+    const std::vector<Color32> row = Row(kSize / 2);
+    EXPECT_EQ(row[31].r, 255);
+    EXPECT_EQ(row[31].b, 0);
+    EXPECT_EQ(row[32].b, 255);
+    EXPECT_EQ(row[40].g, 255);
+}
+
+TEST_F(WorldPictureTest, AtHalfResolutionTheWorldBlursButTheInterfaceStaysSharp) {
+    Level(1, 0.5f);
+    DrawHalvesAndLine();
+    const std::vector<Color32> row = Row(kSize / 2);
+    // The half-size picture stretched bilinearly: the pixels at the seam mix both colours.
+    EXPECT_GT(row[31].b, 30);
+    EXPECT_LT(row[31].r, 230);
+    EXPECT_GT(row[32].r, 30);
+    // Far from the seam each half keeps its colour.
+    EXPECT_EQ(row[5].r, 255);
+    EXPECT_EQ(row[60].b, 255);
+    // The one-pixel line is drawn at the screen's resolution, over the stretched picture.
+    EXPECT_EQ(row[40].r, 255);
+    EXPECT_EQ(row[40].g, 255);
+    EXPECT_EQ(row[39].g, 0);
+    EXPECT_EQ(row[41].g, 0);
+    EXPECT_EQ(row[39].b, 255);
+}
+
+TEST_F(WorldPictureTest, WithoutAntiAliasingEdgesAreHard) {
+    Level(1, 1);
+    EXPECT_EQ(EdgeShades(), 0);
+}
+
+TEST_F(WorldPictureTest, AntiAliasingShadesTheEdges) {
+    Level(4, 1);
+    EXPECT_GT(EdgeShades(), 10);
+    EXPECT_TRUE(device_->world_picture().offscreen);
+    EXPECT_GT(device_->world_picture().samples, 1);
+}
+
+TEST_F(WorldPictureTest, AntiAliasingAtASmallerScaleIsResolvedAndStretched) {
+    Level(4, 0.5f);
+    EXPECT_GT(EdgeShades(), 10);
+    EXPECT_EQ(device_->world_picture().width, kSize / 2);
 }
 
 }  // namespace

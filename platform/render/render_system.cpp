@@ -6,6 +6,7 @@
 #include "platform/core/log.h"
 #include "platform/render/camera.h"
 #include "platform/render/light.h"
+#include "platform/render/quality_settings.h"
 #include "platform/render/render_device.h"
 #include "platform/render/renderer.h"
 #include "platform/render/texture_2d.h"
@@ -110,6 +111,15 @@ void RenderSystem::SetScreenFramebuffer(unsigned framebuffer) {
     screen_framebuffer_ = framebuffer;
     if (device_)
         device_->SetScreen(screen_width_, screen_height_, screen_framebuffer_);
+}
+
+RenderSystem::WorldPictureSize RenderSystem::world_picture_size() const {
+    const QualitySettings& quality = engine_.GetService<QualitySettings>();
+    const float scale = quality.RenderScale(screen_dpi);
+    auto side = [scale](int native) {
+        return std::clamp(static_cast<int>(std::lround(native * scale)), 1, native);
+    };
+    return {side(screen_width_), side(screen_height_), quality.anti_aliasing()};
 }
 
 // ---- registry ----
@@ -432,13 +442,18 @@ void RenderSystem::RenderFrame() {
     assets_.FreeDestroyed();
     AgeTemporaries();
     stats_ = RenderStats{};
-    if (device_)
+    if (device_) {
         device_->BeginFrame();
+        const WorldPictureSize world = world_picture_size();
+        device_->SetWorldPicture(world.width, world.height, world.samples);
+    }
     for (Camera* camera : cameras()) {
         // Without a device only targets are cleared: nothing reads a CPU screen every frame.
         if (device_ || camera->targetTexture)
             RenderCamera(*camera);
     }
+    if (device_)
+        device_->PresentWorld();
     overlay_.Clear();
     for (auto& fill : overlay_phase)
         fill(overlay_);

@@ -49,6 +49,15 @@ class RenderSystem {
     int screen_width() const { return screen_width_; }
     int screen_height() const { return screen_height_; }
     void SetScreenSize(int width, int height);
+    // The screen's pixel density in dots per inch (0: unknown), for the render scale.
+    float screen_dpi = 0;
+    // The world's picture on the device: the screen's cameras draw at the current quality
+    // level's render scale and anti-aliasing, and the picture is stretched over the screen
+    // before the interface is drawn over it at the screen's own size.
+    struct WorldPictureSize {
+        int width = 0, height = 0, samples = 1;
+    };
+    WorldPictureSize world_picture_size() const;
     // The framebuffer the device draws the screen into (0: the window's own).
     void SetScreenFramebuffer(unsigned framebuffer);
     unsigned screen_framebuffer() const { return screen_framebuffer_; }

@@ -9,6 +9,7 @@
 #include "tools/town_builder/material_library.h"
 #include "tools/town_builder/minimap_icons.h"
 #include "tools/town_builder/mission_content.h"
+#include "tools/town_builder/quality_content.h"
 #include "tools/town_builder/town_layout.h"
 #include "tools/town_builder/town_traffic.h"
 #include "tools/town_builder/truck_model.h"
@@ -35,6 +36,7 @@ bool GenerateTownAssets(const Json& test_truck, uint64_t seed, TownAssets* out,
     objects.insert(objects.begin(), missions.manager.ToJson());
     objects.insert(objects.begin() + 1, missions.adverts.ToJson());
     objects.push_back(missions.zones.ToJson());
+    objects.push_back(BuildResolutionScaler().ToJson());
     town.renderers += missions.manager.CountRenderers() + missions.zones.CountRenderers();
     if (!materials.unknown().empty()) {
         *error = "no material is defined as '" + materials.unknown().front() + "'";
