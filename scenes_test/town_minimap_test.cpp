@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "minimap/minimap_camera_follow.h"
+#include "minimap/minimap_marker_simple.h"
 #include "minimap/minimap_route_gps.h"
 #include "missions/mission_manager.h"
 #include "missions/mission_trigger.h"
@@ -15,6 +16,10 @@
 #include "platform/physics/collider.h"
 #include "platform/physics/physics.h"
 #include "platform/physics/rigidbody.h"
+#include "platform/render/camera.h"
+#include "platform/render/mesh.h"
+#include "platform/render/mesh_filter.h"
+#include "platform/render/renderer.h"
 #include "platform/scene/game_object.h"
 #include "platform/scene/world.h"
 
@@ -116,6 +121,51 @@ TEST_F(TownMinimap, TheLineLeadsAlongTheRoadsToAPickupThenToItsDropoff) {
     test.StepSeconds(0.6f);
     EXPECT_EQ(route->currentTarget(), drop->transform());
     ExpectRoute(drop->transform()->position(), "to the drop-off");
+}
+
+// Every picture on the map's icon layer is a marker of the map's camera, so it keeps its size on
+// screen while the map zooms; the pickups, the drop-offs and the truck each have theirs.
+TEST_F(TownMinimap, EveryMapIconIsAMarkerThatKeepsItsSizeOnScreen) {
+    auto* map = test.world().FindFirst<MinimapCameraFollow>(true);
+    ASSERT_NE(map, nullptr);
+    const int layer = test.project().NameToLayer("MinimapIcon");
+    std::vector<MinimapMarkerSimple*> markers;
+    int pickups = 0, dropoffs = 0, trucks = 0;
+    for (engine::Renderer* r : test.world().FindAll<engine::Renderer>(true)) {
+        if (r->gameObject()->layer() != layer)
+            continue;
+        auto* marker = r->GetComponent<MinimapMarkerSimple>();
+        ASSERT_NE(marker, nullptr) << r->gameObject()->name();
+        auto* filter = r->GetComponent<engine::MeshFilter>();
+        ASSERT_TRUE(filter && filter->sharedMesh) << r->gameObject()->name();
+        EXPECT_EQ(static_cast<size_t>(filter->sharedMesh->subMeshCount()),
+                  r->sharedMaterials().size())
+            << r->gameObject()->name();
+        if (auto* zone = r->gameObject()->GetComponentInParent<MissionTrigger>(true))
+            ++(zone->triggerType == MissionTriggerType::Pickup ? pickups : dropoffs);
+        else if (r->transform()->IsChildOf(truck->transform()))
+            ++trucks;
+        if (r->gameObject()->activeInHierarchy())
+            markers.push_back(marker);
+    }
+    int zones[2] = {0, 0};
+    for (MissionTrigger* zone : test.world().FindAll<MissionTrigger>(true))
+        ++zones[zone->triggerType == MissionTriggerType::Pickup ? 0 : 1];
+    EXPECT_EQ(pickups, zones[0]);
+    EXPECT_EQ(dropoffs, zones[1]);
+    EXPECT_EQ(trucks, 1);
+    ASSERT_FALSE(markers.empty());
+    map->SetZoom(60);
+    test.Step();
+    std::vector<float> base;
+    for (MinimapMarkerSimple* m : markers) {
+        EXPECT_EQ(m->minimapCamera.get(), map->GetComponent<engine::Camera>());
+        base.push_back(m->transform()->localScale().x);
+    }
+    map->SetZoom(120);
+    test.Step();
+    for (size_t i = 0; i < markers.size(); ++i)
+        EXPECT_NEAR(markers[i]->transform()->localScale().x, 2 * base[i], 1e-3f);
 }
 
 }  // namespace

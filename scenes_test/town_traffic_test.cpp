@@ -3,9 +3,13 @@
 #include <cmath>
 
 #include "platform/data/testing.h"
+#include "platform/physics/box_collider.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/physics.h"
 #include "platform/physics/rigidbody.h"
+#include "platform/render/mesh.h"
+#include "platform/render/mesh_filter.h"
+#include "platform/render/renderer.h"
 #include "platform/scene/game_object.h"
 #include "platform/scene/transform.h"
 #include "platform/scene/world.h"
@@ -74,6 +78,19 @@ TEST_F(TownTrafficTest, CarsDriveAroundTheTruckAsSolidBodiesWithinTheBudget) {
         ASSERT_NE(body, nullptr);
         EXPECT_TRUE(body->isKinematic);
         EXPECT_NE(car->GetComponent<engine::Collider>(), nullptr);
+        // One object, drawn by one mesh with a sub-mesh per material, as wide and long as the
+        // body the truck bumps into.
+        EXPECT_EQ(child->childCount(), 0u);
+        auto* filter = car->GetComponent<engine::MeshFilter>();
+        auto* renderer = car->GetComponent<engine::Renderer>();
+        ASSERT_TRUE(filter && filter->sharedMesh && renderer);
+        EXPECT_EQ(static_cast<size_t>(filter->sharedMesh->subMeshCount()),
+                  renderer->sharedMaterials().size());
+        auto* box = car->GetComponent<engine::BoxCollider>();
+        ASSERT_NE(box, nullptr);
+        const engine::Vector3 drawn = filter->sharedMesh->bounds().size();
+        EXPECT_NEAR(drawn.x, box->size.x, 0.05f);
+        EXPECT_NEAR(drawn.z, box->size.z, 0.05f);
         ++cars;
     }
     EXPECT_EQ(cars, sim->cars().size());
