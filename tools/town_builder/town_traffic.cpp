@@ -161,7 +161,8 @@ Json CarMesh(bool van) {
     else
         car.AddPlaced(cube, {0, 1.33, -0.3}, {kCarWidth - 0.05, 0.45, 2.2});
     car.NextSubmesh();
-    const double wx = kCarWidth / 2 - 0.12, wz = kCarLength / 2 - 0.8;
+    // The tyres stand a centimetre proud of the body's sides, so the two never flicker.
+    const double wx = kCarWidth / 2 - 0.11, wz = kCarLength / 2 - 0.8;
     for (int k = 0; k < 4; ++k)
         car.AddPlaced(wheel, {k % 2 ? wx : -wx, 0.32, k < 2 ? wz : -wz}, {0.64, 0.12, 0.64},
                       {0, 0, 90});
