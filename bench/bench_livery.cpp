@@ -7,6 +7,7 @@
 
 #include <epoxy/gl.h>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -99,10 +100,15 @@ class LiveryGarage {
     }
     bool ok() const { return ok_; }
 
-    // The answer comes inside the pick call, so the whole pick runs in the click.
+    // The answer comes inside the pick call; the gallery load runs on a worker thread while the
+    // frames go on, and the preview is made in the frame after it is done.
     void Pick() {
+        Texture2D* before = ui_->previewTexture();
         picker_->QueuePath(photo_);
         ui_->pickButton->onClick.Invoke();
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (ui_->previewTexture() == before && std::chrono::steady_clock::now() < give_up)
+            te_->Step();
     }
     void Save() { ui_->saveButton->onClick.Invoke(); }
     // Lets the device finish and the frame end, so destroyed textures are freed.

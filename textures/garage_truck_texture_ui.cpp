@@ -11,6 +11,7 @@
 #include "platform/core/log.h"
 #include "platform/data/type_registry.h"
 #include "platform/gallery/gallery_service.h"
+#include "platform/gallery/image_load_operation.h"
 #include "platform/scene/game_object.h"
 #include "platform/scene/time.h"
 #include "platform/scene/world.h"
@@ -273,9 +274,12 @@ engine::Routine GarageTruckTextureUI::PickImageFromGallery_Android() {
     if (answer->path.empty())
         co_return;
 
+    // The file is read, decoded and fitted on a worker thread; the routine waits the frames.
     const int limit = maxSaveSize > 0 ? maxSaveSize : 2048;
-    engine::Texture2D* loaded =
-        engine::GalleryService::LoadImageAtPath(answer->path, limit, true, true, false);
+    const std::shared_ptr<engine::ImageLoadOperation> load =
+        gallery->LoadImageAtPathAsync(answer->path, limit, true, true, false);
+    co_await engine::WaitFor(load);
+    engine::Texture2D* loaded = load->texture();
     if (!loaded) {
         co_await LoadPreviewFromPath(answer->path);
         co_return;

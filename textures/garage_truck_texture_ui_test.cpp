@@ -1,6 +1,7 @@
 #include "textures/garage_truck_texture_ui.h"
 
 #include "platform/core/log.h"
+#include "platform/gallery/gallery_service.h"
 #include "platform/gallery/scripted_gallery_picker.h"
 #include "platform/render/image_test_support.h"
 #include "platform/render/offscreen_device_test_support.h"
@@ -81,10 +82,15 @@ class GarageEditorTest : public TexturesTest {
         return file;
     }
     // Picks a picture through the scripted picker; the answer comes inside the pick call.
+    // The gallery load runs on a worker thread: the frames until it is done.
     void Pick(const std::string& path) {
         picker.QueuePath(path);
         ui->pickButton->onClick.Invoke();
-        Step();
+        Settle();
+    }
+    void Settle() {
+        engine::GalleryService::Current()->WaitForLoads();
+        Step(2);
     }
     static Color32 First(engine::Texture* t) {
         return static_cast<Texture2D*>(t)->GetPixels32().front();
