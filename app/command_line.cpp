@@ -54,7 +54,8 @@ CommandLine ParseCommandLine(int argc, const char* const* argv, std::string asse
     std::string screenshot;
     bool headless = false;
     bool windowed = false;
-    cli.add_option("--scene", options.start_scene, "Scene to start (default: the first one)");
+    cli.add_option("--scene", options.start_scene,
+                   "Scene to start (default: the first one, the garage; the demo: the town)");
     auto* headless_flag =
         cli.add_flag("--headless", headless,
                      "Run without a window, drawing offscreen; without --frames or --seconds, "
@@ -88,6 +89,8 @@ CommandLine ParseCommandLine(int argc, const char* const* argv, std::string asse
     result.demo = options.headless && options.max_frames < 0 && options.max_seconds < 0;
     if (result.demo) {
         options.max_seconds = DemoDrive::kSeconds;
+        if (options.start_scene.empty())
+            options.start_scene = DemoDrive::kScene;
         if (options.screenshot.empty())
             options.screenshot = DemoDrive::ScreenshotFile(options.data_folder);
     }

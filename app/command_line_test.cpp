@@ -61,11 +61,17 @@ TEST(CommandLine, ReadsValidNumbersAndChoosesTheDemo) {
     EXPECT_EQ(line.options.max_frames, 0);
     EXPECT_EQ(line.options.width, 640);
     EXPECT_FALSE(line.demo);
+    EXPECT_EQ(line.options.start_scene, "") << "the game starts in its first scene, the garage";
 
     line = Parse({"--data-dir", "/tmp/somewhere"});
     EXPECT_TRUE(line.options.headless) << "no display";
     EXPECT_TRUE(line.demo);
     EXPECT_EQ(line.options.screenshot, DemoDrive::ScreenshotFile("/tmp/somewhere"));
+    EXPECT_EQ(line.options.start_scene, DemoDrive::kScene);
+
+    line = Parse({"--scene", "DrivingTest"});
+    EXPECT_TRUE(line.demo);
+    EXPECT_EQ(line.options.start_scene, "DrivingTest") << "--scene wins over the demo's town";
 }
 
 TEST(CommandLine, HelpEndsWithSuccess) {

@@ -23,6 +23,9 @@ class DemoDrive {
     static constexpr float kTurnStart = 4;
     static constexpr float kBrakeStart = 7;
     static constexpr float kSeconds = 10;  // the length of the demo run
+    // The scene it drives in unless --scene says otherwise (the game itself starts in the
+    // garage).
+    static constexpr const char* kScene = "Town";
 
     static Stage StageAt(float seconds);
     // <data folder>/screenshots/demo.png

@@ -73,7 +73,7 @@ TEST_F(DrivingHudTest, EveryControlIsBoundAndKeptFromTheCamera) {
     EXPECT_EQ(button->uiLabel->text, "Third");
 
     const std::vector<GameObject*> controls = Controls();
-    EXPECT_EQ(controls.size(), 15u);
+    EXPECT_EQ(controls.size(), 16u);
     for (GameObject* control : controls) {
         const auto* rect = control->GetComponent<engine::RectTransform>();
         EXPECT_TRUE(std::any_of(rig->uiIgnoreAreas.begin(), rig->uiIgnoreAreas.end(),
@@ -347,7 +347,7 @@ TEST_F(DrivingHudTest, TheLayoutFitsAnyWindow) {
                         << control->name() << " overlaps " << other->name();
                 shown.emplace_back(control, r);
             }
-            EXPECT_EQ(shown.size(), mode == 0 ? 13u : 14u);
+            EXPECT_EQ(shown.size(), mode == 0 ? 14u : 15u);
         }
     }
 }

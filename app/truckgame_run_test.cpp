@@ -109,7 +109,7 @@ TEST_F(TruckgameRun, AnUnknownSceneNamesTheProjectFileAndItsScenes) {
     EXPECT_NE(run.output.find("Scene 'Nope' couldn't be loaded: it is not listed in "),
               std::string::npos)
         << run.output;
-    EXPECT_NE(run.output.find("assets/project.json (its scenes: Town"), std::string::npos)
+    EXPECT_NE(run.output.find("assets/project.json (its scenes: Garage, Town"), std::string::npos)
         << run.output;
 }
 

@@ -9,6 +9,7 @@
 
 #include "platform/core/file_test_support.h"
 #include "platform/data/testing.h"
+#include "tools/town_builder/truck_catalogue.h"
 
 namespace game {
 namespace {
@@ -58,20 +59,36 @@ TEST(TownBuilder, TheAssetsFolderHoldsItsCurrentOutput) {
             << f.path << " is out of date: run town_builder";
 }
 
-// Every object of the test truck is in the truck at the same place under the same name, with
-// the same components first; only the steering wheel's tilt may differ.
-void ExpectSamePhysics(const Json& test, const Json& built, const std::string& where) {
+// Every object of the test truck is in the truck under the same name, with the same components
+// first. With `same_place` (the first truck of the catalogue) also at the same place with the
+// same values; only the steering wheel's tilt may differ, and the controller leaves the reverse
+// key to the driving interface's gear button. The other trucks are moved and sized, so only the
+// component types must agree.
+void ExpectSamePhysics(const Json& test, const Json& built, const std::string& where,
+                       bool same_place) {
     ASSERT_TRUE(built.is_object()) << where;
-    EXPECT_EQ(test.value("position", Json()), built.value("position", Json())) << where;
-    if (test.value("id", "") != "steeringWheel") {
-        EXPECT_EQ(test.value("rotation", Json()), built.value("rotation", Json())) << where;
+    if (same_place) {
+        EXPECT_EQ(test.value("position", Json()), built.value("position", Json())) << where;
+        if (test.value("id", "") != "steeringWheel") {
+            EXPECT_EQ(test.value("rotation", Json()), built.value("rotation", Json())) << where;
+        }
     }
     const Json none = Json::array();
     const Json& a = test.contains("components") ? test["components"] : none;
     const Json& b = built.contains("components") ? built["components"] : none;
     ASSERT_GE(b.size(), a.size()) << where;
-    for (size_t i = 0; i < a.size(); ++i)
-        EXPECT_EQ(a[i], b[i]) << where << " component " << i;
+    for (size_t i = 0; i < a.size(); ++i) {
+        Json mine = b[i];
+        if (mine.value("type", "") == "SimpleCarController_Mobile") {
+            EXPECT_EQ(mine["fields"].value("keyReverse", ""), "None") << where;
+            mine["fields"].erase("keyReverse");
+        }
+        if (same_place)
+            EXPECT_EQ(a[i], mine) << where << " component " << i;
+        else
+            EXPECT_EQ(a[i].value("type", ""), mine.value("type", ""))
+                << where << " component " << i;
+    }
     if (!test.contains("children"))
         return;
     const Json& built_children = built.contains("children") ? built["children"] : none;
@@ -82,20 +99,23 @@ void ExpectSamePhysics(const Json& test, const Json& built, const std::string& w
             if (other.value("name", "") == name && !match)
                 match = &other;
         ASSERT_NE(match, nullptr) << where << "/" << name << " is missing";
-        ExpectSamePhysics(child, *match, where + "/" + name);
+        ExpectSamePhysics(child, *match, where + "/" + name, same_place);
     }
 }
 
-TEST(TownBuilder, TheTruckKeepsTheTestTrucksPhysicsAndLayout) {
+TEST(TownBuilder, EveryTruckKeepsTheTestTrucksPhysicsAndTheFirstItsLayout) {
     TownAssets assets;
     std::string error;
     const Json test_truck = TestTruck();
     ASSERT_TRUE(GenerateTownAssets(test_truck, kTownSeed, &assets, &error)) << error;
-    const GeneratedFile* truck = FindFile(assets, kTruckPath);
-    ASSERT_NE(truck, nullptr);
-    const Json built = Json::parse(truck->text);
-    EXPECT_EQ(built.value("tag", ""), "Player");
-    ExpectSamePhysics(test_truck, built, "Truck");
+    for (const TruckSpec& spec : TruckCatalogue()) {
+        const GeneratedFile* truck = FindFile(assets, DrivingTemplatePath(spec));
+        ASSERT_NE(truck, nullptr) << spec.id;
+        const Json built = Json::parse(truck->text);
+        EXPECT_EQ(built.value("tag", ""), "Player");
+        ExpectSamePhysics(test_truck, built, spec.name, &spec == &TruckCatalogue().front());
+    }
+    EXPECT_EQ(DrivingTemplatePath(TruckCatalogue().front()), kTruckPath);
 }
 
 TEST(TownBuilder, RefusesATestTruckItCantModel) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "garage/selected_truck_store.h"
 #include "minimap/minimap_camera_follow.h"
 #include "minimap/minimap_marker_simple.h"
 #include "minimap/minimap_route_gps.h"
@@ -33,6 +34,7 @@ class TownMinimap : public ::testing::Test {
   protected:
     void SetUp() override {
         engine::LogCapture log;
+        SelectedTruckStore::Save("rusa_bak", 0);  // as the garage leaves it
         ASSERT_TRUE(test.LoadScene("Town"));
         test.Step();
         for (const auto& line : log.Lines(engine::LogLevel::Warning))

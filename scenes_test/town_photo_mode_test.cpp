@@ -61,7 +61,7 @@ class TownPhotoMode : public ::testing::Test {
 TEST_F(TownPhotoMode, TheRoundTripFreezesFramesAPhotoAndGivesEverythingBack) {
     engine::LogCapture log;
     OrbitPhotoCamera& rig = *manager->photoCam;
-    engine::GameObject* truck = test.world().FindByName("Truck");
+    engine::GameObject* truck = test.world().FindWithTag("Player");
     ASSERT_NE(truck, nullptr);
 
     Tap(Centre("PhotoButton"));

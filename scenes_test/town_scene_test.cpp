@@ -10,6 +10,7 @@
 #include "driving/simple_car_controller_mobile.h"
 #include "driving/steering_wheel_ui.h"
 #include "driving/toggle_gear.h"
+#include "garage/selected_truck_store.h"
 #include "platform/core/log.h"
 #include "platform/data/testing.h"
 #include "platform/physics/box_collider.h"
@@ -46,16 +47,20 @@ class CollisionProbe : public engine::Component {
     }
 };
 
-TEST(TownScene, IsTheFirstSceneOfTheGame) {
+TEST(TownScene, ComesRightAfterTheGarageTheGameStartsIn) {
     engine::TestEngine test{{.assets_root = {}, .project_file = "project.json"}};
     const std::vector<std::string>& scenes = test.project().scenes;
-    ASSERT_FALSE(scenes.empty());
-    EXPECT_EQ(scenes.front(), "Town");
+    ASSERT_GE(scenes.size(), 2u);
+    EXPECT_EQ(scenes[0], "Garage");
+    EXPECT_EQ(scenes[1], "Town");
 }
 
 TEST(TownScene, LoadsAndRunsWithoutErrorsOrWarnings) {
     engine::LogCapture log;
     engine::TestEngine test{{.assets_root = {}, .project_file = "project.json"}};
+    // As the garage leaves it: a truck selected (a first run straight into the town warns that
+    // no selection is stored).
+    SelectedTruckStore::Save("rusa_bak", 0);
     ASSERT_TRUE(test.LoadScene("Town"));
     test.Step(10);
     EXPECT_EQ(log.Count(engine::LogLevel::Error), 0u) << Joined(log.Lines(engine::LogLevel::Error));
@@ -93,6 +98,8 @@ class TownDriveTest : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(test.LoadScene("Town"));
+        // The spawner puts the truck in before the first frame.
+        test.Step();
         player = engine::FindWithTag("Player");
         ASSERT_NE(player, nullptr);
         truck = player->GetComponent<SimpleCarController_Mobile>();

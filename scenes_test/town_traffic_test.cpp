@@ -31,7 +31,8 @@ class TownTrafficTest : public ::testing::Test {
     engine::TrafficComponent* traffic = nullptr;
 };
 
-TEST_F(TownTrafficTest, FollowsThePlacedTruck) {
+TEST_F(TownTrafficTest, FollowsTheSpawnedTruck) {
+    test.Step();
     engine::GameObject* player = engine::FindWithTag("Player");
     ASSERT_NE(player, nullptr);
     EXPECT_EQ(traffic->player.get(), player->transform());

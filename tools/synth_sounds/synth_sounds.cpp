@@ -2,7 +2,8 @@
 // run: the noise comes from a fixed-seed generator of our own and nothing reads the clock.
 //
 //   synth_sounds <folder>     writes engine_idle/low/high.wav, air_brake.wav, collision.wav,
-//                             shutter.wav, mission_start.wav, mission_complete.wav
+//                             shutter.wav, mission_start.wav, mission_complete.wav,
+//                             purchase.wav, purchase_failed.wav
 
 #include <algorithm>
 #include <cmath>
@@ -251,5 +252,8 @@ int main(int argc, char** argv) {
     ok = Write(folder, "mission_complete.wav",
                Chime({1046.5, 1318.5, 1568.0, 2093.0}, 0.09, 0.45, 1.3)) &&
          ok;
+    // Bought: a quick bright sparkle (G6, C7, E7). Refused: two low falling notes (G4, E-flat 4).
+    ok = Write(folder, "purchase.wav", Chime({1568.0, 2093.0, 2637.0}, 0.06, 0.3, 0.9)) && ok;
+    ok = Write(folder, "purchase_failed.wav", Chime({392.0, 311.1}, 0.16, 0.22, 0.65)) && ok;
     return ok ? 0 : 1;
 }

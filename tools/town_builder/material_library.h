@@ -23,6 +23,11 @@ class MaterialLibrary {
 
     // {"asset": "materials/<name>.json"}; an unknown name is remembered as an error.
     Json Ref(const std::string& name);
+    // A lit material of that colour, for content that makes its own (a truck's paint).
+    void DefineLit(const std::string& name, Rgba color) {
+        definitions_[name] = {"Standard", color};
+    }
+    void DefineUnlit(const std::string& name, Rgba color) { definitions_[name] = {"Unlit", color}; }
     // Names asked for that have no definition.
     const std::vector<std::string>& unknown() const { return unknown_; }
     // "materials/<Name>.json" and the Material data asset, for every material asked for.

@@ -6,6 +6,10 @@ Json Vec3Json(Vec3 v) {
     return Json::array({Tidy(v.x), Tidy(v.y), Tidy(v.z)});
 }
 
+Json Color(double r, double g, double b) {
+    return Json::array({r, g, b, 1.0});
+}
+
 Json Component(const std::string& type, Json fields) {
     Json c = Json::object();
     c["type"] = type;

@@ -14,6 +14,8 @@ struct Vec3 {
 };
 
 Json Vec3Json(Vec3 v);
+// An opaque colour, [r, g, b, 1].
+Json Color(double r, double g, double b);
 
 // One object of a scene or template as the loader reads it. Keys are written in a fixed order
 // (name, id, tag, layer, position, rotation, scale, components, children) and only when set.

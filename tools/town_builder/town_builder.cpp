@@ -5,6 +5,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "tools/town_builder/garage_scene.h"
 #include "tools/town_builder/loading_screen_content.h"
 #include "tools/town_builder/material_library.h"
 #include "tools/town_builder/minimap_icons.h"
@@ -19,16 +20,21 @@ namespace game {
 bool GenerateTownAssets(const Json& test_truck, uint64_t seed, TownAssets* out,
                         std::string* error) {
     MaterialLibrary materials;
-    TruckModel truck;
-    if (!BuildTruck(test_truck, kSteeringRimPath, materials, &truck, error)) {
-        *error = std::string(kTestTruckPath) + ": " + *error;
-        return false;
+    std::vector<TruckModel> trucks;
+    for (const TruckSpec& spec : TruckCatalogue()) {
+        TruckModel truck;
+        if (!BuildTruck(test_truck, spec, kSteeringRimPath, materials, &truck, error)) {
+            *error = std::string(kTestTruckPath) + ": " + *error;
+            return false;
+        }
+        trucks.push_back(std::move(truck));
     }
     TownLayout layout(materials, seed);
-    TownOutput town = layout.Build(kTruckPath, {kMarkingMeshPath, kCrownMeshPath, kPostMeshPath});
+    TownOutput town =
+        layout.Build(kTruckDatabasePath, {kMarkingMeshPath, kCrownMeshPath, kPostMeshPath});
     TownTraffic traffic = BuildTownTraffic(materials);
-    town.scene["objects"].push_back(
-        TrafficObject(kLaneGraphPath, traffic.car_paths, TownLayout::kTruckId).ToJson());
+    // The spawner hands the traffic its truck.
+    town.scene["objects"].push_back(TrafficObject(kLaneGraphPath, traffic.car_paths, "").ToJson());
     // The mission manager comes first, so the zones and the driving interface find it when they
     // are enabled; the zones come last.
     MissionContent missions = BuildMissionContent(materials);
@@ -38,14 +44,24 @@ bool GenerateTownAssets(const Json& test_truck, uint64_t seed, TownAssets* out,
     objects.push_back(missions.zones.ToJson());
     objects.push_back(BuildResolutionScaler().ToJson());
     town.renderers += missions.manager.CountRenderers() + missions.zones.CountRenderers();
+    const Json garage = BuildGarageScene(materials);
     if (!materials.unknown().empty()) {
         *error = "no material is defined as '" + materials.unknown().front() + "'";
         return false;
     }
 
     TownAssets assets;
-    assets.files.push_back({kTruckPath, DumpAssetJson(truck.truck.ToJson())});
-    assets.files.push_back({kSteeringRimPath, DumpAssetJson(truck.steering_rim)});
+    assets.files.push_back({kGaragePath, DumpAssetJson(garage)});
+    for (size_t i = 0; i < trucks.size(); ++i) {
+        const TruckSpec& spec = TruckCatalogue()[i];
+        assets.files.push_back(
+            {DrivingTemplatePath(spec), DumpAssetJson(trucks[i].truck.ToJson())});
+        assets.files.push_back(
+            {GarageTemplatePath(spec), DumpAssetJson(trucks[i].garage.ToJson())});
+        assets.files.push_back({IconSpritePath(spec), DumpAssetJson(IconSpriteAsset(spec))});
+    }
+    assets.files.push_back({kTruckDatabasePath, DumpAssetJson(TruckDatabaseAsset())});
+    assets.files.push_back({kSteeringRimPath, DumpAssetJson(trucks.front().steering_rim)});
     assets.files.push_back({kTownPath, DumpAssetJson(town.scene)});
     assets.files.push_back({kMarkingMeshPath, DumpAssetJson(town.marking_mesh)});
     assets.files.push_back({kCrownMeshPath, DumpAssetJson(town.crown_mesh)});
@@ -66,7 +82,7 @@ bool GenerateTownAssets(const Json& test_truck, uint64_t seed, TownAssets* out,
     std::sort(assets.files.begin(), assets.files.end(),
               [](const GeneratedFile& a, const GeneratedFile& b) { return a.path < b.path; });
     assets.town_renderers = town.renderers;
-    assets.truck_renderers = truck.truck.CountRenderers();
+    assets.truck_renderers = trucks.front().truck.CountRenderers();
     *out = std::move(assets);
     return true;
 }

@@ -5,7 +5,6 @@
 #include <cmath>
 
 #include "tools/town_builder/mesh_asset.h"
-#include "tools/town_builder/minimap_icons.h"
 
 namespace game {
 namespace {
@@ -19,10 +18,6 @@ constexpr double kLotInset = 4;         // pavement width
 constexpr double kPavementTop = G::kRoadTop + 0.18;
 constexpr double kLotTop = G::kRoadTop + 0.21;
 constexpr double kMarkingY = G::kRoadTop + 0.015;
-
-Json Color(double r, double g, double b) {
-    return Json::array({r, g, b, 1.0});
-}
 
 struct Parcel {
     double x, z, sx, sz;  // centre and size inside the lot
@@ -50,7 +45,7 @@ std::vector<Parcel> CutLot(int pattern, double lot) {
 
 }  // namespace
 
-TownOutput TownLayout::Build(const std::string& truck_template, const TownMeshPaths& meshes) {
+TownOutput TownLayout::Build(const std::string& truck_database, const TownMeshPaths& meshes) {
     meshes_ = meshes;
     std::vector<SceneObject> objects;
     objects.push_back(Environment());
@@ -65,6 +60,7 @@ TownOutput TownLayout::Build(const std::string& truck_template, const TownMeshPa
     objects.push_back(StreetLamps());
     objects.push_back(OuterTrees());
     objects.push_back(Navigation());
+    objects.push_back(PlayerSpawn(truck_database));
 
     TownOutput out;
     Json list = Json::array();
@@ -72,7 +68,6 @@ TownOutput TownLayout::Build(const std::string& truck_template, const TownMeshPa
         out.renderers += o.CountRenderers();
         list.push_back(o.ToJson());
     }
-    list.push_back(TruckEntry(truck_template));
     list.push_back(HudEntry());
     out.scene = {{"objects", std::move(list)}};
     out.marking_mesh = MarkingMesh();
@@ -385,20 +380,15 @@ SceneObject TownLayout::OuterTrees() {
     return trees;
 }
 
-Json TownLayout::TruckEntry(const std::string& truck_template) {
-    // The driving interface's gear button is the reverse key (its faces follow its presses), so
-    // the controller's own reverse key is left unset.
-    Json entry = Json::object();
-    entry["template"] = truck_template;
-    entry["id"] = kTruckId;
-    entry["position"] = Vec3Json(TruckStart());
-    entry["overrides"] = Json::array(
-        {{{"component", "SimpleCarController_Mobile"}, {"fields", {{"keyReverse", "None"}}}}});
-    // The truck's mark on the minimap, under the map's arrow.
-    SceneObject icon = MinimapIcon(MinimapIconKind::Truck, m_);
-    icon.name = "MinimapIcon";
-    entry["children"] = Json::array({icon.ToJson()});
-    return entry;
+SceneObject TownLayout::PlayerSpawn(const std::string& database) {
+    // The spawner puts the chosen truck here and binds the driving interface, photo mode, the
+    // minimap and the traffic to it.
+    SceneObject spawn("PlayerSpawn");
+    spawn.id = kSpawnId;
+    spawn.At(TruckStart());
+    spawn.With(Component("GameplayPlayerSpawner", {{"database", {{"asset", database}}},
+                                                   {"spawnPoint", {{"ref", kSpawnId}}}}));
+    return spawn;
 }
 
 Json TownLayout::HudEntry() {
@@ -411,11 +401,10 @@ Json TownLayout::HudEntry() {
     entry["position"] = Vec3Json({t.x, t.y + 3, t.z - 7.5});
     entry["rotation"] = Json::array({6, 0, 0});
     // Photo mode photographs the truck at twice the screen size into the game's own album.
-    entry["overrides"] = Json::array(
-        {{{"component", "HudTruckBinding"}, {"fields", {{"truck", {{"ref", "truck"}}}}}},
-         {{"path", "PhotoMode"},
-          {"component", "PhotoModeManager"},
-          {"fields", {{"superSize", 2}, {"androidAlbumName", "TrukNusantara"}}}}});
+    entry["overrides"] =
+        Json::array({{{"path", "PhotoMode"},
+                      {"component", "PhotoModeManager"},
+                      {"fields", {{"superSize", 2}, {"androidAlbumName", "TrukNusantara"}}}}});
     return entry;
 }
 

@@ -41,17 +41,17 @@ struct TownOutput {
     size_t renderers = 0;
 };
 
-// Builds the town scene with the truck (an instance of truck_template) on the northbound lane
-// of an avenue, and its mesh assets at the given paths.
+// Builds the town scene with the player's spawn point and spawner (reading the catalogue at
+// truck_database) on the northbound lane of an avenue, and its mesh assets at the given paths.
 class TownLayout {
   public:
     TownLayout(MaterialLibrary& materials, uint64_t seed) : m_(materials), rng_(seed) {}
 
-    TownOutput Build(const std::string& truck_template, const TownMeshPaths& meshes);
+    TownOutput Build(const std::string& truck_database, const TownMeshPaths& meshes);
 
     // Where the truck stands: on the avenue east of the middle blocks, in the right-hand lane of
     // the southernmost stretch, facing north.
-    static constexpr const char* kTruckId = "truck";
+    static constexpr const char* kSpawnId = "spawnPoint";
     static Vec3 TruckStart() {
         return {TownGrid::RoadLine(3) + 3, 0.15, TownGrid::BlockCentre(0) - 8};
     }
@@ -74,7 +74,7 @@ class TownLayout {
     SceneObject StreetLamp(Vec3 at, double yaw);
     SceneObject OuterTrees();
     SceneObject Tree(const std::string& name, Vec3 at);
-    Json TruckEntry(const std::string& truck_template);
+    SceneObject PlayerSpawn(const std::string& database);
     // The driving interface with the camera rig, bound to the truck.
     Json HudEntry();
 

@@ -205,11 +205,11 @@ SceneObject TrafficObject(const std::string& lane_graph_path,
     Json templates = Json::array();
     for (const std::string& p : car_paths)
         templates.push_back({{"template", p}});
-    return SceneObject("Traffic").With(
-        Component("TrafficComponent", {{"laneGraph", {{"asset", lane_graph_path}}},
-                                       {"carTemplates", std::move(templates)},
-                                       {"player", {{"ref", player_id}}},
-                                       {"maxCars", 30}}));
+    return SceneObject("Traffic").With(Component(
+        "TrafficComponent", {{"laneGraph", {{"asset", lane_graph_path}}},
+                             {"carTemplates", std::move(templates)},
+                             {"player", player_id.empty() ? Json() : Json{{"ref", player_id}}},
+                             {"maxCars", 30}}));
 }
 
 }  // namespace game
