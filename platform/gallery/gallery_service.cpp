@@ -113,8 +113,8 @@ void GalleryService::PickImage(Callback callback, std::string title, std::string
         return;
     }
     if (open_ && open_->id == id) {
-        open_->focus_lost = true;
-        engine_.SetFocus(false);
+        open_->holds_focus = true;
+        engine_.HoldFocus();
     }
 }
 
@@ -155,12 +155,12 @@ void GalleryService::Finish(uint64_t id, std::optional<std::string> path) {
     open_.reset();
     if (picker_)
         picker_->Close();
-    if (!pick.focus_lost) {
+    if (!pick.holds_focus) {
         Deliver(pick, std::move(path));
         return;
     }
     // The regained focus reaches the game in this frame's platform events, before the queue.
-    engine_.SetFocus(true);
+    engine_.ReleaseFocus();
     engine_.main_thread_queue().Post(
         [pick = std::move(pick), path = std::move(path)]() mutable { Deliver(pick, path); });
 }

@@ -79,7 +79,7 @@ class GalleryService {
         Callback callback;
         std::shared_ptr<LifeBlock> owner;
         bool owned = false;
-        bool focus_lost = false;
+        bool holds_focus = false;
     };
 
     void FrameStart();

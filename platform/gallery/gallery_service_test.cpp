@@ -59,6 +59,23 @@ TEST_F(GalleryServiceTest, ALaterAnswerComesAfterTheFocusIsBack) {
     EXPECT_FALSE(gallery().pick_open());
 }
 
+TEST_F(GalleryServiceTest, TheWindowComingBackWhileTheChooserIsOpenGivesNoFocus) {
+    gallery().PickImage(journal->Recorder(), "t", "image/*");
+    test.Step();
+    test.engine().SetFocus(false);  // the player went to the file manager and came back
+    test.Step();
+    test.engine().SetFocus(true);
+    test.Step();
+    EXPECT_EQ(journal->seen, (std::vector<std::string>{"blur"}));
+    test.engine().SetFocus(false);  // the window is away when the answer comes
+    picker.Answer("/pics/g.png");
+    test.Step();
+    EXPECT_EQ(journal->seen, (std::vector<std::string>{"blur", "path /pics/g.png"}));
+    test.engine().SetFocus(true);
+    test.Step();
+    EXPECT_EQ(journal->seen, (std::vector<std::string>{"blur", "path /pics/g.png", "focus"}));
+}
+
 TEST_F(GalleryServiceTest, ACancelIsAnAnswerWithoutAPath) {
     picker.QueueCancel();
     picker.QueueCancel(1);

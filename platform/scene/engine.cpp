@@ -68,6 +68,23 @@ Engine::~Engine() {
 }
 
 void Engine::SetFocus(bool focused) {
+    window_focused_ = focused;
+    FocusChanged();
+}
+
+void Engine::HoldFocus() {
+    ++focus_holds_;
+    FocusChanged();
+}
+
+void Engine::ReleaseFocus() {
+    if (focus_holds_ > 0)
+        --focus_holds_;
+    FocusChanged();
+}
+
+void Engine::FocusChanged() {
+    const bool focused = window_focused_ && focus_holds_ == 0;
     const bool last = pending_focus_.empty() ? focus_value_ : pending_focus_.back();
     if (focused != last)
         pending_focus_.push_back(focused);

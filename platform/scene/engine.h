@@ -53,9 +53,13 @@ class Engine {
     void Frame(float real_dt);
     void RunFrames(int count, float real_dt = 1.0f / 60.0f);
 
-    // Focus changes reach the components at the next frame's start, each change in order (a
-    // loss and a regain in one frame are both seen); a repeat of the last value is dropped.
+    // The game has focus while its window has and nothing holds it (a chooser or a full-screen
+    // panel in front, as on a phone). Changes reach the components at the next frame's start,
+    // each change in order (a loss and a regain in one frame are both seen); a repeat of the
+    // last value is dropped.
     void SetFocus(bool focused);
+    void HoldFocus();
+    void ReleaseFocus();
     void RequestQuit() { quit_requested_ = true; }
     bool quit_requested() const { return quit_requested_; }
 
@@ -96,8 +100,12 @@ class Engine {
     std::unique_ptr<SceneSystem> scenes_;
     MainThreadQueue queue_;
     double fixed_accumulator_ = 0;
+    void FocusChanged();
+
     std::vector<bool> pending_focus_;
     bool focus_value_ = true;
+    bool window_focused_ = true;
+    int focus_holds_ = 0;
     bool quit_requested_ = false;
     Engine* previous_ = nullptr;
     std::vector<std::pair<std::type_index, std::unique_ptr<ServiceBase>>> services_;

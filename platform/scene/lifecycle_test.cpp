@@ -334,5 +334,29 @@ TEST_F(LifecycleTest, FocusChangesOfOneFrameAllArriveInOrderWithoutRepeats) {
     EXPECT_EQ(probe->seen, (std::vector<bool>{false, true}));
 }
 
+TEST_F(LifecycleTest, AHeldFocusComesBackOnlyWithTheWindowsAndAfterTheLastRelease) {
+    struct FocusProbe : Component {
+        std::vector<bool> seen;
+        void OnApplicationFocus(bool f) override { seen.push_back(f); }
+    };
+    auto* probe = GameObject::Create("probe")->AddComponent<FocusProbe>();
+    engine.HoldFocus();
+    engine.Frame(0.01f);
+    engine.SetFocus(false);  // the window too, then back: still held
+    engine.SetFocus(true);
+    engine.HoldFocus();
+    engine.ReleaseFocus();
+    engine.Frame(0.01f);
+    EXPECT_EQ(probe->seen, (std::vector<bool>{false}));
+    engine.SetFocus(false);
+    engine.ReleaseFocus();  // released while the window is away: no focus yet
+    engine.Frame(0.01f);
+    EXPECT_EQ(probe->seen, (std::vector<bool>{false}));
+    engine.ReleaseFocus();  // one release too many changes nothing
+    engine.SetFocus(true);
+    engine.Frame(0.01f);
+    EXPECT_EQ(probe->seen, (std::vector<bool>{false, true}));
+}
+
 }  // namespace
 }  // namespace engine
