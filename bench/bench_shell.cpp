@@ -100,18 +100,18 @@ void SceneChange(benchmark::State& state, const std::string& from, const std::st
     state.counters["all_frames_ms"] = benchmark::Counter(total * 1000 / state.iterations());
 }
 
-void BM_SceneChangeTownToDrivingTest(benchmark::State& state) {
-    SceneChange(state, "Town", "DrivingTest");
+void BM_SceneChangeGarageToTown(benchmark::State& state) {
+    SceneChange(state, "Garage", "Town");
 }
-BENCHMARK(BM_SceneChangeTownToDrivingTest)
+BENCHMARK(BM_SceneChangeGarageToTown)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
 
-void BM_SceneChangeDrivingTestToTown(benchmark::State& state) {
-    SceneChange(state, "DrivingTest", "Town");
+void BM_SceneChangeTownToGarage(benchmark::State& state) {
+    SceneChange(state, "Town", "Garage");
 }
-BENCHMARK(BM_SceneChangeDrivingTestToTown)
+BENCHMARK(BM_SceneChangeTownToGarage)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
@@ -119,7 +119,7 @@ BENCHMARK(BM_SceneChangeDrivingTestToTown)
 // From the application's construction (the project read, the window or offscreen screen
 // opened) to the first frame of the first scene, through the overlay; the work of those frames
 // and the wall time of all of them (the overlay's real-time fade and bar at 1/60 s a frame).
-void BM_StartToFirstScene(benchmark::State& state) {
+void BM_StartToGarage(benchmark::State& state) {
     engine::Log::SetTerminalOutput(false);
     double total = 0;
     for (auto _ : state) {
@@ -142,7 +142,7 @@ void BM_StartToFirstScene(benchmark::State& state) {
     }
     state.counters["all_frames_ms"] = benchmark::Counter(total * 1000 / state.iterations());
 }
-BENCHMARK(BM_StartToFirstScene)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_StartToGarage)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "tools/town_builder/ads_content.h"
 #include "tools/town_builder/garage_scene.h"
 #include "tools/town_builder/loading_screen_content.h"
 #include "tools/town_builder/material_library.h"
@@ -44,7 +45,8 @@ bool GenerateTownAssets(const Json& test_truck, uint64_t seed, TownAssets* out,
     objects.push_back(missions.zones.ToJson());
     objects.push_back(BuildResolutionScaler().ToJson());
     town.renderers += missions.manager.CountRenderers() + missions.zones.CountRenderers();
-    const Json garage = BuildGarageScene(materials);
+    Json garage = BuildGarageScene(materials);
+    AddGarageAdverts(&garage);
     if (!materials.unknown().empty()) {
         *error = "no material is defined as '" + materials.unknown().front() + "'";
         return false;
