@@ -10,6 +10,8 @@
 namespace game {
 
 struct DemoDrive::State {
+    static constexpr float kTruckWaitSeconds = 1.0f;
+
     engine::Engine* engine = nullptr;
     bool running = true;
     bool started = false;
@@ -39,9 +41,11 @@ struct DemoDrive::State {
             controller = FindTruck();
         SimpleCarController_Mobile* c = controller.get();
         if (!c) {
-            if (!warned)
+            // The driving scene's spawner puts the truck in at its first frame, after ours.
+            if (!warned && elapsed >= kTruckWaitSeconds) {
                 engine::Log::Warning("[Demo] No truck to drive in this scene");
-            warned = true;
+                warned = true;
+            }
             return;
         }
         switch (StageAt(elapsed)) {

@@ -68,11 +68,23 @@ TEST_F(DemoDriveTest, LetsGoOfTheTruckWhenItEnds) {
     EXPECT_FALSE(truck->brakeHeld());
 }
 
+// The driving scene's spawner makes the truck at its first frame, after the drive's first look.
+TEST_F(DemoDriveTest, WaitsForATruckThatComesLater) {
+    engine::LogCapture log;
+    DemoDrive drive(test.engine());
+    test.Step(3);
+    Load();
+    test.StepSeconds(1);
+    EXPECT_EQ(drive.controller(), truck);
+    EXPECT_EQ(truck->throttle(), 1);
+    EXPECT_EQ(log.Count(engine::LogLevel::Warning), 0u);
+}
+
 TEST(DemoDriveWithoutTruck, WarnsOnceAndGoesOn) {
     engine::TestEngine test;
     engine::LogCapture log;
     DemoDrive drive(test.engine());
-    test.Step(30);
+    test.StepSeconds(3);
     EXPECT_EQ(drive.controller(), nullptr);
     EXPECT_EQ(log.Count(engine::LogLevel::Warning), 1u);
     EXPECT_TRUE(log.HasContaining(engine::LogLevel::Warning, "No truck"));

@@ -18,10 +18,12 @@
 #include "platform/core/file_test_support.h"
 #include "platform/core/log.h"
 #include "platform/data/testing.h"
+#include "platform/input/scripted_input_source.h"
 #include "platform/scene/game_object.h"
 #include "platform/scene/scene_manager.h"
 #include "platform/ui/button.h"
 #include "platform/ui/canvas_group.h"
+#include "platform/ui/rect_transform.h"
 #include "shell/loading_screen.h"
 #include "shell/start_scene.h"
 
@@ -60,12 +62,12 @@ class GameStart : public ::testing::Test {
         }
         return done();
     }
-    // The overlay has faded out over `scene`.
+    // The overlay has faded out over `scene` and lets the pointer through.
     bool Reached(const std::string& scene) {
         return FramesUntil([&] {
             const LoadingScreen* overlay = LoadingScreen::Instance();
             return Scene() == scene && overlay && !overlay->loading() &&
-                   overlay->canvasGroup->alpha == 0;
+                   overlay->canvasGroup->alpha == 0 && !overlay->canvasGroup->blocksRaycasts;
         });
     }
     // A click on the named button: its listeners as the scene data binds them.
@@ -79,8 +81,21 @@ class GameStart : public ::testing::Test {
         Frame();
     }
 
+    // A finger on the named control, as the player presses it.
+    void Tap(const std::string& name) {
+        engine::GameObject* go = engine().world().FindByName(name);
+        ASSERT_NE(go, nullptr) << name;
+        const auto c = go->GetComponent<engine::RectTransform>()->GetWorldCorners();
+        const engine::Vector2 at{(c[0].x + c[2].x) / 2, (c[0].y + c[2].y) / 2};
+        input->TouchDown(5, at);
+        Frame();
+        input->TouchUp(5, at);
+        Frame();
+    }
+
     engine::testing::TempFolder data;
     engine::LogCapture log;
+    engine::ScriptedInputSource* input = nullptr;
     std::optional<engine::Application> app;
 };
 
@@ -111,6 +126,24 @@ TEST_F(GameStart, TheGarageBehindTheOverlayThenTheTownThroughAnAdvertAndBack) {
     ASSERT_TRUE(Reached("Garage"));
     EXPECT_EQ(log.Lines(LogLevel::Warning), std::vector<std::string>{});
     EXPECT_EQ(log.Lines(LogLevel::Error), std::vector<std::string>{});
+}
+
+}  // namespace
+}  // namespace game
+
+namespace game {
+namespace {
+
+// The overlay that faded out over a scene leaves its controls to the player's fingers.
+TEST_F(GameStart, AfterTheOverlayFadesAFingerReachesTheGarageAndTheTown) {
+    ASSERT_TRUE(app->Start());
+    input = &engine::ScriptedInputSource::Install(engine());
+    input->SetScreen(1280, 720, 96);
+    ASSERT_TRUE(Reached("Garage"));
+    Tap("Drive");
+    ASSERT_TRUE(Reached("Town"));
+    Tap("GarageButton");
+    ASSERT_TRUE(Reached("Garage"));
 }
 
 }  // namespace
