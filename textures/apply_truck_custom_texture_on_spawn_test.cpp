@@ -142,7 +142,7 @@ TEST_F(SpawnLiveryTest, NoIdNoKeyAGoneFileOrABrokenFileLeaveTheTruckSilently) {
         {"no key", [] {}},
         {"a gone file", [] { TruckCustomTextureStore::SavePath("canter_01", "/nowhere/x.png"); }},
         {"a broken file",
-         [this] {
+         [] {
              const std::string file = TruckCustomTextureStore::BuildFilePath("canter_01");
              ASSERT_TRUE(engine::WriteFileAtomic(file, "not a picture"));
              TruckCustomTextureStore::SavePath("canter_01", file);

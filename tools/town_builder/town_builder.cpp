@@ -7,6 +7,7 @@
 
 #include "tools/town_builder/ads_content.h"
 #include "tools/town_builder/garage_scene.h"
+#include "tools/town_builder/livery_content.h"
 #include "tools/town_builder/loading_screen_content.h"
 #include "tools/town_builder/material_library.h"
 #include "tools/town_builder/minimap_icons.h"
@@ -80,6 +81,8 @@ bool GenerateTownAssets(const Json& test_truck, uint64_t seed, TownAssets* out,
     for (const auto& [path, asset] : materials.UsedAssets())
         assets.files.push_back({path, DumpAssetJson(asset)});
     if (!AddLoadingScreenContent(&assets.files, error))
+        return false;
+    if (!AddLiveryContent(&assets.files, error))
         return false;
     std::sort(assets.files.begin(), assets.files.end(),
               [](const GeneratedFile& a, const GeneratedFile& b) { return a.path < b.path; });
