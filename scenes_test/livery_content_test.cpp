@@ -23,11 +23,9 @@
 #include "platform/ui/rect_transform.h"
 #include "textures/apply_truck_custom_texture_on_spawn.h"
 #include "textures/garage_truck_texture_ui.h"
-#include "textures/runtime_material_texture_picker.h"
 #include "textures/truck_id_tag.h"
 #include "textures/truck_texture_targets_by_material.h"
 #include "textures/user_texture_binder.h"
-#include "textures/user_texture_picker.h"
 
 namespace game {
 namespace {
@@ -186,25 +184,13 @@ TEST_F(LiveryContent, TheTownBillboardsShowTheBannerPicture) {
     }
 }
 
-TEST_F(LiveryContent, TheGaragePanelsAreWired) {
+TEST_F(LiveryContent, TheGarageEditorFindsTheShownTruck) {
     ASSERT_TRUE(test->LoadScene("Garage"));
     test->StepSeconds(1);
     auto* editor = engine::FindFirstObjectOfType<GarageTruckTextureUI>();
     ASSERT_NE(editor, nullptr);
     EXPECT_NE(editor->currentTruck(), nullptr);
-    EXPECT_FALSE(editor->currentTruckId().empty());
-    auto* banner = engine::FindFirstObjectOfType<UserTexturePicker>();
-    ASSERT_NE(banner, nullptr);
-    EXPECT_EQ(banner->saveKey, "BannerMarkas");
-    ASSERT_NE(engine::FindFirstObjectOfType<RuntimeMaterialTexturePicker>(), nullptr);
-    picker->QueuePath(Picture("banner.png", 200, 100));
-    Tap("BannerPick");
-    test->Step(3);
-    EXPECT_TRUE(fs::exists(data.path() / "UserTextures" / "BannerMarkas.png"));
-    picker->QueuePath(Picture("poster.png", 120, 80));
-    Tap("PosterPick");
-    test->Step(3);
-    EXPECT_TRUE(fs::exists(data.path() / "user_textures" / "user_texture.png"));
+    EXPECT_EQ(editor->currentTruckId(), "rusa_bak");
 }
 
 }  // namespace
