@@ -147,6 +147,7 @@ TEST_F(LiveryContent, ALiverySavedInTheGarageIsOnTheTruckInTheTown) {
             << (ShownIn(r, slot) ? ShownIn(r, slot)->name() : "none") << " "
             << (ShownIn(r, slot) ? ShownIn(r, slot)->width() : 0) << " preview "
             << editor->previewTexture()->name() << " " << r->HasPropertyBlock(slot);
+    editor->showInterstitialOnSave = false;  // an advert would take the next taps
     Tap("LiverySave");
     const std::string id = editor->currentTruckId();
     const fs::path file = data.path() / "CustomTruckTextures" / (id + ".png");
