@@ -73,7 +73,7 @@ void AddWheelModel(SceneObject& mesh, double radius, bool dual, MaterialLibrary&
     mesh.Add(MeshPart("HubBarB", "Cube", m.Ref("TruckTrim"), {}, {hub + 0.02, 0.09, 0.9 * radius}));
 }
 
-// Builds parts in the truck's frame: x scaled by the spec's width, y raised with the body.
+// Builds parts in the truck's frame: x scaled by the truck's width, y raised with the body.
 struct Parts {
     const TruckSpec& s;
     MaterialLibrary& m;
@@ -116,7 +116,7 @@ SceneObject Chassis(const TruckSpec& s, MaterialLibrary& m) {
 }
 
 // Cab: z 1.0..2.9 of the cab's own frame; below the windows y 1.0..1.75, windows to 2.6, roof
-// to 2.74. Moved and widened with the spec.
+// to 2.74. Moved and widened with the truck.
 SceneObject Cab(const TruckSpec& s, MaterialLibrary& m) {
     const Json paint = m.Ref(PaintMaterial(s));
     const Json trim = m.Ref("TruckTrim");
@@ -189,7 +189,7 @@ SceneObject Bonnet(const TruckSpec& s, MaterialLibrary& m) {
     return bonnet;
 }
 
-// The load space behind the cab, from the spec's rear end to its bed front.
+// The load space behind the cab, from the truck's rear end to its bed front.
 SceneObject LoadBody(const TruckSpec& s, MaterialLibrary& m) {
     const Json panel = m.Ref(PanelMaterial(s));
     const Json trim = m.Ref("TruckTrim");
@@ -308,7 +308,7 @@ SceneObject BodyModel(const TruckSpec& s, MaterialLibrary& m) {
     return model;
 }
 
-// The test truck's physics moved to the spec: body collider, centre of mass, cab mounts,
+// The test truck's physics moved to the truck's measures: body collider, centre of mass, cab mounts,
 // wheels (springs grown with the mass) and the handling values.
 void FitPhysics(const TruckSpec& s, SceneObject& root, Json& controller) {
     const double raise = s.Raise();

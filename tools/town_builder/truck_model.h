@@ -10,7 +10,7 @@ namespace game {
 
 // A truck of the catalogue. The driving model is the test truck's physics (rigid body,
 // controller, sounds, body collider, wheel colliders and their layout) moved and sized to the
-// spec, with the spec's handling, and a model of primitives around it: cab with interior and
+// truck's measures, with its handling, and a model of primitives around it: cab with interior and
 // steering wheel, chassis, the body behind the cab, lights, and wheels under the controller's
 // wheel meshes, so they spin and steer as it poses them. Every object is on the "Vehicle"
 // layer; the root keeps the tag "Player", and carries the cargo anchor and the minimap mark. The
