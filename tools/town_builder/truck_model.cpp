@@ -308,8 +308,8 @@ SceneObject BodyModel(const TruckSpec& s, MaterialLibrary& m) {
     return model;
 }
 
-// The test truck's physics moved to the truck's measures: body collider, centre of mass, cab mounts,
-// wheels (springs grown with the mass) and the handling values.
+// The test truck's physics moved to the truck's measures: body collider, centre of mass, cab
+// mounts, wheels (springs grown with the mass) and the handling values.
 void FitPhysics(const TruckSpec& s, SceneObject& root, Json& controller) {
     const double raise = s.Raise();
     const double k = s.mass / 3500;
