@@ -31,6 +31,7 @@
 #include "platform/traffic/traffic_component.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/text.h"
+#include "scenes_test/screen_taps.h"
 
 namespace game {
 namespace {
@@ -66,18 +67,7 @@ class GarageToTown : public ::testing::Test {
         input->TouchUp(3, at);
         test->Step();
     }
-    // Frames until that scene is loaded, then a second more.
-    bool Reach(const std::string& scene) {
-        for (int frame = 0; frame < 600; ++frame) {
-            test->Step();
-            const engine::Scene* active = engine::SceneManager::GetActiveScene();
-            if (active && active->name == scene) {
-                test->StepSeconds(1);
-                return true;
-            }
-        }
-        return false;
-    }
+    bool Reach(const std::string& scene) { return scene_test::ReachScene(*test, scene); }
     std::string Shown(const char* name) {
         GameObject* go = test->world().FindByName(name);
         auto* text = go ? go->GetComponent<engine::Text>() : nullptr;

@@ -21,6 +21,7 @@
 #include "platform/scene/game_object.h"
 #include "platform/scene/scene_manager.h"
 #include "platform/ui/rect_transform.h"
+#include "scenes_test/screen_taps.h"
 #include "textures/apply_truck_custom_texture_on_spawn.h"
 #include "textures/garage_truck_texture_ui.h"
 #include "textures/truck_id_tag.h"
@@ -66,17 +67,7 @@ class LiveryContent : public ::testing::Test {
         engine::GalleryService::Current()->WaitForLoads();
         test->Step(3);
     }
-    bool Reach(const std::string& scene) {
-        for (int frame = 0; frame < 600; ++frame) {
-            test->Step();
-            const engine::Scene* active = engine::SceneManager::GetActiveScene();
-            if (active && active->name == scene) {
-                test->StepSeconds(1);
-                return true;
-            }
-        }
-        return false;
-    }
+    bool Reach(const std::string& scene) { return scene_test::ReachScene(*test, scene); }
     std::string Picture(const std::string& name, int w, int h) {
         const fs::path file = data.path() / "Pictures" / name;
         fs::create_directories(file.parent_path());

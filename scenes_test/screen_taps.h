@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 
 #include "platform/core/math.h"
 #include "platform/data/testing.h"
 #include "platform/input/scripted_input_source.h"
 #include "platform/scene/game_object.h"
+#include "platform/scene/scene_manager.h"
 #include "platform/scene/world.h"
 #include "platform/ui/rect_transform.h"
 
@@ -32,6 +34,20 @@ inline void Tap(engine::TestEngine& test, engine::ScriptedInputSource& input, en
     test.Step();
     input.TouchUp(finger, at);
     test.Step();
+}
+
+// Frames until `scene` is the active scene, then a second more for it to settle; false when it
+// isn't reached within ten seconds of frames.
+inline bool ReachScene(engine::TestEngine& test, const std::string& scene) {
+    for (int frame = 0; frame < 600; ++frame) {
+        test.Step();
+        const engine::Scene* active = engine::SceneManager::GetActiveScene();
+        if (active && active->name == scene) {
+            test.StepSeconds(1);
+            return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace game::scene_test
