@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "cameras/chase_camera_framing.h"
 #include "platform/data/layer_mask.h"
 #include "platform/data/type_registry.h"
 #include "platform/input/input.h"
@@ -91,6 +92,10 @@ void CameraModesController::SetPlayer(engine::Ref<engine::Transform> newPlayer,
             interiorAnchor = playerRoot->FindDeep("InteriorAnchor");
     }
     _playerRb = FirstBody(playerRoot.get());
+    // The truck's own chase framing, when it has one; else the rig keeps its values.
+    if (playerRoot)
+        if (const auto* framing = playerRoot->GetComponent<ChaseCameraFraming>())
+            framing->ApplyTo(*this);
 }
 
 void CameraModesController::Awake() {

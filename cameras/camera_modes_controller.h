@@ -95,7 +95,8 @@ class CameraModesController : public engine::Component {
     CamMode mode = CamMode::ThirdPerson;
 
     // Binds the rig to a truck. Without an anchor the first object named "InteriorAnchor" under
-    // the truck (inactive ones included) becomes the mount. The views keep their state.
+    // the truck (inactive ones included) becomes the mount. The views keep their state; a
+    // ChaseCameraFraming on the truck's root sets the third-person offset and look-ahead.
     void SetPlayer(engine::Ref<engine::Transform> newPlayer,
                    engine::Ref<engine::Transform> newInteriorAnchor = nullptr);
     void SetMode(CamMode m) { mode = m; }

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "cameras/camera_test_scene.h"
+#include "cameras/chase_camera_framing.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/scene/time.h"
 
@@ -148,6 +149,26 @@ TEST_F(RigTest, TheMountIsADirectChildAtCreationAndAnyDescendantWhenBound) {
     EXPECT_EQ(rig->mode, CamMode::Orbit);
     EXPECT_EQ(rig->currYaw(), yaw);
     EXPECT_EQ(rig->orbitDistance, distance);
+}
+
+TEST_F(RigTest, ATrucksChaseFramingSetsTheThirdPersonViewWhenBound) {
+    GameObject* tall = world().CreateObject("Tall");
+    auto* framing = tall->AddComponent<ChaseCameraFraming>();
+    framing->tpLocalOffset = {0, 5, -11};
+    framing->tpLookAhead = 9;
+    CameraModesController* rig = MakeRig(false);
+    rig->SetPlayer(tall->transform());
+    EXPECT_EQ(rig->tpLocalOffset, Vector3(0, 5, -11));
+    EXPECT_EQ(rig->tpLookAhead, 9);
+
+    // A truck without one keeps the last values; the chase places the camera by them.
+    rig->SetPlayer(truck->transform());
+    EXPECT_EQ(rig->tpLocalOffset, Vector3(0, 5, -11));
+    rig->mode = CamMode::ThirdPerson;
+    Frame(200);
+    const Vector3 at = rig->transform()->position();
+    EXPECT_NEAR(at.y, 5, 0.01);
+    EXPECT_NEAR(at.z, -11, 0.01);
 }
 
 TEST_F(RigTest, NumberKeysSelectTheModeTheLastOneWinning) {

@@ -177,9 +177,11 @@ TEST_F(MissionDialogTest, TheMissionTextFollowsTheFlow) {
     text->hintText->text = "dari data";
     test.Step();
     EXPECT_EQ(text->hintText->text, "") << "cleared before the first frame";
+    EXPECT_FALSE(text->root->activeSelf()) << "no empty panel over the road";
     ASSERT_TRUE(manager->OfferMission(mission, truck));
     EXPECT_EQ(text->hintText->text, "Tawaran misi: Kulkas");
     EXPECT_EQ(text->titleText->text, "");
+    EXPECT_TRUE(text->root->activeSelf()) << "one line is enough";
     manager->AcceptOfferedMission();
     ASSERT_TRUE(manager->TryCompleteMission());
     EXPECT_EQ(text->titleText->text, "Kulkas") << "kept after completion";
@@ -189,6 +191,14 @@ TEST_F(MissionDialogTest, TheMissionTextFollowsTheFlow) {
     MissionDefinition* next = MakeMission("Lemari");
     ASSERT_TRUE(manager->TryStartMission(next, truck));
     EXPECT_EQ(text->titleText->text, "Lemari");
+
+    // Its own object is the panel: hidden, it still follows the manager.
+    text->Clear();
+    EXPECT_FALSE(text->root->activeSelf());
+    manager->CancelOfferedMission();
+    ASSERT_TRUE(manager->TryCompleteMission());
+    EXPECT_EQ(text->objectiveText->text, "Selesai!");
+    EXPECT_TRUE(text->root->activeSelf());
 }
 
 TEST_F(MissionDialogTest, WithoutAManagerTheDialogNeverOpensAndItsButtonsStillClose) {

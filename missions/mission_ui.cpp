@@ -30,6 +30,16 @@ void MissionUI::Clear() {
     for (const auto* line : {&titleText, &objectiveText, &hintText})
         if (*line)
             (*line)->text.clear();
+    ShowWhileText();
+}
+
+void MissionUI::ShowWhileText() {
+    if (!root)
+        return;
+    bool any = false;
+    for (const auto* line : {&titleText, &objectiveText, &hintText})
+        any = any || (*line && !(*line)->text.empty());
+    root->SetActive(any);
 }
 
 void MissionUI::OnMissionStarted(MissionDefinition* mission) {
@@ -37,16 +47,19 @@ void MissionUI::OnMissionStarted(MissionDefinition* mission) {
         titleText->text = mission->title;
     if (objectiveText)
         objectiveText->text = "Antarkan muatan ke tujuan (Dropoff).";
+    ShowWhileText();
 }
 
 void MissionUI::OnMissionCompleted(MissionDefinition* /*mission*/) {
     if (objectiveText)
         objectiveText->text = "Selesai!";
+    ShowWhileText();
 }
 
 void MissionUI::OnStatusText(const std::string& text) {
     if (hintText)
         hintText->text = text;
+    ShowWhileText();
 }
 
 }  // namespace game

@@ -12,7 +12,8 @@
 namespace game {
 
 // The mission text of the driving screen: the mission's title, what to do now, and the last
-// status line of the manager.
+// status line of the manager. Its panel shows only while a line has text: an empty one would
+// be a dark box over the road.
 class MissionUI : public engine::Component {
   public:
     engine::Ref<engine::GameObject> root;
@@ -31,6 +32,7 @@ class MissionUI : public engine::Component {
     void OnMissionStarted(MissionDefinition* mission);
     void OnMissionCompleted(MissionDefinition* mission);
     void OnStatusText(const std::string& text);
+    void ShowWhileText();
 };
 
 }  // namespace game

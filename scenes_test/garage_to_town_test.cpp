@@ -10,10 +10,12 @@
 #include <string>
 
 #include "cameras/camera_modes_controller.h"
+#include "cameras/chase_camera_framing.h"
 #include "driving/mobile_car_input.h"
 #include "driving/simple_car_controller_mobile.h"
 #include "driving/steering_wheel_ui.h"
 #include "garage/garage_truck_selector.h"
+#include "garage/reset_prefs_button.h"
 #include "garage/truck_database.h"
 #include "garage/wallet.h"
 #include "minimap/minimap_camera_follow.h"
@@ -82,7 +84,7 @@ class GarageToTown : public ::testing::Test {
 };
 
 TEST_F(GarageToTown, BuyTheSecondTruckSelectItAndDriveItInTown) {
-    std::ofstream(prefs_file) << R"({"version": 1, "entries": {"PLAYER_CASH": {"int": 20000}}})";
+    std::ofstream(prefs_file) << R"({"version": 1, "entries": {"PLAYER_CASH": {"int": 200000}}})";
     Start();
     engine::LogCapture log;
     ASSERT_TRUE(test->LoadScene("Garage"));
@@ -91,14 +93,14 @@ TEST_F(GarageToTown, BuyTheSecondTruckSelectItAndDriveItInTown) {
     const TruckDatabase::Entry& second = *db->GetByIndex(1);
     EXPECT_EQ(Shown("Name"), first.displayName);
     EXPECT_EQ(Shown("Price"), "Owned");
-    EXPECT_EQ(Wallet::GetCash(), 20000) << "the saved cash, not the starting cash";
+    EXPECT_EQ(Wallet::GetCash(), 200000) << "the saved cash, not the starting cash";
 
     Tap("ChooseTruck");
     Tap("Next");
     EXPECT_EQ(Shown("Name"), second.displayName);
     EXPECT_EQ(Shown("SelectLabel"), "Buy");
     Tap("SelectOrBuy");
-    EXPECT_EQ(Wallet::GetCash(), 20000 - second.price);
+    EXPECT_EQ(Wallet::GetCash(), 200000 - second.price);
     EXPECT_EQ(test->world().FindByName("SelectionPanel"), nullptr) << "the panel is closed";
     EXPECT_NE(test->world().FindByName("MainMenu"), nullptr);
     EXPECT_EQ(Shown("Price"), "Owned");
@@ -121,12 +123,18 @@ TEST_F(GarageToTown, BuyTheSecondTruckSelectItAndDriveItInTown) {
     EXPECT_EQ(controller->body()->mass, copy->GetComponent<engine::Rigidbody>()->mass);
     EXPECT_EQ(controller->wheelFL->radius, want->wheelFL->radius);
     EXPECT_EQ(truck->transform()->childCount(), copy->transform()->childCount());
+    const auto* framing = copy->GetComponent<ChaseCameraFraming>();
+    ASSERT_NE(framing, nullptr) << "each truck frames its own chase view";
+    const Vector3 chase = framing->tpLocalOffset;
+    const float lookAhead = framing->tpLookAhead;
     engine::Destroy(copy);
 
     engine::Transform* root = truck->transform();
     auto* rig = engine::FindFirstObjectOfType<CameraModesController>();
     ASSERT_NE(rig, nullptr);
     EXPECT_EQ(rig->playerRoot.get(), root);
+    EXPECT_EQ(rig->tpLocalOffset, chase);
+    EXPECT_EQ(rig->tpLookAhead, lookAhead);
     auto* photo = engine::FindFirstObjectOfType<PhotoModeManager>(true);
     ASSERT_NE(photo, nullptr);
     EXPECT_EQ(photo->playerTruck.get(), root);
@@ -185,6 +193,36 @@ TEST_F(GarageToTown, ANewPlayerCantAffordTheSecondTruckAndIsToldSo) {
     EXPECT_EQ(Shown("Name"), db->GetByIndex(0)->displayName);
     EXPECT_TRUE(test->world().FindByName("MainMenu")->activeSelf());
     EXPECT_EQ(log.Count(engine::LogLevel::Error), 0u);
+}
+
+// A reset starts the player over: with the cash a new player has, which still buys no second
+// truck.
+TEST_F(GarageToTown, AFreshPlayersCashIsTheCashAfterAConfirmedReset) {
+    Start();
+    ASSERT_TRUE(test->LoadScene("Garage"));
+    test->Step(3);
+    const int fresh = Wallet::GetCash();
+    const std::string shown = Shown("Value");
+    EXPECT_LT(fresh, db->GetByIndex(1)->price);
+    Wallet::SetCash(fresh + 12345);
+
+    Tap("Reset");
+    GameObject* confirm = test->world().FindByName("ResetConfirm");
+    ASSERT_NE(confirm, nullptr);
+    ASSERT_TRUE(confirm->activeSelf());
+    engine::Transform* yes = confirm->transform()->FindDeep("Yes");
+    ASSERT_NE(yes, nullptr);
+    scene_test::Tap(*test, *input, scene_test::RectCentre(*yes->gameObject()));
+    test->StepSeconds(3);  // the garage loads again behind the overlay
+    EXPECT_EQ(Wallet::GetCash(), fresh);
+    EXPECT_EQ(Shown("Value"), shown);
+}
+
+TEST_F(GarageToTown, ANewPlayerWhoStartsInTheTownHasTheStartingCashToo) {
+    Start();
+    ASSERT_TRUE(test->LoadScene("Town"));
+    test->Step(3);
+    EXPECT_EQ(Wallet::GetCash(), ResetPrefsButton::kDefaultCash);
 }
 
 TEST_F(GarageToTown, TheGarageLoadsWithoutErrorsOrWarningsAndShowsTheFirstTruckOnItsSpawnPoint) {

@@ -17,14 +17,17 @@
 
 namespace game::scene_test {
 
+// The screen point at the middle of an interface object.
+inline engine::Vector2 RectCentre(const engine::GameObject& go) {
+    const auto c = go.GetComponent<engine::RectTransform>()->GetWorldCorners();
+    return {(c[0].x + c[2].x) / 2, (c[0].y + c[2].y) / 2};
+}
+
 // The screen point at the middle of the first active interface object called `name`.
 inline engine::Vector2 ScreenCentre(engine::World& world, const char* name) {
     engine::GameObject* go = world.FindByName(name);
     EXPECT_NE(go, nullptr) << name;
-    if (!go)
-        return {};
-    const auto c = go->GetComponent<engine::RectTransform>()->GetWorldCorners();
-    return {(c[0].x + c[2].x) / 2, (c[0].y + c[2].y) / 2};
+    return go ? RectCentre(*go) : engine::Vector2{};
 }
 
 // A finger down at `at` for one frame, then up for one.

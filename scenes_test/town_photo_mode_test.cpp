@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <string>
 
+#include "photo/photo_capture.h"
 #include "photo/photo_mode_manager.h"
 #include "platform/audio/audio_listener.h"
 #include "platform/core/file_test_support.h"
@@ -13,6 +14,8 @@
 #include "platform/input/scripted_input_source.h"
 #include "platform/render/camera.h"
 #include "platform/render/image_codec.h"
+#include "platform/render/offscreen_device_test_support.h"
+#include "platform/render/renderer.h"
 #include "platform/scene/game_object.h"
 #include "platform/scene/time.h"
 #include "platform/scene/world.h"
@@ -125,6 +128,39 @@ TEST_F(TownPhotoMode, TheRoundTripFreezesFramesAPhotoAndGivesEverythingBack) {
     EXPECT_FALSE(AudioListener::pause());
     EXPECT_EQ(AudioListener::volume(), 1);
     EXPECT_EQ(log.Count(engine::LogLevel::Warning) + log.Count(engine::LogLevel::Error), 0u);
+}
+
+// The map's icons and route line belong to the minimap camera alone: a photo is the same
+// whether they are there or not, while a camera that draws every layer would show them.
+TEST_F(TownPhotoMode, APhotoNeverShowsTheMapsIconsOrRouteLine) {
+    engine::testing::OffscreenDevice device;
+    if (!device.ok())
+        GTEST_SKIP() << "no offscreen OpenGL context: " << device.why();
+    Tap(Centre("PhotoButton"));
+    ASSERT_TRUE(manager->isPhotoMode());
+    test.Step(30);  // the orbit settles on the truck
+    engine::Camera& cam = *manager->photoCam->cam;
+    const auto photo = [&] { return PhotoCapture::FromCamera(cam, 480, 270, 1).rgb; };
+
+    const int icon = test.project().NameToLayer("MinimapIcon");
+    const int route = test.project().NameToLayer("MinimapRoute");
+    std::vector<engine::GameObject*> mapOnly;
+    for (engine::Renderer* r : test.world().FindAll<engine::Renderer>(false))
+        if (r->gameObject()->layer() == icon || r->gameObject()->layer() == route)
+            mapOnly.push_back(r->gameObject());
+    ASSERT_GE(mapOnly.size(), 2u) << "the truck's icon and the route line at least";
+
+    // The check sees them: a camera of every layer draws them into the picture.
+    const int mask = cam.cullingMask;
+    cam.cullingMask = -1;
+    const auto everything = photo();
+    cam.cullingMask = mask;
+    const auto with = photo();
+    EXPECT_FALSE(everything == with);
+
+    for (engine::GameObject* go : mapOnly)
+        go->SetActive(false);
+    EXPECT_TRUE(photo() == with) << "a map-only object shows in the photo";
 }
 
 }  // namespace

@@ -109,6 +109,19 @@ int LayerOf(const Json& v, const ProjectSettings& s, ReadContext& ctx) {
     return layer;
 }
 
+void ReadCameraHiddenLayers(const Json& v, ProjectSettings& s, ReadContext& ctx) {
+    if (!v.is_array()) {
+        ctx.Error("expected an array of layers, " + DescribeJson(v));
+        return;
+    }
+    for (size_t i = 0; i < v.size(); ++i) {
+        auto scope = ctx.EnterIndex(i);
+        const int layer = LayerOf(v[i], s, ctx);
+        if (layer >= 0)
+            s.camera_hidden_layers |= 1u << layer;
+    }
+}
+
 void ReadCollisions(const Json& v, ProjectSettings& s, ReadContext& ctx) {
     if (!v.is_array()) {
         ctx.Error("expected an array of [layer, layer, collide], " + DescribeJson(v));
@@ -149,7 +162,8 @@ bool LoadProjectSettings(const std::filesystem::path& file, ProjectSettings& set
                            {"tags", &ReadTags},
                            {"layers", &ReadLayers},
                            {"fixedStep", &ReadFixedStep},
-                           {"layerCollisions", &ReadCollisions}};
+                           {"layerCollisions", &ReadCollisions},
+                           {"cameraHiddenLayers", &ReadCameraHiddenLayers}};
         for (const auto& [key, read] : kSections) {
             auto it = doc->find(key);
             if (it == doc->end())

@@ -8,7 +8,9 @@
 //    "tags": ["Truck"],                         added to the built-in tags
 //    "layers": {"8": "MinimapIcon"},            layer index -> name
 //    "fixedStep": 0.02,                         seconds per fixed step, above 0
-//    "layerCollisions": [["A", "B", false]]}    layer names (or numbers) that do or don't touch
+//    "layerCollisions": [["A", "B", false]],    layer names (or numbers) that do or don't touch
+//    "cameraHiddenLayers": ["MinimapIcon"]}     layers a camera draws only when its cullingMask
+//                                               names them (the default mask leaves them out)
 //
 // Scene (scenes/<Name>.json): {"objects": [OBJECT, ...]}
 //   OBJECT = {"name": "Truck",                  default "GameObject"

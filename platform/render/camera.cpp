@@ -14,6 +14,11 @@
 
 namespace engine {
 
+int Camera::DefaultCullingMask() {
+    Engine* engine = Engine::CurrentOrNull();
+    return engine ? static_cast<int>(~engine->project().camera_hidden_layers) : -1;
+}
+
 float Camera::SafeFieldOfView() const {
     if (!std::isfinite(fieldOfView))
         return 60;

@@ -38,12 +38,17 @@ class Camera : public Component {
     float orthographicSize = 5;  // half the view's height, world units
     float nearClipPlane = 0.3f;
     float farClipPlane = 1000;
-    int cullingMask = -1;  // bit per layer; scene data may list layer names
+    // Bit per layer; scene data may list layer names. By default every layer but the
+    // project's camera-hidden ones.
+    int cullingMask = DefaultCullingMask();
     CameraClearFlags clearFlags = CameraClearFlags::Skybox;
     Color backgroundColor{0.19215687f, 0.3019608f, 0.4745098f, 0};
     float depth = 0;
     Rect rect{0, 0, 1, 1};
     Ref<RenderTexture> targetTexture;
+
+    // Every layer but those the current engine's project hides from cameras by default.
+    static int DefaultCullingMask();
 
     // Whether objects on a layer are drawn.
     bool SeesLayer(int layer) const { return LayerInMask(layer, cullingMask); }

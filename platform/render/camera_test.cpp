@@ -179,5 +179,40 @@ TEST(CameraDataTest, SceneDataSetsTheCamera) {
     std::filesystem::remove_all(root);
 }
 
+// Layers only the map's camera draws: every other camera, from scene data or code, leaves them
+// out unless its own mask names them.
+TEST(CameraDataTest, TheProjectsHiddenLayersStayOutOfDefaultMasks) {
+    const auto root =
+        std::filesystem::temp_directory_path() / ("render-hidden-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(root / "scenes");
+    std::ofstream(root / "project.json") << R"({"scenes": ["Map"],
+        "layers": {"8": "MinimapIcon", "9": "MinimapRoute", "10": "Road"},
+        "cameraHiddenLayers": ["MinimapIcon", "MinimapRoute"]})";
+    std::ofstream(root / "scenes/Map.json") << R"({"objects": [
+        {"name": "World", "components": [{"type": "Camera"}]},
+        {"name": "Numbered", "components": [{"type": "Camera", "fields": {"cullingMask": -1}}]},
+        {"name": "Map", "components": [{"type": "Camera",
+            "fields": {"cullingMask": ["Road", "MinimapIcon", "MinimapRoute"]}}]}]})";
+    {
+        TestEngine te(TestEngineOptions{root, "project.json"});
+        ASSERT_TRUE(te.LoadScene("Map"));
+        const auto mask = [&](const char* name) {
+            return te.world().FindByName(name)->GetComponent<Camera>()->cullingMask;
+        };
+        const int hidden = (1 << 8) | (1 << 9);
+        EXPECT_EQ(mask("World"), ~hidden);
+        EXPECT_EQ(mask("Numbered"), -1) << "a mask in the data is taken as it stands";
+        EXPECT_EQ(mask("Map"), (1 << 8) | (1 << 9) | (1 << 10));
+        auto* made = GameObject::Create("Made in code")->AddComponent<Camera>();
+        EXPECT_EQ(made->cullingMask, ~hidden);
+        EXPECT_TRUE(made->SeesLayer(0));
+        EXPECT_TRUE(made->SeesLayer(10));
+        EXPECT_FALSE(made->SeesLayer(8));
+        EXPECT_FALSE(made->SeesLayer(9));
+    }
+    EXPECT_EQ(Camera::DefaultCullingMask(), -1) << "without an engine: every layer";
+    std::filesystem::remove_all(root);
+}
+
 }  // namespace
 }  // namespace engine

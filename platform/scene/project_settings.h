@@ -35,6 +35,10 @@ class ProjectSettings {
     std::string LayerToName(int layer) const;
     void SetLayer(int index, std::string name);
 
+    // Layers a camera leaves out unless its scene data gives it a mask: layers only one
+    // camera draws (a map's icons, say), so that no other view shows them by default.
+    uint32_t camera_hidden_layers = 0;
+
     // Which layers touch in physics; all pairs by default.
     bool LayersCollide(int a, int b) const;
     void SetLayersCollide(int a, int b, bool collide);

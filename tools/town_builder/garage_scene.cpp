@@ -163,13 +163,17 @@ SceneObject Props(MaterialLibrary& m) {
 
 }  // namespace
 
+SceneObject StartCashObject() {
+    SceneObject progress("Progress");
+    progress.With(Component("StartCashInitializer", {{"startingCash", 50000}}));
+    return progress;
+}
+
 Json BuildGarageScene(MaterialLibrary& m) {
     DefineMaterials(m);
     Json objects = Json::array();
     // First, so a new player's cash comes from it before the cash label reads one.
-    objects.push_back(SceneObject("Progress")
-                          .With(Component("StartCashInitializer", {{"startingCash", 5000}}))
-                          .ToJson());
+    objects.push_back(StartCashObject().ToJson());
     Json env = Json::object();
     env["ambientSkyColor"] = Color(0.56, 0.57, 0.62);
     env["ambientGroundColor"] = Color(0.30, 0.28, 0.26);

@@ -43,6 +43,8 @@ bool GenerateTownAssets(const Json& test_truck, uint64_t seed, TownAssets* out,
     Json& objects = town.scene["objects"];
     objects.insert(objects.begin(), missions.manager.ToJson());
     objects.insert(objects.begin() + 1, missions.adverts.ToJson());
+    // A new player who starts in the town has the garage's starting cash before a reward.
+    objects.insert(objects.begin(), StartCashObject().ToJson());
     objects.push_back(missions.zones.ToJson());
     objects.push_back(BuildResolutionScaler().ToJson());
     town.renderers += missions.manager.CountRenderers() + missions.zones.CountRenderers();

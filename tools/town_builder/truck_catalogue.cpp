@@ -3,7 +3,8 @@
 namespace game {
 
 const std::vector<TruckSpec>& TruckCatalogue() {
-    // Deliveries pay 1200 to 3000; each truck costs a few more of them than the one before.
+    // A new player has 50000, deliveries pay 18000 to 45000 (25500 on average): the second truck
+    // takes three deliveries or more, each one after it a few more than the one before.
     static const std::vector<TruckSpec> trucks = {
         {.id = "rusa_bak",
          .display_name = "Rusa Bak Kayu",
@@ -15,7 +16,7 @@ const std::vector<TruckSpec>& TruckCatalogue() {
         {.id = "kenari_boks",
          .display_name = "Kenari Boks",
          .name = "Kenari",
-         .price = 7500,
+         .price = 125000,
          .body = TruckBody::Box,
          .paint = {0.96, 0.76, 0.14},
          .panel = {0.93, 0.93, 0.91},
@@ -34,7 +35,7 @@ const std::vector<TruckSpec>& TruckCatalogue() {
         {.id = "pelikan_datar",
          .display_name = "Pelikan Bak Datar",
          .name = "Pelikan",
-         .price = 14000,
+         .price = 150000,
          .body = TruckBody::Flatbed,
          .paint = {0.15, 0.36, 0.72},
          .panel = {0.30, 0.34, 0.40},
@@ -53,7 +54,7 @@ const std::vector<TruckSpec>& TruckCatalogue() {
         {.id = "badak_jungkit",
          .display_name = "Badak Jungkit",
          .name = "Badak",
-         .price = 22000,
+         .price = 185000,
          .body = TruckBody::Tipper,
          .paint = {0.95, 0.55, 0.10},
          .panel = {0.42, 0.44, 0.47},
@@ -72,7 +73,7 @@ const std::vector<TruckSpec>& TruckCatalogue() {
         {.id = "elang_moncong",
          .display_name = "Elang Moncong",
          .name = "Elang",
-         .price = 32000,
+         .price = 230000,
          .body = TruckBody::LongNose,
          .paint = {0.10, 0.36, 0.26},
          .panel = {0.86, 0.80, 0.64},

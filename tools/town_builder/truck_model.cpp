@@ -1,7 +1,10 @@
 #include "tools/town_builder/truck_model.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "tools/town_builder/mesh_asset.h"
 #include "tools/town_builder/minimap_icons.h"
@@ -299,6 +302,46 @@ double FloorTop(const TruckSpec& s) {
     }
 }
 
+// The third-person camera over the truck: as far behind its tail as behind the first truck's,
+// and high enough that the line of sight over every tall part (the tops of the cab, a box, a
+// tipper's canopy, a headboard, each at its rear edge) meets the road a fixed way ahead of the
+// nose. The camera looks at a point above the root, ahead, whose line meets the road further on,
+// so the middle of the picture is road, not truck.
+Json ChaseFraming(const TruckSpec& s) {
+    constexpr double kBehindTail = 4.8;   // the first truck's 7.5 from its root
+    constexpr double kRoadFromNose = 14;  // where the road shows over the truck
+    constexpr double kCentreBeyond = 8;   // the middle of the picture, beyond that
+    const double r = s.Raise();
+    std::vector<std::pair<double, double>> tall = {{1.0 + s.cab_z, 2.74 + r}};  // z, top
+    switch (s.body) {
+        case TruckBody::Box:
+            tall.push_back({s.rear_end, 3.31 + r});
+            break;
+        case TruckBody::Tipper:
+            tall.push_back({s.BedFront() + 0.35, 2.95 + r});
+            break;
+        case TruckBody::Dropside:
+        case TruckBody::LongNose:
+            tall.push_back(
+                {s.BedFront() - 0.06, 1.15 + (s.body == TruckBody::LongNose ? 1.8 : 1.0) + r});
+            break;
+        case TruckBody::Flatbed:
+            break;
+    }
+    const double back = kBehindTail - s.rear_end;
+    const double road = s.Nose() + kRoadFromNose;
+    double height = 0;
+    for (const auto& [z, top] : tall)
+        height = std::max(height, top * (road + back) / (road - z));
+    // The rig looks at 0.6 of the camera's height: that line meets the road at 1.5 back +
+    // 2.5 look-ahead in front of the root.
+    const double ahead = std::max(3.0, (road + kCentreBeyond - 1.5 * back) / 2.5);
+    const auto tidy = [](double v) { return std::ceil(v * 20) / 20; };
+    return Component("ChaseCameraFraming",
+                     {{"tpLocalOffset", Vec3Json({0, tidy(height), -tidy(back)})},
+                      {"tpLookAhead", tidy(ahead)}});
+}
+
 SceneObject BodyModel(const TruckSpec& s, MaterialLibrary& m) {
     SceneObject model("Model");
     model.Add(Chassis(s, m)).Add(Cab(s, m));
@@ -482,6 +525,7 @@ bool BuildTruck(const Json& test_truck, const TruckSpec& spec, const std::string
     for (const Json& c : livery)
         root.With(c);
     root.With(Component("ApplyTruckCustomTextureOnSpawn"));
+    root.With(ChaseFraming(spec));
 
     // The truck's mark on the minimap, under the map's arrow.
     SceneObject mark = MinimapIcon(MinimapIconKind::Truck, m);
