@@ -17,6 +17,7 @@
 #include "platform/audio/audio_system.h"
 #include "platform/core/files.h"
 #include "platform/core/log.h"
+#include "platform/core/strings.h"
 #include "platform/gallery/gallery_service.h"
 #include "platform/input/input_system.h"
 #include "platform/prefs/data_folder_lock.h"
@@ -44,14 +45,35 @@ void ClearScreen() {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
 }
 
-// Mesa frees part of its memory only when the process ends: unloading its driver earlier leaves
-// that memory unreachable (and LeakSanitizer reports it). So the video subsystem and the GL
-// library, once loaded, stay for the life of the process.
+// SDL's message box on X11 does not wrap: lines past `width` characters are broken at spaces,
+// and a word longer than a line (a long path) is cut.
+std::string Wrapped(const std::string& text, size_t width = 80) {
+    std::string out;
+    for (const std::string& paragraph : strings::Split(text, '\n')) {
+        std::string line;
+        for (std::string word : strings::Split(paragraph, ' ')) {
+            if (!line.empty() && line.size() + 1 + word.size() > width) {
+                out += line + '\n';
+                line.clear();
+            }
+            for (; word.size() > width; word.erase(0, width))
+                out += word.substr(0, width) + '\n';
+            line += (line.empty() ? "" : " ") + word;
+        }
+        out += line + '\n';
+    }
+    out.pop_back();
+    return out;
+}
+
 // What the player reads when the first scene can't be loaded.
 std::string StartSceneText(const std::string& scene, const std::string& error) {
     return "Scene '" + scene + "' tidak dapat dimuat, jadi permainan ditutup.\n\n" + error;
 }
 
+// Mesa frees part of its memory only when the process ends: unloading its driver earlier leaves
+// that memory unreachable (and LeakSanitizer reports it). So the video subsystem and the GL
+// library, once loaded, stay for the life of the process.
 void HoldGlLibrary() {
     static bool held = false;
     if (held)
@@ -231,8 +253,8 @@ void Application::Fail(const std::string& log_line, const std::string& player_te
         return;
     // Shown over the window when there is one; it blocks until the player closes it.
     SDL_Window* parent = context_ ? context_->window() : nullptr;
-    if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, options_.title.c_str(), player_text.c_str(),
-                                 parent) != 0)
+    if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, options_.title.c_str(),
+                                 Wrapped(player_text).c_str(), parent) != 0)
         Log::Warning(std::string("[App] The error could not be shown in a window: ") +
                      SDL_GetError());
 }
