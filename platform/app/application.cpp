@@ -66,11 +66,6 @@ std::string Wrapped(const std::string& text, size_t width = 80) {
     return out;
 }
 
-// What the player reads when the first scene can't be loaded.
-std::string StartSceneText(const std::string& scene, const std::string& error) {
-    return "Scene '" + scene + "' tidak dapat dimuat, jadi permainan ditutup.\n\n" + error;
-}
-
 // Mesa frees part of its memory only when the process ends: unloading its driver earlier leaves
 // that memory unreachable (and LeakSanitizer reports it). So the video subsystem and the GL
 // library, once loaded, stay for the life of the process.
@@ -219,9 +214,15 @@ bool Application::Start() {
     const bool started = options_.load_start_scene ? options_.load_start_scene(scene)
                                                    : engine_->scenes().LoadScene(scene);
     if (!started && start_watch_->state() == StartSceneWatch::State::Failed)
-        Fail("[App] The start scene '" + scene + "' couldn't be loaded: " + start_watch_->error(),
-             StartSceneText(scene, start_watch_->error()));
+        StartSceneFailed();
     return started;
+}
+
+void Application::StartSceneFailed() {
+    const std::string& scene = start_watch_->scene();
+    const std::string& error = start_watch_->error();
+    Fail("[App] The start scene '" + scene + "' couldn't be loaded: " + error,
+         "Scene '" + scene + "' tidak dapat dimuat, jadi permainan ditutup.\n\n" + error);
 }
 
 bool Application::LockDataFolder() {
@@ -231,7 +232,7 @@ bool Application::LockDataFolder() {
         case DataFolderLock::Result::Held:
             return true;
         case DataFolderLock::Result::Unlocked:
-            // Nothing can be saved there either, so nothing can be lost.
+            // A read-only folder, or a file system without locks: the game runs unguarded.
             Log::Warning("[App] The data folder could not be locked (" + error +
                          "); a second copy of the game on it would not be noticed");
             return true;
@@ -378,9 +379,7 @@ int Application::Run() {
             case StartSceneWatch::State::Waiting:
                 break;
             case StartSceneWatch::State::Failed:
-                Fail("[App] The start scene '" + start_watch_->scene() +
-                         "' couldn't be loaded: " + start_watch_->error(),
-                     StartSceneText(start_watch_->scene(), start_watch_->error()));
+                StartSceneFailed();
                 Log::Info("[App] Stopped after " + std::to_string(frames) + " frames");
                 return 1;
             default:

@@ -85,6 +85,7 @@ class Application {
     bool LockDataFolder();
     // Logs the error; in a window it is shown to the player as well, until dismissed.
     void Fail(const std::string& log_line, const std::string& player_text);
+    void StartSceneFailed();
 
     ApplicationOptions options_;
     std::filesystem::path preference_file_;
