@@ -151,6 +151,18 @@ TEST_F(TruckgameRun, AnUnknownSceneNamesTheProjectFileAndItsScenes) {
         << run.output;
 }
 
+// The town comes in behind the loading overlay, long after the first frame.
+TEST_F(TruckgameRun, TheDemoWaitsForTheTownAndDrivesItsTruckWithoutAWarning) {
+    const GameRun run =
+        RunGame({"--headless", "--width", "160", "--height", "90", "--data-dir", data.string()});
+    ASSERT_TRUE(WIFEXITED(run.status)) << run.output;
+    EXPECT_EQ(WEXITSTATUS(run.status), 0) << run.output;
+    EXPECT_NE(run.output.find("[GameplaySpawner] Spawn '"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("[Demo]"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("Screenshot: "), std::string::npos) << run.output;
+    EXPECT_TRUE(std::filesystem::exists(data / "screenshots" / "demo.png"));
+}
+
 // Two games on one data folder would each save over the other: the second is refused.
 TEST_F(TruckgameRun, ASecondCopyOnTheSameDataFolderIsRefusedAndTheFirstsSavesStay) {
     std::filesystem::create_directories(data);
