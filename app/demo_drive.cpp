@@ -10,9 +10,8 @@
 namespace game {
 
 struct DemoDrive::State {
-    static constexpr float kTruckWaitSeconds = 1.0f;
-
     engine::Engine* engine = nullptr;
+    std::string scene;
     bool running = true;
     bool started = false;
     double start_time = 0;
@@ -29,7 +28,7 @@ struct DemoDrive::State {
     }
 
     void Frame() {
-        if (!running)
+        if (!running || engine->world().active_scene().name != scene)
             return;
         const double now = engine->time().time;
         if (!started) {
@@ -41,8 +40,9 @@ struct DemoDrive::State {
             controller = FindTruck();
         SimpleCarController_Mobile* c = controller.get();
         if (!c) {
-            // The driving scene's spawner puts the truck in at its first frame, after ours.
-            if (!warned && elapsed >= kTruckWaitSeconds) {
+            // Every object of the scene has run its Start before this hook, the spawner's
+            // included: a scene that has no truck now has none to drive.
+            if (!warned) {
                 engine::Log::Warning("[Demo] No truck to drive in this scene");
                 warned = true;
             }
@@ -93,8 +93,10 @@ std::filesystem::path DemoDrive::ScreenshotFile(const std::filesystem::path& dat
     return data_folder / "screenshots" / "demo.png";
 }
 
-DemoDrive::DemoDrive(engine::Engine& engine) : state_(std::make_shared<State>()) {
+DemoDrive::DemoDrive(engine::Engine& engine, std::string scene)
+    : state_(std::make_shared<State>()) {
     state_->engine = &engine;
+    state_->scene = std::move(scene);
     // The engine has no way to take a hook back: it keeps the state, which stops with us.
     engine.before_fixed_steps.push_back([state = state_] { state->Frame(); });
 }

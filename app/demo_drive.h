@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <string>
 
 namespace engine {
 class Engine;
@@ -16,7 +17,9 @@ class SimpleCarController_Mobile;
 // truck (the controller on the object tagged "Player", else the first controller in the scene)
 // through the controller's input operations, before each frame's physics steps, so that the
 // scene's own controls (the on-screen wheel sends its centred axis every frame) don't undo it.
-// The clock starts with the first frame after construction.
+// It waits for its scene to be the active one (behind the loading overlay that takes a while);
+// the clock starts with the first frame in it. A scene that still has no truck once its objects
+// have all started (the spawner puts the truck in at its Start) is warned of, once.
 class DemoDrive {
   public:
     enum class Stage { Throttle, Turn, Brake };
@@ -31,13 +34,13 @@ class DemoDrive {
     // <data folder>/screenshots/demo.png
     static std::filesystem::path ScreenshotFile(const std::filesystem::path& data_folder);
 
-    explicit DemoDrive(engine::Engine& engine);
+    DemoDrive(engine::Engine& engine, std::string scene);
     // Lets go of the truck's controls; the engine may outlive it.
     ~DemoDrive();
     DemoDrive(const DemoDrive&) = delete;
     DemoDrive& operator=(const DemoDrive&) = delete;
 
-    // Seconds since the first frame; 0 before it.
+    // Seconds since the first frame in the scene; 0 before it.
     float elapsed() const;
     // The truck being driven; none until one is found.
     SimpleCarController_Mobile* controller() const;

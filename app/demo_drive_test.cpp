@@ -38,7 +38,7 @@ class DemoDriveTest : public hud_test::HudSceneTest {
 // The interface starts in wheel mode, whose wheel sends its centred axis every frame.
 TEST_F(DemoDriveTest, DrivesForwardTurnsRightAndStops) {
     Load();
-    DemoDrive drive(test.engine());
+    DemoDrive drive(test.engine(), "HudDrive");
     start_heading = truck->transform()->eulerAngles().y;
     test.StepSeconds(DemoDrive::kTurnStart);
     EXPECT_EQ(drive.controller(), truck);
@@ -58,7 +58,7 @@ TEST_F(DemoDriveTest, DrivesForwardTurnsRightAndStops) {
 
 TEST_F(DemoDriveTest, LetsGoOfTheTruckWhenItEnds) {
     Load();
-    std::optional<DemoDrive> drive(std::in_place, test.engine());
+    std::optional<DemoDrive> drive(std::in_place, test.engine(), "HudDrive");
     test.StepSeconds(1);
     EXPECT_EQ(truck->throttle(), 1);
     drive.reset();
@@ -68,22 +68,28 @@ TEST_F(DemoDriveTest, LetsGoOfTheTruckWhenItEnds) {
     EXPECT_FALSE(truck->brakeHeld());
 }
 
-// The driving scene's spawner makes the truck at its first frame, after the drive's first look.
-TEST_F(DemoDriveTest, WaitsForATruckThatComesLater) {
+// The start scene comes in behind the loading overlay, a good while after the first frame.
+TEST_F(DemoDriveTest, WaitsForItsSceneWithoutAWarningThenDrivesItsTruck) {
     engine::LogCapture log;
-    DemoDrive drive(test.engine());
-    test.Step(3);
+    DemoDrive drive(test.engine(), "HudDrive");
+    test.StepSeconds(3);
+    EXPECT_EQ(drive.elapsed(), 0) << "the clock waits for the scene";
     Load();
     test.StepSeconds(1);
     EXPECT_EQ(drive.controller(), truck);
     EXPECT_EQ(truck->throttle(), 1);
+    EXPECT_NEAR(drive.elapsed(), 1, 0.05f);
     EXPECT_EQ(log.Count(engine::LogLevel::Warning), 0u);
 }
 
-TEST(DemoDriveWithoutTruck, WarnsOnceAndGoesOn) {
+TEST(DemoDriveWithoutTruck, WarnsOnceInItsSceneOnlyAndGoesOn) {
     engine::TestEngine test;
     engine::LogCapture log;
-    DemoDrive drive(test.engine());
+    DemoDrive drive(test.engine(), "Empty");
+    test.world().ReplaceActiveScene("Elsewhere", -1);
+    test.StepSeconds(3);
+    EXPECT_EQ(log.Count(engine::LogLevel::Warning), 0u) << "another scene is no reason to warn";
+    test.world().ReplaceActiveScene("Empty", -1);
     test.StepSeconds(3);
     EXPECT_EQ(drive.controller(), nullptr);
     EXPECT_EQ(log.Count(engine::LogLevel::Warning), 1u);

@@ -42,7 +42,7 @@ int main(int argc, char** argv) {
         return 1;
     std::optional<game::DemoDrive> drive;
     if (demo)
-        drive.emplace(app.engine());
+        drive.emplace(app.engine(), app.options().start_scene);
     const int code = app.Run();
     drive.reset();
     if (demo && code == 0)

@@ -14,6 +14,7 @@
 #include "platform/input/input.h"
 #include "platform/input/screen.h"
 #include "platform/render/png_writer.h"
+#include "platform/scene/engine.h"
 #include "platform/scene/time.h"
 #include "platform/scene/world.h"
 
@@ -332,7 +333,8 @@ engine::Routine PhotoModeManager::CaptureRoutine() {
         SetObjectsActive(hideOnPhotoMode, false);
     }
     co_await engine::WaitForEndOfFrame();
-    Log::Info("[PhotoMode] Start save. persistentDataPath=" + engine::DataFolder().string());
+    Log::Info("[PhotoMode] Start save. persistentDataPath=" +
+              engine::Engine::Current().data_folder().string());
     Log::Info("[PhotoMode] Runtime platform Android. Will try MediaStore...");
     co_await EnsureLegacyStoragePermissionIfNeeded();
 

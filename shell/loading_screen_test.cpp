@@ -131,14 +131,16 @@ TEST_F(LoadingScreenTest, ALoadDuringTheFadeOutOfTheLastTakesOver) {
     EXPECT_EQ(Scene(), "Alpha");
 }
 
-TEST_F(LoadingScreenTest, AnUnknownSceneIsLoggedAndTheOverlayFadesOut) {
-    for (bool by_index : {false, true}) {
-        SCOPED_TRACE(by_index);
+TEST_F(LoadingScreenTest, AnUnknownOrUnreadableSceneIsLoggedAndTheOverlayFadesOut) {
+    // Listed in the build, but its file is not there.
+    test.project().scenes.push_back("Missing");
+    for (const std::string scene : {"Nowhere", "#9", "Missing"}) {
+        SCOPED_TRACE(scene);
         LogCapture log;
-        if (by_index)
+        if (scene == "#9")
             LoadingScreen::LoadSceneAsync(9);
         else
-            LoadingScreen::LoadSceneAsync("Nowhere");
+            LoadingScreen::LoadSceneAsync(scene);
         Overlay()->pauseAudioWhileLoading = true;
         FramesUntil([&] { return !Overlay()->loading(); });
         EXPECT_GT(Alpha(), 0.9f);

@@ -17,8 +17,10 @@
 #include "platform/audio/audio_system.h"
 #include "platform/core/files.h"
 #include "platform/core/log.h"
+#include "platform/core/strings.h"
 #include "platform/gallery/gallery_service.h"
 #include "platform/input/input_system.h"
+#include "platform/prefs/data_folder_lock.h"
 #include "platform/render/gl_context.h"
 #include "platform/render/image_codec.h"
 #include "platform/render/render_device.h"
@@ -43,6 +45,27 @@ void ClearScreen() {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
 }
 
+// SDL's message box on X11 does not wrap: lines past `width` characters are broken at spaces,
+// and a word longer than a line (a long path) is cut.
+std::string Wrapped(const std::string& text, size_t width = 80) {
+    std::string out;
+    for (const std::string& paragraph : strings::Split(text, '\n')) {
+        std::string line;
+        for (std::string word : strings::Split(paragraph, ' ')) {
+            if (!line.empty() && line.size() + 1 + word.size() > width) {
+                out += line + '\n';
+                line.clear();
+            }
+            for (; word.size() > width; word.erase(0, width))
+                out += word.substr(0, width) + '\n';
+            line += (line.empty() ? "" : " ") + word;
+        }
+        out += line + '\n';
+    }
+    out.pop_back();
+    return out;
+}
+
 // Mesa frees part of its memory only when the process ends: unloading its driver earlier leaves
 // that memory unreachable (and LeakSanitizer reports it). So the video subsystem and the GL
 // library, once loaded, stay for the life of the process.
@@ -60,6 +83,54 @@ void HoldGlLibrary() {
 }
 
 }  // namespace
+
+// Follows the start scene through the scene loader: whether it came in, and when it could not be
+// read or built, why. Only that scene's first load counts; later loads pass through unwatched.
+class StartSceneWatch final : public SceneLoader {
+  public:
+    enum class State { Unwatched, Waiting, In, Failed };
+
+    explicit StartSceneWatch(SceneLoader& inner) : inner_(inner) {}
+
+    void Watch(std::string scene) {
+        scene_ = std::move(scene);
+        state_ = State::Waiting;
+    }
+    State state() const { return state_; }
+    const std::string& scene() const { return scene_; }
+    const std::string& error() const { return error_; }
+
+    std::shared_ptr<PreparedScene> Prepare(const std::string& name, std::string* error) override {
+        auto prepared = inner_.Prepare(name, error);
+        if (!prepared && state_ == State::Waiting && name == scene_)
+            Failed(error);
+        return prepared;
+    }
+
+    bool Build(PreparedScene& prepared, World& world, std::vector<GameObject*>* created,
+               std::string* error) override {
+        const bool built = inner_.Build(prepared, world, created, error);
+        // The scene system makes the scene active before building it.
+        if (state_ == State::Waiting && world.active_scene().name == scene_) {
+            if (built)
+                state_ = State::In;
+            else
+                Failed(error);
+        }
+        return built;
+    }
+
+  private:
+    void Failed(const std::string* error) {
+        state_ = State::Failed;
+        error_ = error ? *error : std::string();
+    }
+
+    SceneLoader& inner_;
+    std::string scene_;
+    std::string error_;
+    State state_ = State::Unwatched;
+};
 
 Application::Application(ApplicationOptions options) : options_(std::move(options)) {
     if (options_.data_folder.empty())
@@ -106,14 +177,18 @@ bool Application::Start() {
     std::string folder_error;
     if (!EnsureFolder(options_.data_folder, &folder_error))
         Log::Error("[App] Data folder " + options_.data_folder.string() + ": " + folder_error);
+    // Before the preferences are read: a second copy must not save over the first's.
+    if (!LockDataFolder())
+        return false;
     engine_options.prefs_file = preference_file_;
     engine_options.data_folder = options_.data_folder;
 
     assets_ = std::make_unique<AssetDatabase>(options_.assets_root);
     AssetDatabase::SetCurrent(assets_.get());
     loader_ = std::make_unique<JsonSceneLoader>(options_.assets_root);
+    start_watch_ = std::make_unique<StartSceneWatch>(*loader_);
     engine_ = std::make_unique<Engine>(std::move(engine_options));
-    engine_->scenes().SetLoader(loader_.get());
+    engine_->scenes().SetLoader(start_watch_.get());
     if (!OpenScreen())
         return false;
     // In a window the player closes a shown advert; headless it closes itself.
@@ -135,9 +210,54 @@ bool Application::Start() {
     }
     StartupHooks::RunBeforeFirstScene();
     Log::Info("[App] Loading scene '" + scene + "'");
-    if (options_.load_start_scene)
-        return options_.load_start_scene(scene);
-    return engine_->scenes().LoadScene(scene);
+    start_watch_->Watch(scene);
+    const bool started = options_.load_start_scene ? options_.load_start_scene(scene)
+                                                   : engine_->scenes().LoadScene(scene);
+    if (!started && start_watch_->state() == StartSceneWatch::State::Failed)
+        StartSceneFailed();
+    return started;
+}
+
+void Application::StartSceneFailed() {
+    const std::string& scene = start_watch_->scene();
+    const std::string& error = start_watch_->error();
+    Fail("[App] The start scene '" + scene + "' couldn't be loaded: " + error,
+         "Scene '" + scene + "' tidak dapat dimuat, jadi permainan ditutup.\n\n" + error);
+}
+
+bool Application::LockDataFolder() {
+    const std::filesystem::path& folder = options_.data_folder;
+    std::string error;
+    switch (DataFolderLock::Acquire(folder, data_lock_, &error)) {
+        case DataFolderLock::Result::Held:
+            return true;
+        case DataFolderLock::Result::Unlocked:
+            // A read-only folder, or a file system without locks: the game runs unguarded.
+            Log::Warning("[App] The data folder could not be locked (" + error +
+                         "); a second copy of the game on it would not be noticed");
+            return true;
+        case DataFolderLock::Result::InUse:
+            break;
+    }
+    Fail("[App] The data folder " + folder.string() +
+             " is in use: another copy of the game is running on it. Close that one first, or "
+             "give this one another --data-dir",
+         "Folder data " + folder.string() +
+             " sedang dipakai: salinan lain dari permainan ini masih berjalan.\n\nTutup "
+             "salinan itu dulu, lalu mulai lagi.");
+    return false;
+}
+
+void Application::Fail(const std::string& log_line, const std::string& player_text) {
+    Log::Error(log_line);
+    if (options_.headless)
+        return;
+    // Shown over the window when there is one; it blocks until the player closes it.
+    SDL_Window* parent = context_ ? context_->window() : nullptr;
+    if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, options_.title.c_str(),
+                                 Wrapped(player_text).c_str(), parent) != 0)
+        Log::Warning(std::string("[App] The error could not be shown in a window: ") +
+                     SDL_GetError());
 }
 
 bool Application::OpenScreen() {
@@ -225,6 +345,8 @@ int Application::Run() {
         return 1;
     const bool window = !options_.headless;
     int frames = 0;
+    // The limits count from the start scene's arrival.
+    int counted_frames = 0;
     double elapsed = 0;
     bool screenshot_written = options_.screenshot.empty();
     auto last = Clock::now();
@@ -232,13 +354,12 @@ int Application::Run() {
     auto& render = engine_->GetService<RenderSystem>();
     const auto& input = engine_->GetService<InputSystem>();
     auto limit_reached = [&] {
-        return (options_.max_frames >= 0 && frames >= options_.max_frames) ||
+        return (options_.max_frames >= 0 && counted_frames >= options_.max_frames) ||
                (options_.max_seconds >= 0 && elapsed >= options_.max_seconds);
     };
     auto answer_signal = [&] {
         if (const int signal = QuitSignals::Received(); signal != 0 && !engine_->quit_requested()) {
-            Log::Info(std::string("[App] ") + (signal == SIGINT ? "SIGINT" : "SIGTERM") +
-                      " received; quitting");
+            Log::Info(std::string("[App] ") + QuitSignals::Name(signal) + " received; quitting");
             engine_->RequestQuit();
         }
     };
@@ -253,8 +374,18 @@ int Application::Run() {
             ClearScreen();
         render.screen_dpi = input.screen_dpi();
         engine_->Frame(dt);
-        elapsed += dt;
         ++frames;
+        switch (start_watch_->state()) {
+            case StartSceneWatch::State::Waiting:
+                break;
+            case StartSceneWatch::State::Failed:
+                StartSceneFailed();
+                Log::Info("[App] Stopped after " + std::to_string(frames) + " frames");
+                return 1;
+            default:
+                ++counted_frames;
+                elapsed += dt;
+        }
         answer_signal();
         const bool last_frame = engine_->quit_requested() || limit_reached();
         // Read before the buffers swap: afterwards the back buffer is undefined. The last frame

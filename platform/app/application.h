@@ -11,10 +11,12 @@
 
 namespace engine {
 
+class DataFolderLock;
 class GlContext;
 class QuitSignals;
 class RenderDevice;
 class SdlInputSource;
+class StartSceneWatch;
 
 struct ApplicationOptions {
     std::filesystem::path assets_root;  // holds project.json, scenes/, templates/, data/
@@ -30,6 +32,8 @@ struct ApplicationOptions {
     int width = 1280;  // the window, or the offscreen screen, in pixels
     int height = 720;
     std::string title = "Truck Game";
+    // Both limits count from the frame in which the start scene came in (the frames of a
+    // loading overlay before it are not counted).
     int max_frames = -1;      // -1: no limit
     double max_seconds = -1;  // -1: no limit
     float headless_frame_time = 1.0f / 60.0f;
@@ -48,12 +52,15 @@ class Application {
     Application(const Application&) = delete;
     Application& operator=(const Application&) = delete;
 
-    // False (logged) when the project file or the start scene can't be loaded, or a window was
-    // asked for and can't be opened.
+    // False (logged) when the project file or the start scene can't be loaded, another process
+    // holds the data folder, or a window was asked for and can't be opened. In a window the
+    // player is shown why, too.
     bool Start();
     // Runs frames until quit or a limit, showing each but the last; returns the process exit
-    // code (1 when the screenshot asked for could not be written). SIGINT and SIGTERM (caught
-    // from Start on) quit after the current frame, the same way as closing the window.
+    // code: 1 when the start scene failed to load in a later frame (logged, and shown to the
+    // player in a window) or the screenshot asked for could not be written. SIGINT, SIGTERM and
+    // SIGHUP (caught from Start on) quit after the current frame, the same way as closing the
+    // window.
     int Run();
 
     // Writes the screen as drawn by the last frame to a PNG (RGB, written atomically; the folder
@@ -75,12 +82,18 @@ class Application {
     bool OpenScreen();
     void CloseScreen();
     void Resized(int width, int height);
+    bool LockDataFolder();
+    // Logs the error; in a window it is shown to the player as well, until dismissed.
+    void Fail(const std::string& log_line, const std::string& player_text);
+    void StartSceneFailed();
 
     ApplicationOptions options_;
     std::filesystem::path preference_file_;
     std::unique_ptr<QuitSignals> quit_signals_;
+    std::unique_ptr<DataFolderLock> data_lock_;
     std::unique_ptr<AssetDatabase> assets_;
     std::unique_ptr<JsonSceneLoader> loader_;
+    std::unique_ptr<StartSceneWatch> start_watch_;
     std::unique_ptr<Engine> engine_;
     std::unique_ptr<GlContext> context_;
     std::unique_ptr<RenderDevice> device_;

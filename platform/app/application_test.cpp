@@ -11,6 +11,8 @@
 #include "platform/core/log.h"
 #include "platform/render/image_codec.h"
 #include "platform/render/render_system.h"
+#include "platform/scene/scene_manager.h"
+#include "platform/scene/world.h"
 
 namespace engine {
 namespace {
@@ -148,6 +150,78 @@ TEST_F(ApplicationTest, AScreenshotThatCantBeWrittenFailsTheRun) {
     LogCapture log;
     EXPECT_EQ(app.Run(), 1);
     EXPECT_TRUE(log.HasContaining(LogLevel::Error, "Screenshot"));
+}
+
+// A loading overlay brings the start scene in some frames after the first.
+TEST_F(ApplicationTest, TheLimitsCountFromTheFrameTheStartSceneCameIn) {
+    ApplicationOptions o = Options();
+    o.max_frames = 2;
+    o.screenshot = root_ / "shot.png";
+    Application* running = nullptr;
+    o.load_start_scene = [&](const std::string& scene) {
+        running->engine().scenes().set_preparation_frames(10);
+        return running->engine().scenes().LoadSceneAsync(scene) != nullptr;
+    };
+    Application app(o);
+    running = &app;
+    ASSERT_TRUE(app.Start());
+    if (!app.device())
+        GTEST_SKIP() << "no offscreen OpenGL context";
+    EXPECT_NE(app.engine().world().active_scene().name, "Shot");
+    ASSERT_EQ(app.Run(), 0);
+    EXPECT_EQ(app.engine().world().active_scene().name, "Shot");
+    EXPECT_GT(app.engine().time().frame_count, 10);
+    const auto bytes = ReadFileBytes(o.screenshot);
+    ASSERT_TRUE(bytes);
+    ImageCodec::Image image;
+    ASSERT_TRUE(ImageCodec::Decode(
+        std::span(reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size()), &image,
+        nullptr));
+    const uint8_t* centre = &image.rgba[(static_cast<size_t>(40) * image.width + 80) * 4];
+    EXPECT_EQ(centre[0], 255) << "the scene's camera drew the last frame";
+}
+
+TEST_F(ApplicationTest, AStartSceneThatFailsInALaterFrameFailsTheRunWithItsError) {
+    struct Case {
+        const char* what;
+        std::string scene;
+    };
+    for (const Case& c : {Case{"truncated", std::string(kScene).substr(0, 60)},
+                          Case{"missing file", ""}, Case{"no objects", R"({"objects": 5})"}}) {
+        SCOPED_TRACE(c.what);
+        const fs::path file = root_ / "assets" / "scenes" / "Shot.json";
+        fs::remove(file);
+        if (!c.scene.empty())
+            std::ofstream(file) << c.scene;
+        ApplicationOptions o = Options();
+        o.max_frames = 1;  // not reached before the scene came in
+        o.load_start_scene = [](const std::string& scene) {
+            return SceneManager::LoadSceneAsync(scene) != nullptr;
+        };
+        LogCapture log;
+        Application app(o);
+        ASSERT_TRUE(app.Start());
+        EXPECT_EQ(app.Run(), 1);
+        EXPECT_TRUE(log.HasContaining(LogLevel::Error, "Scene 'Shot' "));
+        EXPECT_TRUE(log.HasContaining(LogLevel::Error,
+                                      "[App] The start scene 'Shot' couldn't be loaded: "));
+    }
+}
+
+TEST_F(ApplicationTest, ASecondGameOnTheSameDataFolderIsRefused) {
+    Application first(Options());
+    ASSERT_TRUE(first.Start());
+    LogCapture log;
+    {
+        Application second(Options());
+        EXPECT_FALSE(second.Start());
+        EXPECT_EQ(second.Run(), 1);
+    }
+    EXPECT_TRUE(log.HasContaining(LogLevel::Error, "[App] The data folder " +
+                                                       (root_ / "data").string() +
+                                                       " is in use: another copy of the game is "
+                                                       "running on it"));
+    EXPECT_EQ(&first.engine(), &Engine::Current()) << "the first game runs on undisturbed";
 }
 
 }  // namespace

@@ -3,14 +3,16 @@
 #include <signal.h>
 
 #include <csignal>
+#include <iterator>
 
 namespace engine {
 
 namespace {
 
 volatile std::sig_atomic_t received_signal = 0;
-struct sigaction previous_int {};
-struct sigaction previous_term {};
+// A closed terminal (SIGHUP) ends the game the way SIGTERM does.
+constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+struct sigaction previous[std::size(kSignals)]{};
 
 void OnSignal(int number) {
     if (received_signal != 0) {
@@ -30,18 +32,31 @@ QuitSignals::QuitSignals() {
     action.sa_handler = OnSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    sigaction(SIGINT, &action, &previous_int);
-    sigaction(SIGTERM, &action, &previous_term);
+    for (size_t i = 0; i < std::size(kSignals); ++i)
+        sigaction(kSignals[i], &action, &previous[i]);
 }
 
 QuitSignals::~QuitSignals() {
-    sigaction(SIGINT, &previous_int, nullptr);
-    sigaction(SIGTERM, &previous_term, nullptr);
+    for (size_t i = 0; i < std::size(kSignals); ++i)
+        sigaction(kSignals[i], &previous[i], nullptr);
     received_signal = 0;
 }
 
 int QuitSignals::Received() {
     return received_signal;
+}
+
+const char* QuitSignals::Name(int number) {
+    switch (number) {
+        case SIGINT:
+            return "SIGINT";
+        case SIGTERM:
+            return "SIGTERM";
+        case SIGHUP:
+            return "SIGHUP";
+        default:
+            return "a signal";
+    }
 }
 
 }  // namespace engine

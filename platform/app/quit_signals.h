@@ -2,10 +2,10 @@
 
 namespace engine {
 
-// Catches SIGINT and SIGTERM while it exists, so the main loop can end the game after the
-// current frame, through its normal quit path. A second signal while the first is still
-// unanswered ends the process at once (a stuck quit can still be interrupted). One at a time;
-// the handlers in place before are restored when it goes.
+// Catches SIGINT, SIGTERM and SIGHUP (a closed terminal) while it exists, so the main loop can
+// end the game after the current frame, through its normal quit path. A second signal while the
+// first is still unanswered ends the process at once (a stuck quit can still be interrupted). One
+// at a time; the handlers in place before are restored when it goes.
 class QuitSignals {
   public:
     QuitSignals();
@@ -15,6 +15,8 @@ class QuitSignals {
 
     // The number of the signal received, or 0.
     static int Received();
+    // "SIGINT", "SIGTERM" or "SIGHUP".
+    static const char* Name(int number);
 };
 
 }  // namespace engine

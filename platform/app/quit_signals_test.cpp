@@ -9,8 +9,8 @@ namespace {
 
 void Ignore(int) {}
 
-TEST(QuitSignals, CatchesInterruptAndTerminateWhileItLivesThenRestoresTheOldHandlers) {
-    for (int number : {SIGINT, SIGTERM}) {
+TEST(QuitSignals, CatchesInterruptTerminateAndHangUpWhileItLivesThenRestoresTheOldHandlers) {
+    for (int number : {SIGINT, SIGTERM, SIGHUP}) {
         auto* before = std::signal(number, Ignore);
         {
             QuitSignals signals;

@@ -96,43 +96,41 @@ std::string TemporaryPrefix(const fs::path& name) {
     return "." + name.string() + ".tmp.";
 }
 
-// The pid in "<pid>.<n>" when the text is exactly that, both parts decimal.
-std::optional<pid_t> TemporaryOwner(std::string_view rest) {
-    const size_t dot = rest.find('.');
-    if (dot == 0 || dot == std::string_view::npos || dot + 1 == rest.size() || dot > 9) {
-        return std::nullopt;
-    }
-    auto digits = [](std::string_view text) {
-        return text.find_first_not_of("0123456789") == std::string_view::npos;
-    };
-    if (!digits(rest.substr(0, dot)) || !digits(rest.substr(dot + 1))) {
-        return std::nullopt;
-    }
-    return static_cast<pid_t>(std::stol(std::string(rest.substr(0, dot))));
+bool AllDigits(std::string_view text) {
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
 }
 
-bool ProcessRuns(pid_t pid) {
-    return pid > 0 && (::kill(pid, 0) == 0 || errno == EPERM);
+// The pid in "<pid>.<n>" when the text is exactly that, both parts decimal.
+std::optional<long> TemporaryOwner(std::string_view rest) {
+    const size_t dot = rest.find('.');
+    if (dot == std::string_view::npos || !AllDigits(rest.substr(dot + 1))) {
+        return std::nullopt;
+    }
+    return ProcessIdText(rest.substr(0, dot));
+}
+
+bool ProcessRuns(long pid) {
+    return pid > 0 && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM);
 }
 
 }  // namespace
 
-int RemoveStaleTemporaries(const fs::path& file) {
-    const fs::path name = file.filename();
-    if (name.empty() || name == "." || name == "..") {
-        return 0;
+std::optional<long> ProcessIdText(std::string_view text) {
+    if (text.size() > 9 || !AllDigits(text)) {
+        return std::nullopt;
     }
-    const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
-    const std::string prefix = TemporaryPrefix(name);
+    const long pid = std::stol(std::string(text));
+    return pid > 0 ? std::optional<long>(pid) : std::nullopt;
+}
+
+int RemoveFilesOfEndedProcesses(
+    const fs::path& folder, const std::function<std::optional<long>(std::string_view)>& owner_of) {
     int removed = 0;
     std::error_code ec;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string entry = it->path().filename().string();
-        if (entry.compare(0, prefix.size(), prefix) != 0) {
-            continue;
-        }
-        std::optional<pid_t> owner = TemporaryOwner(std::string_view(entry).substr(prefix.size()));
-        // Ours or a running process's: a save may still be writing it.
+        const std::optional<long> owner = owner_of(entry);
+        // Ours or a running process's: it may still be writing it.
         if (!owner || *owner == ::getpid() || ProcessRuns(*owner)) {
             continue;
         }
@@ -145,6 +143,21 @@ int RemoveStaleTemporaries(const fs::path& file) {
         }
     }
     return removed;
+}
+
+int RemoveStaleTemporaries(const fs::path& file) {
+    const fs::path name = file.filename();
+    if (name.empty() || name == "." || name == "..") {
+        return 0;
+    }
+    const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
+    const std::string prefix = TemporaryPrefix(name);
+    return RemoveFilesOfEndedProcesses(folder, [&](std::string_view entry) -> std::optional<long> {
+        if (entry.substr(0, prefix.size()) != prefix) {
+            return std::nullopt;
+        }
+        return TemporaryOwner(entry.substr(prefix.size()));
+    });
 }
 
 bool WriteFileAtomic(const fs::path& file, std::string_view bytes, std::string* error) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,6 +19,16 @@ bool WriteFileAtomic(const std::filesystem::path& file, std::string_view bytes,
 // (".<name>.tmp.<pid>.<n>" beside it), except those of this process and of any running one,
 // which a save may still own. WriteFileAtomic calls it; returns how many went.
 int RemoveStaleTemporaries(const std::filesystem::path& file);
+
+// Removes the regular files in `folder` (never folders or links) whose name `owner_of` reads as
+// left by a process, given by its pid, that no longer runs. Names it reads as none, and the files
+// of this process and of any running one, stay. Returns how many went.
+int RemoveFilesOfEndedProcesses(
+    const std::filesystem::path& folder,
+    const std::function<std::optional<long>(std::string_view name)>& owner_of);
+
+// The process id written as `text`: decimal digits only, 1 to 9 of them, above 0.
+std::optional<long> ProcessIdText(std::string_view text);
 
 // The whole content of a regular file, or nothing (with *error set) when it can't be read or is
 // something else (a folder, a FIFO, a device: those are refused without blocking).

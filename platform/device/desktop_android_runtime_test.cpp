@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -130,6 +131,38 @@ TEST_F(DeviceTest, APendingEntryIsHiddenUntilReleasedAndLandsInItsAlbum) {
     ASSERT_TRUE(entry);
     EXPECT_TRUE(entry->published);
     EXPECT_EQ(entry->columns.back(), (std::pair<std::string, MediaValue>("is_pending", 0)));
+}
+
+// A save killed part way leaves its staging file; the next save in that folder clears it, but
+// never one that a running game may still be writing.
+TEST_F(DeviceTest, StagingFilesNameTheirProcessAndThoseOfEndedOnesGoAtTheNextInsert) {
+    const fs::path album = pictures.path() / "Album";
+    fs::create_directories(album);
+    const std::string dead = std::to_string(testing::DeadPid());
+    const std::string running = std::to_string(::getppid());
+    const std::string own = std::to_string(::getpid());
+    const std::vector<std::pair<std::string, bool>> cases = {
+        {".pending-" + dead + "-1-Photo.png", true},
+        {".pending-" + dead + "-12-Photo (1).png", true},
+        {".pending-" + running + "-1-Photo.png", false},  // another game is saving it
+        {".pending-" + own + "-7-Photo.png", false},
+        {".pending-3-Photo.png", false},  // no owner to ask
+        {".pending-" + dead + "-x-Photo.png", false},
+        {".pending-" + dead + "-1-", false},
+        {".pending--1-Photo.png", false},
+        {"Photo.png", false},
+    };
+    for (const auto& [name, stale] : cases)
+        std::ofstream(album / name) << name;
+    fs::create_directory(album / (".pending-" + dead + "-2-Folder.png"));
+
+    const int64_t id = *store().Insert(Photo("Photo.png", true), 33, false);
+    for (const auto& [name, stale] : cases)
+        EXPECT_EQ(fs::exists(album / name), !stale) << name;
+    EXPECT_TRUE(fs::is_directory(album / (".pending-" + dead + "-2-Folder.png")));
+    // Two games saving "Photo.png" in the same second stage it apart.
+    EXPECT_EQ(store().Find(id)->file,
+              album / (".pending-" + own + "-" + std::to_string(id) + "-Photo.png"));
 }
 
 TEST_F(DeviceTest, NameClashesAreNumberedAndNothingIsOverwritten) {

@@ -88,6 +88,29 @@ std::string Numbered(const std::string& name, int n) {
     return name.substr(0, dot) + suffix + name.substr(dot);
 }
 
+// ".pending-<pid>-<id>-": the start of an entry's staging file, unique across processes.
+std::string StagingPrefix(int64_t id) {
+    return ".pending-" + std::to_string(::getpid()) + "-" + std::to_string(id) + "-";
+}
+
+// The pid in a staging file's name ".pending-<pid>-<id>-<display name>", or none.
+std::optional<long> StagingOwner(std::string_view name) {
+    constexpr std::string_view kStart = ".pending-";
+    if (name.substr(0, kStart.size()) != kStart)
+        return std::nullopt;
+    name.remove_prefix(kStart.size());
+    const size_t pid_end = name.find('-');
+    if (pid_end == std::string_view::npos)
+        return std::nullopt;
+    const size_t id_end = name.find('-', pid_end + 1);
+    if (id_end == std::string_view::npos || id_end + 1 == name.size())
+        return std::nullopt;
+    const std::string_view id = name.substr(pid_end + 1, id_end - pid_end - 1);
+    if (id.empty() || id.find_first_not_of("0123456789") != std::string_view::npos)
+        return std::nullopt;
+    return ProcessIdText(name.substr(0, pid_end));
+}
+
 }  // namespace
 
 DesktopMediaStore::DesktopMediaStore(fs::path pictures_folder)
@@ -139,9 +162,11 @@ std::optional<int64_t> DesktopMediaStore::Insert(const MediaColumns& values, int
                 "android.permission.WRITE_EXTERNAL_STORAGE");
         entry.folder = pictures_folder_;
     }
+    // What saves killed part way left behind.
+    RemoveFilesOfEndedProcesses(entry.folder, StagingOwner);
     entry.id = next_id_++;
     entry.columns = values;
-    entry.file = entry.folder / (".pending-" + std::to_string(entry.id) + "-" + name);
+    entry.file = entry.folder / (StagingPrefix(entry.id) + name);
     entries_.push_back(std::move(entry));
     return entries_.back().id;
 }

@@ -23,8 +23,10 @@ using MediaColumns = std::vector<std::pair<std::string, MediaValue>>;
 // <pictures folder>/<album>; an entry without one lands in the pictures folder itself. The
 // bytes go to a hidden staging file and appear under the display name only when the entry is
 // published: when its stream closes for an entry that is not pending, or when an update clears
-// "is_pending" after the stream closed. A name that is taken gets " (1)", " (2)"... before its
-// extension; nothing is ever overwritten. Refused values throw JavaError.
+// "is_pending" after the stream closed. A staging file is ".pending-<pid>-<id>-<display name>";
+// those of processes that no longer run are removed from the folder at the next insert there.
+// A name that is taken gets " (1)", " (2)"... before its extension; nothing is ever
+// overwritten. Refused values throw JavaError.
 class DesktopMediaStore {
   public:
     struct Entry {
