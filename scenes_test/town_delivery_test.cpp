@@ -31,7 +31,9 @@
 #include "platform/scene/game_object.h"
 #include "platform/scene/transform.h"
 #include "platform/scene/world.h"
+#include "platform/traffic/traffic_component.h"
 #include "platform/ui/rect_transform.h"
+#include "scenes_test/traffic_overlap.h"
 
 namespace game {
 namespace {
@@ -134,6 +136,8 @@ class TownDeliveryTest : public ::testing::Test {
         dialog = test.world().FindFirst<MissionOfferUI>(true);
         text = test.world().FindFirst<MissionUI>(true);
         ASSERT_TRUE(dialog && text);
+        traffic = engine::FindFirstObjectOfType<engine::TrafficComponent>();
+        ASSERT_TRUE(traffic && traffic->simulation());
     }
     MissionTrigger* Zone(const std::string& name) {
         GameObject* go = test.world().FindByName(name);
@@ -160,6 +164,8 @@ class TownDeliveryTest : public ::testing::Test {
     // The cargo's pose in the truck's frame, and the largest drift from the pose it was
     // mounted in.
     void track() {
+        if (scene_test::CarOnTheTruck(*traffic->simulation(), *player))
+            ++car_on_truck;
         GameObject* cargo = anchor->currentCargo();
         if (!cargo)
             return;
@@ -184,6 +190,8 @@ class TownDeliveryTest : public ::testing::Test {
     CargoAnchor* anchor = nullptr;
     MissionOfferUI* dialog = nullptr;
     MissionUI* text = nullptr;
+    engine::TrafficComponent* traffic = nullptr;
+    int car_on_truck = 0;  // frames with a car of the traffic in the truck
     bool mounted = false;
     Vector3 mounted_at{0, 0, 0};
     float drift = 0;
@@ -247,6 +255,7 @@ TEST_F(TownDeliveryTest, ADeliveryFromTheBuildersYardToTheHousingEstate) {
 
     EXPECT_TRUE(log.Has(engine::LogLevel::Info, "[Interstitial] Closed. Destroy & preload lagi."));
     EXPECT_LT(drift, 0.05f) << "the cargo moved on the load bed";
+    EXPECT_EQ(car_on_truck, 0) << "frames with a car in the truck";
     EXPECT_FALSE(anchor->HasCargo());
     EXPECT_EQ(anchor->transform()->childCount(), 0u) << "the cargo is gone";
     EXPECT_EQ(text->objectiveText->text, "Selesai!");

@@ -28,7 +28,7 @@ struct TrafficSettings {
     // into them.
     float obstacleGap = 4.0f;    // m
     float obstacleSweep = 2.0f;  // s
-    float backOffSpeed = 2.5f;   // m/s
+    float backOffSpeed = 4.0f;   // m/s
     int styles = 1;              // car looks to pick from
     uint32_t seed = 1;
 };
