@@ -43,7 +43,8 @@ using engine::Vector3;
 
 // Steers toward the next waypoint and holds a speed, through the controller's input
 // operations, before each frame's physics steps (so the interface's own controls don't undo
-// it). Stops at the last waypoint and holds the brake.
+// it). Stops at the last waypoint and holds the brake. Keeps its distance behind the traffic's
+// cars ahead of it, as a driver would.
 class Autopilot {
   public:
     struct Waypoint {
@@ -51,9 +52,11 @@ class Autopilot {
         float speed;  // m/s to hold while heading here
     };
 
-    Autopilot(engine::Engine& e, SimpleCarController_Mobile* truck)
+    Autopilot(engine::Engine& e, SimpleCarController_Mobile* truck,
+              const engine::TrafficSimulation* traffic = nullptr)
         : state_(std::make_shared<State>()) {
         state_->truck = truck;
+        state_->traffic = traffic;
         e.before_fixed_steps.push_back([s = state_] { s->Drive(); });
     }
     ~Autopilot() { state_->truck = nullptr; }
@@ -68,6 +71,7 @@ class Autopilot {
   private:
     struct State {
         engine::Ref<SimpleCarController_Mobile> truck;
+        const engine::TrafficSimulation* traffic = nullptr;
         std::vector<Waypoint> route;
         size_t next = 0;
         float speed = 0;
@@ -96,9 +100,20 @@ class Autopilot {
             // Positive: the waypoint lies to the right.
             const float angle = engine::math::Atan2Deg(f.z * to.x - f.x * to.z, glm::dot(f, to));
             // Slowing down to stop at the last waypoint.
-            const float goal = next + 1 == route.size()
-                                   ? std::min(w.speed, 1.5f * std::sqrt(glm::length(to)))
-                                   : w.speed;
+            float goal = next + 1 == route.size()
+                             ? std::min(w.speed, 1.5f * std::sqrt(glm::length(to)))
+                             : w.speed;
+            for (const engine::TrafficCar& car :
+                 traffic ? traffic->cars() : std::vector<engine::TrafficCar>{}) {
+                // Bumper to bumper along the truck's way, in its lane.
+                const engine::TrafficPose p = traffic->Pose(car);
+                const Vector3 rel = p.position - t->position();
+                const float gap = glm::dot(rel, f) - 5.5f;
+                if (gap > -2 && std::abs(f.z * rel.x - f.x * rel.z) < 2.5f) {
+                    const float along = car.speed * glm::dot(p.forward, f);
+                    goal = std::min(goal, gap < 3 ? 0.0f : std::max(along, (gap - 3) * 0.8f));
+                }
+            }
             c->SteeringWheelHold(true);
             c->SetSteerAxis(engine::math::Clamp(angle / 25.0f, -1.0f, 1.0f));
             c->SetThrottle(speed < goal ? engine::math::Clamp((goal - speed) * 0.5f, 0.2f, 1.0f)
@@ -210,7 +225,7 @@ TEST_F(TownDeliveryTest, ADeliveryFromTheBuildersYardToTheHousingEstate) {
     EXPECT_FALSE(dropoff->visualRoot->activeSelf());
 
     // Up the avenue into the builder's yard zone, stopping in it.
-    Autopilot pilot(test.engine(), truck);
+    Autopilot pilot(test.engine(), truck, traffic->simulation());
     const Vector3 p = pickup->transform()->position();
     pilot.Follow({{p.x + 3, p.z, 9}});
     ASSERT_TRUE(RunUntil([&] { return static_cast<bool>(dialog->offered()); }, 30))
@@ -255,6 +270,7 @@ TEST_F(TownDeliveryTest, ADeliveryFromTheBuildersYardToTheHousingEstate) {
 
     EXPECT_TRUE(log.Has(engine::LogLevel::Info, "[Interstitial] Closed. Destroy & preload lagi."));
     EXPECT_LT(drift, 0.05f) << "the cargo moved on the load bed";
+    EXPECT_EQ(car_on_truck, 0) << "frames with a car in the truck";
     EXPECT_EQ(car_on_truck, 0) << "frames with a car in the truck";
     EXPECT_FALSE(anchor->HasCargo());
     EXPECT_EQ(anchor->transform()->childCount(), 0u) << "the cargo is gone";

@@ -203,7 +203,8 @@ bool TrafficSimulation::PathPose(const TrafficCar& car, float d, TrafficPose* po
 }
 
 TrafficSimulation::Leader TrafficSimulation::ObstacleAhead(const TrafficCar& car,
-                                                           const TrafficObstacle& o) const {
+                                                           const TrafficObstacle& o,
+                                                           float reach) const {
     const TrafficSettings& k = settings_;
     const Leader none;
     const TrafficPose at = Pose(car);
@@ -212,8 +213,8 @@ TrafficSimulation::Leader TrafficSimulation::ObstacleAhead(const TrafficCar& car
     const float horizon = std::min(
         k.lookAhead, v * v / (2 * k.comfortableBraking) + v * k.timeHeadway + k.obstacleGap + 10);
     const float dx = truck.x - at.position.x, dz = truck.z - at.position.z;
-    const float reach = k.obstacleSweep * std::hypot(o.velocity.x, o.velocity.z);
-    if (std::hypot(dx, dz) > horizon + k.carLength + truck.half_length + truck.half_width + reach)
+    const float swept = k.obstacleSweep * std::hypot(o.velocity.x, o.velocity.z);
+    if (std::hypot(dx, dz) > horizon + k.carLength + truck.half_length + truck.half_width + swept)
         return none;
     // Wholly behind the car's middle: the car moves away from it.
     if (dx * at.forward.x + dz * at.forward.z + Reach(truck, at.forward.x, at.forward.z) < 0)
@@ -393,7 +394,7 @@ bool TrafficSimulation::LaneHasRoom(int lane) const {
     return true;
 }
 
-void TrafficSimulation::GrantJunctions() {
+void TrafficSimulation::GrantJunctions(const std::optional<TrafficObstacle>& player) {
     // Each free junction goes to the waiting car nearest its box whose way out has room.
     std::vector<int> best(holders_.size(), -1);
     std::vector<float> best_distance(holders_.size(), 1e9f);
@@ -410,6 +411,11 @@ void TrafficSimulation::GrantJunctions() {
             continue;
         const std::vector<int>& out = lanes_[car.next].next;
         if (!out.empty() && !LaneHasRoom(out.front()))
+            continue;
+        // Nor while the player's vehicle is in its way through the box and out of it: it
+        // would wait inside, holding the junction from everyone else.
+        const float through = distance + LaneLength(car.next) + settings_.carLength;
+        if (player && ObstacleAhead(car, *player, through).gap < through)
             continue;
         best[junction] = static_cast<int>(i);
         best_distance[junction] = distance;
@@ -484,7 +490,7 @@ void TrafficSimulation::Step(float dt, Vector3 centre, Vector3 forward,
         return;
     Despawn(centre);
     IndexLanes();
-    GrantJunctions();
+    GrantJunctions(player);
     Advance(dt, player);
     IndexLanes();
     Spawn(centre, forward, player);

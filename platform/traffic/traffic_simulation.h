@@ -92,8 +92,10 @@ class TrafficSimulation {
         float minimum = 0;  // gap kept when stopped behind it; 0: the settings' minimum gap
     };
     Leader FindLeader(const TrafficCar& car, const std::optional<TrafficObstacle>& player) const;
-    // The player's vehicle on the road the car is about to drive, as a leader.
-    Leader ObstacleAhead(const TrafficCar& car, const TrafficObstacle& player) const;
+    // The player's vehicle on the road the car is about to drive, as a leader; the road is
+    // searched as far as the car needs to stop, and at least `reach` metres.
+    Leader ObstacleAhead(const TrafficCar& car, const TrafficObstacle& player,
+                         float reach = 0) const;
     // The car's pose `d` metres on along its lane and the lanes it will take; false past the
     // end of what it knows of its way.
     bool PathPose(const TrafficCar& car, float d, TrafficPose* pose) const;
@@ -105,7 +107,7 @@ class TrafficSimulation {
     void IndexLanes();
     void Despawn(Vector3 centre);
     void Advance(float dt, const std::optional<TrafficObstacle>& player);
-    void GrantJunctions();
+    void GrantJunctions(const std::optional<TrafficObstacle>& player);
     void Spawn(Vector3 centre, Vector3 forward, const std::optional<TrafficObstacle>& player);
     bool SpotClear(Vector3 at, const std::optional<TrafficObstacle>& player) const;
     bool LaneHasRoom(int lane) const;
