@@ -210,8 +210,9 @@ TrafficSimulation::Leader TrafficSimulation::ObstacleAhead(const TrafficCar& car
     const TrafficPose at = Pose(car);
     const Footprint truck = PlayerFootprint(o);
     const float v = std::max(0.0f, car.speed);
-    const float horizon = std::min(
-        k.lookAhead, v * v / (2 * k.comfortableBraking) + v * k.timeHeadway + k.obstacleGap + 10);
+    const float horizon =
+        std::min(k.lookAhead, std::max(reach, v * v / (2 * k.comfortableBraking) +
+                                                  v * k.timeHeadway + k.obstacleGap + 10));
     const float dx = truck.x - at.position.x, dz = truck.z - at.position.z;
     const float swept = k.obstacleSweep * std::hypot(o.velocity.x, o.velocity.z);
     if (std::hypot(dx, dz) > horizon + k.carLength + truck.half_length + truck.half_width + swept)
@@ -260,8 +261,9 @@ TrafficSimulation::Leader TrafficSimulation::ObstacleAhead(const TrafficCar& car
 float TrafficSimulation::RoomBehind(size_t index,
                                     const std::optional<TrafficObstacle>& player) const {
     const TrafficCar& car = cars_[index];
-    // The centre stops at the lane's start; a car on a lane into this one counts from there.
-    float room = car.s;
+    // The tail stops at the lane's start (it may be a junction's box); a car on a lane into
+    // this one counts from there.
+    float room = car.s - settings_.carLength / 2;
     for (const TrafficCar& o : cars_) {
         float behind = -1;
         if (o.lane == car.lane && o.s < car.s && o.id != car.id)

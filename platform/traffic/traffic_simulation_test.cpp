@@ -223,6 +223,29 @@ TEST(TrafficSimulation, ACrossingCarGivesWayToTheTruck) {
         }
 }
 
+// The truck stands just past the junction on the way out east: a car for the east waits
+// outside the box instead of holding the junction inside it, and a car going north crosses.
+TEST(TrafficSimulation, ACarBlockedByTheTruckBeyondAJunctionLeavesTheJunctionFree) {
+    TrafficSettings settings;
+    settings.spawnMaxRadius = 0;
+    TrafficSimulation sim(Crossroads(), settings);
+    TrafficObstacle truck;
+    truck.position = {7.5f + truck.halfLength, 0, -1.75f};
+    truck.forward = {1, 0, 0};
+    ASSERT_TRUE(sim.TryPlace(0, 110, 11, truck));  // east
+    ASSERT_TRUE(sim.TryPlace(6, 100, 11, truck));  // north
+    for (int step = 0; step < 30 / kDt; ++step) {
+        sim.Step(kDt, {0, 0, 0}, {0, 0, 1}, truck);
+        ASSERT_FALSE(AnyCarOnTheTruck(sim, truck));
+    }
+    ASSERT_EQ(sim.cars().size(), 2u);
+    const TrafficCar& east = sim.cars()[0];
+    EXPECT_EQ(east.lane, 0);
+    EXPECT_EQ(east.held, -1);
+    EXPECT_LT(east.speed, 0.05f);
+    EXPECT_EQ(sim.cars()[1].lane, 8) << "the car north went through";
+}
+
 // The truck pulls from the next lane into a car's lane, beside it or just ahead of it: the
 // car holds back and never drives into it.
 TEST(TrafficSimulation, ACarLetsTheTruckIntoItsLane) {
