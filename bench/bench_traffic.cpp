@@ -1,6 +1,10 @@
-// The traffic simulation's update for 40 and 200 cars on the town's lane graph, and a frame of
-// one fixed step of the town without traffic and with 40 cars.
+// The traffic simulation's update for 40 and 200 cars on the town's lane graph, without and
+// with the player's truck driving among them, and a frame of one fixed step of the town
+// without traffic and with 40 cars.
 #include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <optional>
 
 #include "platform/core/log.h"
 #include "platform/data/testing.h"
@@ -13,6 +17,19 @@ namespace {
 
 constexpr float kDt = 0.02f;
 
+// The truck up and down the avenue through the town's middle at 10 m/s, or none.
+std::optional<engine::TrafficObstacle> Truck(bool with, int step) {
+    if (!with)
+        return std::nullopt;
+    engine::TrafficObstacle truck;
+    const float z = std::fmod(step * kDt * 10, 560.0f);
+    const bool north = z < 280;
+    truck.position = {31, 0, north ? z - 140 : 420 - z};
+    truck.forward = {0, 0, north ? 1.0f : -1.0f};
+    truck.velocity = truck.forward * 10.0f;
+    return truck;
+}
+
 void BM_TrafficUpdate(benchmark::State& state) {
     engine::Log::SetTerminalOutput(false);
     engine::TestEngine test;
@@ -22,20 +39,29 @@ void BM_TrafficUpdate(benchmark::State& state) {
         return state.SkipWithError("no lane graph");
     engine::TrafficSettings settings;
     settings.maxCars = static_cast<int>(state.range(0));
+    const bool with_truck = state.range(1) != 0;
     // The whole town is inside the ring, so the budget fills.
     settings.spawnMaxRadius = 400;
     settings.despawnRadius = 400;
     engine::TrafficSimulation sim(graph->lanes, settings);
-    for (int step = 0; step < 3000 && static_cast<int>(sim.cars().size()) < settings.maxCars;
-         ++step)
-        sim.Step(kDt, {}, {0, 0, 1});
-    for (int step = 0; step < 500; ++step)
-        sim.Step(kDt, {}, {0, 0, 1});
-    for (auto _ : state)
-        sim.Step(kDt, {}, {0, 0, 1});
+    int step = 0;
+    for (; step < 3000 && static_cast<int>(sim.cars().size()) < settings.maxCars; ++step)
+        sim.Step(kDt, {}, {0, 0, 1}, Truck(with_truck, step));
+    for (int warm = 0; warm < 500; ++warm, ++step)
+        sim.Step(kDt, {}, {0, 0, 1}, Truck(with_truck, step));
+    for (auto _ : state) {
+        sim.Step(kDt, {}, {0, 0, 1}, Truck(with_truck, step));
+        ++step;
+    }
     state.counters["cars"] = static_cast<double>(sim.cars().size());
 }
-BENCHMARK(BM_TrafficUpdate)->Arg(40)->Arg(200)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TrafficUpdate)
+    ->ArgNames({"cars", "truck"})
+    ->Args({40, 0})
+    ->Args({40, 1})
+    ->Args({200, 0})
+    ->Args({200, 1})
+    ->Unit(benchmark::kMicrosecond);
 
 // One frame of exactly one fixed step of the town; the argument is the car budget (0: the
 // traffic object switched off).

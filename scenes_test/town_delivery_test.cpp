@@ -31,7 +31,9 @@
 #include "platform/scene/game_object.h"
 #include "platform/scene/transform.h"
 #include "platform/scene/world.h"
+#include "platform/traffic/traffic_component.h"
 #include "platform/ui/rect_transform.h"
+#include "scenes_test/traffic_overlap.h"
 
 namespace game {
 namespace {
@@ -41,7 +43,8 @@ using engine::Vector3;
 
 // Steers toward the next waypoint and holds a speed, through the controller's input
 // operations, before each frame's physics steps (so the interface's own controls don't undo
-// it). Stops at the last waypoint and holds the brake.
+// it). Stops at the last waypoint and holds the brake. Keeps its distance behind the traffic's
+// cars ahead of it, as a driver would.
 class Autopilot {
   public:
     struct Waypoint {
@@ -49,9 +52,11 @@ class Autopilot {
         float speed;  // m/s to hold while heading here
     };
 
-    Autopilot(engine::Engine& e, SimpleCarController_Mobile* truck)
+    Autopilot(engine::Engine& e, SimpleCarController_Mobile* truck,
+              const engine::TrafficSimulation* traffic = nullptr)
         : state_(std::make_shared<State>()) {
         state_->truck = truck;
+        state_->traffic = traffic;
         e.before_fixed_steps.push_back([s = state_] { s->Drive(); });
     }
     ~Autopilot() { state_->truck = nullptr; }
@@ -66,6 +71,7 @@ class Autopilot {
   private:
     struct State {
         engine::Ref<SimpleCarController_Mobile> truck;
+        const engine::TrafficSimulation* traffic = nullptr;
         std::vector<Waypoint> route;
         size_t next = 0;
         float speed = 0;
@@ -94,9 +100,20 @@ class Autopilot {
             // Positive: the waypoint lies to the right.
             const float angle = engine::math::Atan2Deg(f.z * to.x - f.x * to.z, glm::dot(f, to));
             // Slowing down to stop at the last waypoint.
-            const float goal = next + 1 == route.size()
-                                   ? std::min(w.speed, 1.5f * std::sqrt(glm::length(to)))
-                                   : w.speed;
+            float goal = next + 1 == route.size()
+                             ? std::min(w.speed, 1.5f * std::sqrt(glm::length(to)))
+                             : w.speed;
+            for (const engine::TrafficCar& car :
+                 traffic ? traffic->cars() : std::vector<engine::TrafficCar>{}) {
+                // Bumper to bumper along the truck's way, in its lane.
+                const engine::TrafficPose p = traffic->Pose(car);
+                const Vector3 rel = p.position - t->position();
+                const float gap = glm::dot(rel, f) - 5.5f;
+                if (gap > -2 && std::abs(f.z * rel.x - f.x * rel.z) < 2.5f) {
+                    const float along = car.speed * glm::dot(p.forward, f);
+                    goal = std::min(goal, gap < 3 ? 0.0f : std::max(along, (gap - 3) * 0.8f));
+                }
+            }
             c->SteeringWheelHold(true);
             c->SetSteerAxis(engine::math::Clamp(angle / 25.0f, -1.0f, 1.0f));
             c->SetThrottle(speed < goal ? engine::math::Clamp((goal - speed) * 0.5f, 0.2f, 1.0f)
@@ -134,6 +151,8 @@ class TownDeliveryTest : public ::testing::Test {
         dialog = test.world().FindFirst<MissionOfferUI>(true);
         text = test.world().FindFirst<MissionUI>(true);
         ASSERT_TRUE(dialog && text);
+        traffic = engine::FindFirstObjectOfType<engine::TrafficComponent>();
+        ASSERT_TRUE(traffic && traffic->simulation());
     }
     MissionTrigger* Zone(const std::string& name) {
         GameObject* go = test.world().FindByName(name);
@@ -160,6 +179,8 @@ class TownDeliveryTest : public ::testing::Test {
     // The cargo's pose in the truck's frame, and the largest drift from the pose it was
     // mounted in.
     void track() {
+        if (scene_test::CarOnTheTruck(*traffic->simulation(), *player))
+            ++car_on_truck;
         GameObject* cargo = anchor->currentCargo();
         if (!cargo)
             return;
@@ -184,6 +205,8 @@ class TownDeliveryTest : public ::testing::Test {
     CargoAnchor* anchor = nullptr;
     MissionOfferUI* dialog = nullptr;
     MissionUI* text = nullptr;
+    engine::TrafficComponent* traffic = nullptr;
+    int car_on_truck = 0;  // frames with a car of the traffic in the truck
     bool mounted = false;
     Vector3 mounted_at{0, 0, 0};
     float drift = 0;
@@ -202,7 +225,7 @@ TEST_F(TownDeliveryTest, ADeliveryFromTheBuildersYardToTheHousingEstate) {
     EXPECT_FALSE(dropoff->visualRoot->activeSelf());
 
     // Up the avenue into the builder's yard zone, stopping in it.
-    Autopilot pilot(test.engine(), truck);
+    Autopilot pilot(test.engine(), truck, traffic->simulation());
     const Vector3 p = pickup->transform()->position();
     pilot.Follow({{p.x + 3, p.z, 9}});
     ASSERT_TRUE(RunUntil([&] { return static_cast<bool>(dialog->offered()); }, 30))
@@ -247,6 +270,8 @@ TEST_F(TownDeliveryTest, ADeliveryFromTheBuildersYardToTheHousingEstate) {
 
     EXPECT_TRUE(log.Has(engine::LogLevel::Info, "[Interstitial] Closed. Destroy & preload lagi."));
     EXPECT_LT(drift, 0.05f) << "the cargo moved on the load bed";
+    EXPECT_EQ(car_on_truck, 0) << "frames with a car in the truck";
+    EXPECT_EQ(car_on_truck, 0) << "frames with a car in the truck";
     EXPECT_FALSE(anchor->HasCargo());
     EXPECT_EQ(anchor->transform()->childCount(), 0u) << "the cargo is gone";
     EXPECT_EQ(text->objectiveText->text, "Selesai!");

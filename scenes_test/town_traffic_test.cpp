@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
+#include <optional>
 
+#include "driving/simple_car_controller_mobile.h"
+#include "platform/core/log.h"
 #include "platform/data/testing.h"
 #include "platform/physics/box_collider.h"
 #include "platform/physics/collider.h"
@@ -15,6 +19,7 @@
 #include "platform/scene/world.h"
 #include "platform/traffic/lane_graph.h"
 #include "platform/traffic/traffic_component.h"
+#include "scenes_test/traffic_overlap.h"
 #include "tools/town_builder/town_layout.h"
 
 namespace game {
@@ -95,6 +100,253 @@ TEST_F(TownTrafficTest, CarsDriveAroundTheTruckAsSolidBodiesWithinTheBudget) {
         ++cars;
     }
     EXPECT_EQ(cars, sim->cars().size());
+}
+
+// The truck on its own among the test's cars: every car of the town's traffic taken off the
+// road, the budget held to the test's cars, the truck driven by its controller straight ahead
+// at a set speed (negative: in reverse).
+class TownTrafficTruckTest : public TownTrafficTest {
+  protected:
+    void SetUp() override {
+        engine::Log::SetTerminalOutput(false);
+        TownTrafficTest::SetUp();
+    }
+    void Begin(int cars) {
+        traffic->maxCars = cars;
+        test.Step();
+        player = engine::FindWithTag("Player");
+        ASSERT_NE(player, nullptr);
+        truck = player->GetComponent<SimpleCarController_Mobile>();
+        ASSERT_NE(truck, nullptr);
+        sim = traffic->simulation();
+        ASSERT_NE(sim, nullptr);
+        ASSERT_EQ(sim->settings().maxCars, cars);
+        sim->Clear();
+        test.engine().before_fixed_steps.push_back([this, alive = alive_] {
+            if (*alive)
+                Drive();
+        });
+    }
+    void TearDown() override { *alive_ = false; }
+
+    void Drive() {
+        engine::Transform* t = player->transform();
+        const float speed = glm::dot(truck->body()->velocity(), t->forward());
+        if ((wanted < 0) != truck->reverseGear()) {
+            truck->SetReverse(true);
+            truck->SetReverse(false);
+        }
+        truck->SteeringWheelHold(true);
+        float steer = 0;
+        if (line_x) {
+            // Towards the line 12 m ahead; positive: to the right.
+            const engine::Vector3 to(*line_x - t->position().x, 0, 12);
+            const engine::Vector3 f = t->forward();
+            steer = engine::math::Clamp(
+                engine::math::Atan2Deg(f.z * to.x - f.x * to.z, glm::dot(f, to)) / 25, -1.0f, 1.0f);
+        }
+        truck->SetSteerAxis(steer);
+        const float off = std::abs(wanted) - std::abs(speed);
+        truck->SetThrottle(wanted != 0 && off > 0 ? engine::math::Clamp(off * 0.5f, 0.2f, 1.0f)
+                                                  : 0.0f);
+        truck->SetBrake(wanted == 0 || off < -1.0f);
+    }
+
+    // A car on `lane`, `s` metres along, going on to `next`.
+    void PlaceCar(int lane, float s, int next) {
+        for (int tries = 0; tries < 50; ++tries) {
+            if (!sim->cars().empty() && sim->cars().back().next == next)
+                return;
+            if (!sim->cars().empty())
+                sim->Clear();  // only the test's one car; drawn again for another way on
+            ASSERT_TRUE(sim->TryPlace(lane, s, 11, std::nullopt)) << lane << " at " << s;
+        }
+        FAIL() << "lane " << lane << " never goes on to " << next;
+    }
+
+    bool CarOnTheTruck() const { return scene_test::CarOnTheTruck(*sim, *player); }
+
+    float Heading() const {
+        const engine::Vector3 f = player->transform()->forward();
+        return engine::math::Atan2Deg(f.x, f.z);
+    }
+
+    // The straight way east or west (`dir`) over the avenue the truck drives up, at the first
+    // junction north of it: the lane through the box and the lane into it.
+    std::pair<int, int> Crossing(float dir) const {
+        const float x = player->transform()->position().x;
+        const float z = player->transform()->position().z;
+        const auto& lanes = sim->lanes();
+        int best = -1;
+        for (size_t i = 0; i < lanes.size(); ++i) {
+            const auto& p = lanes[i].points;
+            if (lanes[i].junction < 0 || p.size() != 2 || (p[1].x - p[0].x) * dir < 1 ||
+                std::abs(p[1].z - p[0].z) > 0.1f || (p[0].x - x) * (p[1].x - x) > 0 || p[0].z < z ||
+                (best >= 0 && p[0].z > lanes[best].points[0].z))
+                continue;
+            best = static_cast<int>(i);
+        }
+        for (size_t i = 0; best >= 0 && i < lanes.size(); ++i)
+            if (lanes[i].junction < 0 &&
+                std::count(lanes[i].next.begin(), lanes[i].next.end(), best))
+                return {static_cast<int>(i), best};
+        return {-1, -1};
+    }
+
+    // Frames until `done` holds or the time is up; false when it never held. `each` runs
+    // after every frame.
+    template <class Done, class Each>
+    bool RunUntil(Done&& done, float seconds, Each&& each) {
+        for (float t = 0; t < seconds; t += kFrame) {
+            if (done())
+                return true;
+            test.Step(1, kFrame);
+            each();
+        }
+        return done();
+    }
+    // The truck put down `z` on the avenue at its speed, heading north.
+    void PutTruck(float z, float speed, std::optional<float> x = std::nullopt) {
+        engine::Transform* t = player->transform();
+        t->SetPositionAndRotation({x.value_or(t->position().x), t->position().y, z},
+                                  engine::math::LookRotation({0, 0, 1}));
+        truck->body()->setVelocity({0, 0, speed});
+        wanted = speed;
+    }
+
+    static constexpr float kFrame = 1.0f / 50;
+
+    engine::GameObject* player = nullptr;
+    SimpleCarController_Mobile* truck = nullptr;
+    engine::TrafficSimulation* sim = nullptr;
+    float wanted = 0;             // m/s
+    std::optional<float> line_x;  // steered to drive north along this x; straight on without
+
+  private:
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+struct JunctionCase {
+    float truck_speed;  // m/s
+    float car_dir;      // +1: the car comes from the west
+
+    friend void PrintTo(const JunctionCase& c, std::ostream* out) {
+        *out << c.truck_speed << " m/s, car from the " << (c.car_dir > 0 ? "west" : "east");
+    }
+};
+
+class TownTrafficJunctionTest : public TownTrafficTruckTest,
+                                public ::testing::WithParamInterface<JunctionCase> {};
+
+// Up the avenue from the spawn into the first junction while a car crosses it on a course
+// that meets the truck: the car gives way and the truck keeps its line, then the car goes on.
+TEST_P(TownTrafficJunctionTest, ACrossingCarGivesWayAndNeverShovesTheTruck) {
+    const JunctionCase c = GetParam();
+    Begin(1);
+    const auto [approach, through] = Crossing(c.car_dir);
+    ASSERT_GE(approach, 0);
+    const auto& lanes = sim->lanes();
+    const float x = player->transform()->position().x;
+    const float crossing_z = lanes[through].points[0].z;
+    // The truck's centre when its front meets the car's side, and the car's when its front
+    // meets the truck's side; the car placed to get there with the truck.
+    const float meet_z = crossing_z - 0.9f - 2.8f - 0.1f;
+    const float to_meet = std::abs(x - lanes[through].points[0].x) - 1.0f - 2.2f;
+    PutTruck(-134, c.truck_speed);
+    const float lead = 3;  // s
+    ASSERT_TRUE(
+        RunUntil([&] { return meet_z - player->transform()->position().z <= lead * c.truck_speed; },
+                 20, [] {}));
+    ASSERT_NO_FATAL_FAILURE(
+        PlaceCar(approach, sim->LaneLength(approach) + to_meet - 11 * lead, through));
+    const float x0 = player->transform()->position().x, heading = Heading();
+    float drift = 0, turn = 0;
+    bool touched = false;
+    RunUntil([&] { return player->transform()->position().z > crossing_z + 30; }, 20,
+             [&] {
+                 drift = std::max(drift, std::abs(player->transform()->position().x - x0));
+                 turn = std::max(turn, std::abs(Heading() - heading));
+                 touched = touched || CarOnTheTruck();
+             });
+    std::printf("[ junction ] %.0f m/s: drift %.3f m, turn %.2f deg\n", c.truck_speed, drift, turn);
+    EXPECT_GT(player->transform()->position().z, crossing_z + 30) << "the truck was held up";
+    EXPECT_LT(drift, 0.5f);
+    EXPECT_LT(turn, 5.0f);
+    EXPECT_FALSE(touched);
+    ASSERT_EQ(sim->cars().size(), 1u);
+    EXPECT_NE(sim->cars().front().lane, approach) << "the car went on once the truck was by";
+}
+
+INSTANTIATE_TEST_SUITE_P(SpeedsAndSides, TownTrafficJunctionTest,
+                         ::testing::Values(JunctionCase{5, 1}, JunctionCase{10, 1},
+                                           JunctionCase{5, -1}, JunctionCase{10, -1}));
+
+// The truck overtakes in the oncoming lane and pulls back into its own beside a car driving
+// there, or just ahead of it: the car holds back and the truck gets in without a touch.
+TEST_F(TownTrafficTruckTest, TheTruckPullsInBesideAMovingCarWithoutBeingPushed) {
+    Begin(1);
+    const float x = player->transform()->position().x;
+    for (float ahead : {0.0f, 4.0f}) {
+        SCOPED_TRACE(testing::Message() << "truck " << ahead << " m ahead");
+        line_x.reset();
+        PutTruck(-124, 8, x - 6);
+        test.Step(1, kFrame);
+        sim->Clear();
+        // The car in the truck's own lane.
+        int lane = -1;
+        for (size_t i = 0; i < sim->lanes().size(); ++i) {
+            const auto& p = sim->lanes()[i].points;
+            if (sim->lanes()[i].junction < 0 && std::abs(p.front().x - x) < 0.5f &&
+                p.front().z < -124 && p.back().z > -124)
+                lane = static_cast<int>(i);
+        }
+        ASSERT_GE(lane, 0);
+        const float truck_s = -124 - sim->lanes()[lane].points.front().z;
+        ASSERT_TRUE(sim->TryPlace(lane, truck_s - ahead, 8, std::nullopt));
+        line_x = x;
+        bool touched = false;
+        RunUntil([] { return false; }, 4, [&] { touched = touched || CarOnTheTruck(); });
+        EXPECT_FALSE(touched);
+        EXPECT_NEAR(player->transform()->position().x, x, 0.5f) << "in its lane";
+        ASSERT_EQ(sim->cars().size(), 1u);
+        EXPECT_LT(sim->Pose(sim->cars().front()).position.z, player->transform()->position().z)
+            << "the car behind it";
+    }
+}
+
+// Three cars queue close behind the truck stopped on the avenue; it reverses into them and they
+// back away, so it gets out.
+TEST_F(TownTrafficTruckTest, TheTruckReversesFreeOfCarsQueuedBehindIt) {
+    Begin(3);
+    PutTruck(-93.5f, 0);
+    // The northbound lane the truck stands on.
+    const engine::Vector3 at = player->transform()->position();
+    int lane = -1;
+    for (size_t i = 0; i < sim->lanes().size(); ++i) {
+        const auto& p = sim->lanes()[i].points;
+        if (sim->lanes()[i].junction < 0 && std::abs(p.front().x - at.x) < 0.5f &&
+            std::abs(p.back().x - at.x) < 0.5f && p.front().z < at.z && p.back().z > at.z)
+            lane = static_cast<int>(i);
+    }
+    ASSERT_GE(lane, 0);
+    const float truck_s = at.z - sim->lanes()[lane].points.front().z;
+    for (float s : {truck_s - 10, truck_s - 21, truck_s - 32})
+        ASSERT_TRUE(sim->TryPlace(lane, s, 8, std::nullopt)) << s;
+    ASSERT_EQ(sim->cars().size(), 3u);
+    bool touched = false;
+    auto watch = [&] { touched = touched || CarOnTheTruck(); };
+    RunUntil([] { return false; }, 15, watch);
+    for (const engine::TrafficCar& car : sim->cars())
+        ASSERT_LT(car.speed, 0.05f) << "queued";
+    // The first car close behind, as near as it comes.
+    const float start = player->transform()->position().z;
+    const float behind = start - 2.8f - (sim->Pose(sim->cars()[0]).position.z + 2.2f);
+    wanted = -3;
+    RunUntil([] { return false; }, 5, watch);
+    const float backed = start - player->transform()->position().z;
+    std::printf("[ reverse ] %.1f m behind the truck, it backed %.1f m in 5 s\n", behind, backed);
+    EXPECT_FALSE(touched);
+    EXPECT_GT(backed, 8.0f);
 }
 
 }  // namespace

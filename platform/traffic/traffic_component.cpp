@@ -3,7 +3,7 @@
 #include "platform/core/log.h"
 #include "platform/data/template.h"
 #include "platform/data/type_registry.h"
-#include "platform/physics/rigidbody.h"
+#include "platform/physics/box_collider.h"
 #include "platform/render/camera.h"
 #include "platform/scene/game_object.h"
 #include "platform/scene/time.h"
@@ -12,6 +12,11 @@
 #include "platform/traffic/lane_graph.h"
 
 namespace engine {
+namespace {
+
+constexpr float kTeleportSpeed = 60;  // m/s; faster than any truck drives
+
+}  // namespace
 
 void TrafficComponent::Fields(TypeBuilder<TrafficComponent>& t) {
     t.Field("laneGraph", &TrafficComponent::laneGraph);
@@ -61,20 +66,48 @@ void TrafficComponent::FixedUpdate() {
         return;
     const float dt = Time::fixedDeltaTime();
     std::optional<TrafficObstacle> obstacle;
-    if (const Transform* p = player.get()) {
-        TrafficObstacle o;
-        o.position = p->position();
-        o.radius = playerRadius;
-        if (has_last_player_ && dt > 0)
-            o.velocity = (o.position - last_player_) / dt;
-        last_player_ = o.position;
-        has_last_player_ = true;
-        obstacle = o;
-    } else {
+    if (const Transform* p = player.get())
+        obstacle = PlayerObstacle(*p, dt);
+    else
         has_last_player_ = false;
-    }
     sim_->Step(dt, centre, forward, obstacle);
     SyncObjects();
+}
+
+TrafficObstacle TrafficComponent::PlayerObstacle(const Transform& p, float dt) {
+    if (boxed_player_ != &p) {
+        boxed_player_ = &p;
+        has_last_player_ = false;
+        const Vector3 r(playerRadius, 0, playerRadius);
+        player_box_min_ = -r;
+        player_box_max_ = r;
+        bool any = false;
+        for (const BoxCollider* box : p.gameObject()->GetComponentsInChildren<BoxCollider>()) {
+            if (box->isTrigger)
+                continue;
+            for (int corner = 0; corner < 8; ++corner) {
+                const Vector3 sign(corner & 1 ? 1 : -1, corner & 2 ? 1 : -1, corner & 4 ? 1 : -1);
+                const Vector3 local = p.InverseTransformPoint(
+                    box->transform()->TransformPoint(box->center + sign * box->size * 0.5f));
+                player_box_min_ = any ? glm::min(player_box_min_, local) : local;
+                player_box_max_ = any ? glm::max(player_box_max_, local) : local;
+                any = true;
+            }
+        }
+    }
+    TrafficObstacle o;
+    const Vector3 middle = (player_box_min_ + player_box_max_) * 0.5f;
+    o.position = p.TransformPoint(Vector3(middle.x, 0, middle.z));
+    o.forward = p.forward();
+    o.halfWidth = (player_box_max_.x - player_box_min_.x) / 2;
+    o.halfLength = (player_box_max_.z - player_box_min_.z) / 2;
+    if (has_last_player_ && dt > 0)
+        o.velocity = (p.position() - last_player_) / dt;
+    if (glm::length(o.velocity) > kTeleportSpeed)
+        o.velocity = Vector3(0);  // put somewhere else, not driven
+    last_player_ = p.position();
+    has_last_player_ = true;
+    return o;
 }
 
 bool TrafficComponent::MakeObject(const TrafficCar& car, const TrafficPose& pose, CarObject* out) {
@@ -85,7 +118,7 @@ bool TrafficComponent::MakeObject(const TrafficCar& car, const TrafficPose& pose
         Instantiate(tpl, pose.position, math::LookRotation(pose.forward), transform());
     if (!made)
         return false;
-    *out = {car.id, Ref<GameObject>(made), Ref<Rigidbody>(made->GetComponent<Rigidbody>()), pose};
+    *out = {car.id, Ref<GameObject>(made), pose};
     return true;
 }
 
@@ -94,13 +127,11 @@ void TrafficComponent::Place(CarObject& car, const TrafficPose& pose) {
     if (pose.position == car.pose.position && pose.forward == car.pose.forward)
         return;
     car.pose = pose;
-    const Quaternion rotation = math::LookRotation(pose.forward);
-    if (Rigidbody* body = car.body.get()) {
-        body->MovePosition(pose.position);
-        body->MoveRotation(rotation);
-    } else {
-        car.object->transform()->SetPositionAndRotation(pose.position, rotation);
-    }
+    // Set, not moved: a kinematic body moved by MovePosition carries the velocity of the move
+    // into its contacts and would shove the player with unlimited force. Set in place it only
+    // stands where it is, and the simulation keeps it from driving into the player.
+    car.object->transform()->SetPositionAndRotation(pose.position,
+                                                    math::LookRotation(pose.forward));
 }
 
 void TrafficComponent::SyncObjects() {

@@ -12,13 +12,15 @@ namespace engine {
 
 class GameObject;
 class LaneGraph;
-class Rigidbody;
 class Template;
 class Transform;
 
 // Road traffic around the player: runs a TrafficSimulation on the lane graph each fixed step
 // and keeps one kinematic car object (a copy of one of the car templates) per simulated car.
-// Without a player reference the ring is centred on the main camera.
+// Without a player reference the ring is centred on the main camera. The cars see the player
+// as the box of its solid box colliders (a square of `playerRadius` without any), and are
+// placed without a velocity of their own, so a touch never shoves the player: it bumps into
+// them as into a wall.
 class TrafficComponent : public Component {
   public:
     Ref<LaneGraph> laneGraph;
@@ -37,6 +39,7 @@ class TrafficComponent : public Component {
 
     // The simulation, once the lane graph is loaded (tests, benchmarks).
     const TrafficSimulation* simulation() const { return sim_.get(); }
+    TrafficSimulation* simulation() { return sim_.get(); }
     size_t carObjectCount() const { return objects_.size(); }
 
     static void Fields(TypeBuilder<TrafficComponent>& t);
@@ -46,11 +49,11 @@ class TrafficComponent : public Component {
     struct CarObject {
         uint32_t id = 0;
         Ref<GameObject> object;
-        Ref<Rigidbody> body;
         TrafficPose pose;
     };
 
     bool Centre(Vector3* centre, Vector3* forward) const;
+    TrafficObstacle PlayerObstacle(const Transform& p, float dt);
     void SyncObjects();
     bool MakeObject(const TrafficCar& car, const TrafficPose& pose, CarObject* out);
     static void Place(CarObject& car, const TrafficPose& pose);
@@ -60,6 +63,9 @@ class TrafficComponent : public Component {
     std::vector<CarObject> next_objects_;
     Vector3 last_player_{0};
     bool has_last_player_ = false;
+    // The player's box in its own frame, made once per player.
+    const Transform* boxed_player_ = nullptr;
+    Vector3 player_box_min_{0}, player_box_max_{0};
 };
 
 }  // namespace engine

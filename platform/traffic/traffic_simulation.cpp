@@ -11,9 +11,52 @@ namespace {
 constexpr float kStopMargin = 1.0f;  // front bumper to the junction box when waiting
 constexpr float kHardGap = 0.5f;     // no step ever closes a gap below this
 constexpr int kSpawnTries = 4;
+constexpr float kSideMargin = 0.3f;    // m either side of a car kept clear of the player
+constexpr float kPathStep = 1.5f;      // m between the poses tested along a car's way
+constexpr float kArrivalSlack = 0.6f;  // s the player's way is kept clear after a car's arrival
 
 float FlatDistance(Vector3 a, Vector3 b) {
     return std::hypot(a.x - b.x, a.z - b.z);
+}
+
+// A rectangle on the ground: centre, unit heading (x, z) and half sizes.
+struct Footprint {
+    float x, z, fx, fz, half_length, half_width;
+};
+
+Footprint FootprintAt(Vector3 at, Vector3 forward, float half_length, float half_width) {
+    float fx = forward.x, fz = forward.z;
+    const float n = std::hypot(fx, fz);
+    if (n > 1e-6f)
+        fx /= n, fz /= n;
+    else
+        fx = 0, fz = 1;
+    return {at.x, at.z, fx, fz, half_length, half_width};
+}
+
+// Half the rectangle's extent along the unit axis (ax, az).
+float Reach(const Footprint& b, float ax, float az) {
+    return std::abs(b.fx * ax + b.fz * az) * b.half_length +
+           std::abs(b.fz * ax - b.fx * az) * b.half_width;
+}
+
+// Whether `a` touches `b` anywhere along b's move by (wx, wz): separating axes of the two
+// rectangles and of the move.
+bool Overlaps(const Footprint& a, const Footprint& b, float wx = 0, float wz = 0) {
+    const float dx = b.x + wx / 2 - a.x, dz = b.z + wz / 2 - a.z;
+    auto separated = [&](float ax, float az) {
+        return std::abs(dx * ax + dz * az) >
+               Reach(a, ax, az) + Reach(b, ax, az) + std::abs(wx * ax + wz * az) / 2;
+    };
+    if (separated(a.fx, a.fz) || separated(a.fz, -a.fx) || separated(b.fx, b.fz) ||
+        separated(b.fz, -b.fx))
+        return false;
+    const float w = std::hypot(wx, wz);
+    return w < 1e-4f || !separated(wz / w, -wx / w);
+}
+
+Footprint PlayerFootprint(const TrafficObstacle& o) {
+    return FootprintAt(o.position, o.forward, o.halfLength, o.halfWidth);
 }
 
 }  // namespace
@@ -118,29 +161,128 @@ TrafficSimulation::Leader TrafficSimulation::FindLeader(
             for (int other : on_lane_[lane])
                 consider(offset + cars_[other].s, cars_[other].speed);
     }
-    // The junction box ahead, unless this car holds it.
+    // The junction box ahead, unless this car holds it, or the dead end: a standing leader
+    // where it is nearer than a car.
+    auto stop_at = [&](float gap) {
+        if (gap < best.gap)
+            best = {gap, 0};
+    };
     if (car.next >= 0) {
         const int junction = lanes_[car.next].junction;
         if (junction >= 0 && lanes_[car.lane].junction != junction && car.held != junction)
-            best.gap = std::min(best.gap, to_end - length / 2 - kStopMargin), best.speed = 0;
+            stop_at(to_end - length / 2 - kStopMargin);
     } else {
-        best.gap = std::min(best.gap, to_end - length / 2), best.speed = 0;
+        stop_at(to_end - length / 2);
     }
     if (player) {
-        const TrafficPose pose = Pose(car);
-        const Vector3 rel = player->position - pose.position;
-        const float ahead = rel.x * pose.forward.x + rel.z * pose.forward.z;
-        const float side = std::abs(rel.x * pose.forward.z - rel.z * pose.forward.x);
-        if (ahead > 0 && side < settings_.carWidth / 2 + player->radius) {
-            const float gap = ahead - length / 2 - player->radius;
-            if (gap < best.gap) {
-                const float v =
-                    player->velocity.x * pose.forward.x + player->velocity.z * pose.forward.z;
-                best = {gap, std::max(0.0f, v)};
-            }
-        }
+        const Leader truck = ObstacleAhead(car, *player);
+        if (truck.gap < best.gap)
+            best = truck;
     }
     return best;
+}
+
+bool TrafficSimulation::PathPose(const TrafficCar& car, float d, TrafficPose* pose) const {
+    int lane = car.lane, next = car.next;
+    float s = car.s + d;
+    // The car's lane, the one it takes next (a junction's turn) and the one after that when
+    // there is only one way on.
+    for (int k = 0; k < 3; ++k) {
+        if (s <= LaneLength(lane)) {
+            *pose = PointOnLane(lane, s);
+            return true;
+        }
+        if (next < 0)
+            return false;
+        s -= LaneLength(lane);
+        lane = next;
+        const std::vector<int>& out = lanes_[lane].next;
+        next = out.size() == 1 ? out.front() : -1;
+    }
+    return false;
+}
+
+TrafficSimulation::Leader TrafficSimulation::ObstacleAhead(const TrafficCar& car,
+                                                           const TrafficObstacle& o,
+                                                           float reach) const {
+    const TrafficSettings& k = settings_;
+    const Leader none;
+    const TrafficPose at = Pose(car);
+    const Footprint truck = PlayerFootprint(o);
+    const float v = std::max(0.0f, car.speed);
+    const float horizon =
+        std::min(k.lookAhead, std::max(reach, v * v / (2 * k.comfortableBraking) +
+                                                  v * k.timeHeadway + k.obstacleGap + 10));
+    const float dx = truck.x - at.position.x, dz = truck.z - at.position.z;
+    const float swept = k.obstacleSweep * std::hypot(o.velocity.x, o.velocity.z);
+    if (std::hypot(dx, dz) > horizon + k.carLength + truck.half_length + truck.half_width + swept)
+        return none;
+    // Wholly behind the car's middle: the car moves away from it.
+    if (dx * at.forward.x + dz * at.forward.z + Reach(truck, at.forward.x, at.forward.z) < 0)
+        return none;
+    // The car's footprint `d` metres on against everywhere the vehicle goes until a moment
+    // after the car gets there (at its present speed), within the sweep time.
+    const float half_length = k.carLength / 2, half_width = k.carWidth / 2 + kSideMargin;
+    float sweep_scale = 1;
+    auto touches = [&](const TrafficPose& p, float d) {
+        const float t =
+            sweep_scale * std::min(k.obstacleSweep, d / std::max(v, 1.0f) + kArrivalSlack);
+        return Overlaps(FootprintAt(p.position, p.forward, half_length, half_width), truck,
+                        o.velocity.x * t, o.velocity.z * t);
+    };
+    // Already in the vehicle's way but not touching it: the car drives on out of its way
+    // (stopping there would block it), braking only for its body.
+    if (touches(at, 0)) {
+        sweep_scale = 0;
+        if (touches(at, 0))
+            return {0, o.velocity.x * at.forward.x + o.velocity.z * at.forward.z, k.obstacleGap};
+    }
+    TrafficPose pose;
+    float clear = 0, d = kPathStep;
+    for (;; d += kPathStep) {
+        if (d > horizon || !PathPose(car, d, &pose))
+            return none;
+        if (touches(pose, d))
+            break;
+        clear = d;
+    }
+    {
+        // The last clear distance, to a few centimetres.
+        float blocked = d;
+        for (int i = 0; i < 5; ++i) {
+            const float mid = (clear + blocked) / 2;
+            TrafficPose p;
+            (PathPose(car, mid, &p) && touches(p, mid) ? blocked : clear) = mid;
+        }
+    }
+    return {clear, o.velocity.x * pose.forward.x + o.velocity.z * pose.forward.z, k.obstacleGap};
+}
+
+float TrafficSimulation::RoomBehind(size_t index,
+                                    const std::optional<TrafficObstacle>& player) const {
+    const TrafficCar& car = cars_[index];
+    // The tail stops at the lane's start (it may be a junction's box); a car on a lane into
+    // this one counts from there.
+    float room = car.s - settings_.carLength / 2;
+    for (const TrafficCar& o : cars_) {
+        float behind = -1;
+        if (o.lane == car.lane && o.s < car.s && o.id != car.id)
+            behind = car.s - o.s;
+        else if (std::find(lanes_[o.lane].next.begin(), lanes_[o.lane].next.end(), car.lane) !=
+                 lanes_[o.lane].next.end())
+            behind = car.s + LaneLength(o.lane) - o.s;
+        if (behind >= 0)
+            room = std::min(room, behind - settings_.carLength - kHardGap);
+    }
+    room = std::max(0.0f, room);
+    if (player && room > 0) {
+        const TrafficPose back = PointOnLane(car.lane, car.s - room);
+        if (Overlaps(FootprintAt(back.position, back.forward, settings_.carLength / 2,
+                                 settings_.carWidth / 2),
+                     PlayerFootprint(*player)))
+            return 0;
+    }
+    return room;
 }
 
 float TrafficSimulation::DesiredSpeed(const TrafficCar& car) const {
@@ -162,7 +304,7 @@ float TrafficSimulation::Acceleration(const TrafficCar& car, float desired,
     if (leader.gap < 1e8f) {
         const float dv = v - leader.speed;
         const float wanted =
-            k.minimumGap +
+            (leader.minimum > 0 ? leader.minimum : k.minimumGap) +
             std::max(0.0f, v * k.timeHeadway +
                                v * dv / (2 * std::sqrt(k.maxAcceleration * k.comfortableBraking)));
         const float gap = std::max(leader.gap, 0.1f);
@@ -184,9 +326,19 @@ void TrafficSimulation::Advance(float dt, const std::optional<TrafficObstacle>& 
     // Accelerations from one picture of the road, then moves that never close a gap below
     // kHardGap (leaders only move forward, so the old gap is a safe bound).
     std::vector<float> moves(cars_.size());
+    std::vector<size_t> backing;
     for (size_t i = 0; i < cars_.size(); ++i) {
         TrafficCar& car = cars_[i];
         const Leader leader = FindLeader(car, player);
+        // Closer than it likes to something coming back at it (the player reversing, or a
+        // car ahead backing away from it): it backs away too.
+        const float keep = leader.minimum > 0 ? leader.minimum : settings_.minimumGap;
+        if (leader.speed < -0.1f && leader.gap < keep) {
+            car.speed = -std::min(settings_.backOffSpeed, 0.5f - 1.2f * leader.speed);
+            moves[i] = 0;
+            backing.push_back(i);
+            continue;
+        }
         const float a = Acceleration(car, DesiredSpeed(car), leader);
         const float v = std::max(0.0f, car.speed + a * dt);
         const float limit = std::max(0.0f, leader.gap - kHardGap);
@@ -197,6 +349,8 @@ void TrafficSimulation::Advance(float dt, const std::optional<TrafficObstacle>& 
     for (size_t i = 0; i < cars_.size(); ++i) {
         TrafficCar& car = cars_[i];
         car.s += moves[i];
+        if (car.speed < 0)
+            continue;
         while (car.s > LaneLength(car.lane)) {
             if (car.next < 0) {
                 finished.push_back(car.id);
@@ -219,6 +373,12 @@ void TrafficSimulation::Advance(float dt, const std::optional<TrafficObstacle>& 
             }
         }
     }
+    // Backing up after the others moved, into the room they left.
+    for (size_t i : backing) {
+        TrafficCar& car = cars_[i];
+        // Its speed stays the one it wants, so the car behind backs up too.
+        car.s -= std::min(-car.speed * dt, RoomBehind(i, player));
+    }
     if (!finished.empty()) {
         std::erase_if(cars_, [&](const TrafficCar& car) {
             const bool gone = std::find(finished.begin(), finished.end(), car.id) != finished.end();
@@ -236,7 +396,7 @@ bool TrafficSimulation::LaneHasRoom(int lane) const {
     return true;
 }
 
-void TrafficSimulation::GrantJunctions() {
+void TrafficSimulation::GrantJunctions(const std::optional<TrafficObstacle>& player) {
     // Each free junction goes to the waiting car nearest its box whose way out has room.
     std::vector<int> best(holders_.size(), -1);
     std::vector<float> best_distance(holders_.size(), 1e9f);
@@ -253,6 +413,11 @@ void TrafficSimulation::GrantJunctions() {
             continue;
         const std::vector<int>& out = lanes_[car.next].next;
         if (!out.empty() && !LaneHasRoom(out.front()))
+            continue;
+        // Nor while the player's vehicle is in its way through the box and out of it: it
+        // would wait inside, holding the junction from everyone else.
+        const float through = distance + LaneLength(car.next) + settings_.carLength;
+        if (player && ObstacleAhead(car, *player, through).gap < through)
             continue;
         best[junction] = static_cast<int>(i);
         best_distance[junction] = distance;
@@ -271,7 +436,8 @@ bool TrafficSimulation::SpotClear(Vector3 at, const std::optional<TrafficObstacl
     for (const TrafficCar& car : cars_)
         if (FlatDistance(Pose(car).position, at) < clear)
             return false;
-    return !player || FlatDistance(player->position, at) > player->radius + clear;
+    return !player ||
+           FlatDistance(player->position, at) > player->halfLength + player->halfWidth + clear;
 }
 
 bool TrafficSimulation::TryPlace(int lane, float s, float speed,
@@ -326,7 +492,7 @@ void TrafficSimulation::Step(float dt, Vector3 centre, Vector3 forward,
         return;
     Despawn(centre);
     IndexLanes();
-    GrantJunctions();
+    GrantJunctions(player);
     Advance(dt, player);
     IndexLanes();
     Spawn(centre, forward, player);

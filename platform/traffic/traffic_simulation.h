@@ -23,15 +23,25 @@ struct TrafficSettings {
     float minimumGap = 2.0f;          // m, bumper to bumper when stopped
     float timeHeadway = 1.2f;         // s
     float lookAhead = 60;             // m of road searched for a leader
-    int styles = 1;                   // car looks to pick from
+    // The player's vehicle: cars wait this far short of it (room for it to reverse out), see
+    // where it will be this many seconds on, and back away from it this fast when it reverses
+    // into them.
+    float obstacleGap = 4.0f;    // m
+    float obstacleSweep = 2.0f;  // s
+    float backOffSpeed = 4.0f;   // m/s
+    int styles = 1;              // car looks to pick from
     uint32_t seed = 1;
 };
 
-// The player's vehicle as the cars see it: a disc they brake for when it is in their corridor.
+// The player's vehicle as the cars see it: a box on the ground (its centre, heading and half
+// sizes) moving at `velocity`. Cars brake for it wherever it is on or entering the road they
+// are about to drive.
 struct TrafficObstacle {
     Vector3 position{0};
     Vector3 velocity{0};
-    float radius = 3.5f;
+    Vector3 forward{0, 0, 1};
+    float halfWidth = 1.0f;
+    float halfLength = 2.8f;
 };
 
 struct TrafficCar {
@@ -77,17 +87,27 @@ class TrafficSimulation {
 
   private:
     struct Leader {
-        float gap = 1e9f;  // bumper to bumper, m
-        float speed = 0;
+        float gap = 1e9f;   // bumper to bumper, m
+        float speed = 0;    // negative: coming back at the car
+        float minimum = 0;  // gap kept when stopped behind it; 0: the settings' minimum gap
     };
     Leader FindLeader(const TrafficCar& car, const std::optional<TrafficObstacle>& player) const;
+    // The player's vehicle on the road the car is about to drive, as a leader; the road is
+    // searched as far as the car needs to stop, and at least `reach` metres.
+    Leader ObstacleAhead(const TrafficCar& car, const TrafficObstacle& player,
+                         float reach = 0) const;
+    // The car's pose `d` metres on along its lane and the lanes it will take; false past the
+    // end of what it knows of its way.
+    bool PathPose(const TrafficCar& car, float d, TrafficPose* pose) const;
+    // How far the car may back up before it touches a car behind it or the player.
+    float RoomBehind(size_t index, const std::optional<TrafficObstacle>& player) const;
     float Acceleration(const TrafficCar& car, float desired, const Leader& leader) const;
     float DesiredSpeed(const TrafficCar& car) const;
     int ChooseNext(int lane);
     void IndexLanes();
     void Despawn(Vector3 centre);
     void Advance(float dt, const std::optional<TrafficObstacle>& player);
-    void GrantJunctions();
+    void GrantJunctions(const std::optional<TrafficObstacle>& player);
     void Spawn(Vector3 centre, Vector3 forward, const std::optional<TrafficObstacle>& player);
     bool SpotClear(Vector3 at, const std::optional<TrafficObstacle>& player) const;
     bool LaneHasRoom(int lane) const;

@@ -27,28 +27,64 @@ std::vector<TrafficLane> StraightLane(float length) {
     return {lane};
 }
 
-// Oriented car rectangles on the ground: separating axis test.
-bool Overlap(const TrafficPose& a, const TrafficPose& b, float length, float width) {
-    const TrafficPose* cars[2] = {&a, &b};
+// Oriented rectangles on the ground (pose, length, width): separating axis test.
+struct Rect {
+    TrafficPose pose;
+    float length, width;
+};
+bool Overlap(const Rect& a, const Rect& b) {
+    const Rect* rects[2] = {&a, &b};
     auto axes = [](const TrafficPose& p) {
         const Vector3 f = glm::normalize(Vector3(p.forward.x, 0, p.forward.z));
         return std::pair<Vector3, Vector3>{f, Vector3(f.z, 0, -f.x)};
     };
-    const Vector3 d = b.position - a.position;
-    for (const TrafficPose* p : cars) {
-        const auto [f, r] = axes(*p);
+    const Vector3 d = b.pose.position - a.pose.position;
+    for (const Rect* p : rects) {
+        const auto [f, r] = axes(p->pose);
         for (Vector3 axis : {f, r}) {
             float reach = 0;
-            for (const TrafficPose* q : cars) {
-                const auto [qf, qr] = axes(*q);
-                reach += std::abs(glm::dot(qf, axis)) * length / 2 +
-                         std::abs(glm::dot(qr, axis)) * width / 2;
+            for (const Rect* q : rects) {
+                const auto [qf, qr] = axes(q->pose);
+                reach += std::abs(glm::dot(qf, axis)) * q->length / 2 +
+                         std::abs(glm::dot(qr, axis)) * q->width / 2;
             }
             if (std::abs(glm::dot(d, axis)) > reach)
                 return false;
         }
     }
     return true;
+}
+bool Overlap(const TrafficPose& a, const TrafficPose& b, float length, float width) {
+    return Overlap(Rect{a, length, width}, Rect{b, length, width});
+}
+Rect TruckRect(const TrafficObstacle& t) {
+    return {{t.position, t.forward}, 2 * t.halfLength, 2 * t.halfWidth};
+}
+// Whether any car's body overlaps the truck's.
+bool AnyCarOnTheTruck(const TrafficSimulation& sim, const TrafficObstacle& truck) {
+    const TrafficSettings& k = sim.settings();
+    for (const TrafficCar& car : sim.cars())
+        if (Overlap(Rect{sim.Pose(car), k.carLength, k.carWidth}, TruckRect(truck)))
+            return true;
+    return false;
+}
+
+// A crossroads of two two-way roads, the junction a 14 m box around the origin; only the
+// straight ways across are lanes. Lanes 0-2 run east along z = -1.75 (approach, box, exit).
+std::vector<TrafficLane> Crossroads() {
+    std::vector<TrafficLane> lanes;
+    auto road = [&](Vector3 from, Vector3 dir) {
+        const int first = static_cast<int>(lanes.size());
+        const Vector3 a = from, b = from + dir * 143.0f, c = b + dir * 14.0f, d = c + dir * 143.0f;
+        lanes.push_back({{a, b}, {first + 1}, -1, 11});
+        lanes.push_back({{b, c}, {first + 2}, 0, 11});
+        lanes.push_back({{c, d}, {}, -1, 11});
+    };
+    road({-150, 0, -1.75f}, {1, 0, 0});
+    road({150, 0, 1.75f}, {-1, 0, 0});
+    road({1.75f, 0, -150}, {0, 0, 1});
+    road({-1.75f, 0, 150}, {0, 0, -1});
+    return lanes;
 }
 
 TEST(TrafficSimulation, TownTrafficKeepsLanesGapsAndJunctionsOverMinutes) {
@@ -125,10 +161,10 @@ struct PlayerCase {
     bool must_stop;
 };
 
-TEST(TrafficSimulation, BrakesForThePlayerInItsCorridorOnly) {
+TEST(TrafficSimulation, BrakesForThePlayerInItsWayOnly) {
     for (const PlayerCase& c :
-         {PlayerCase{"in the lane", 0, true}, PlayerCase{"half in the lane", 2.5f, true},
-          PlayerCase{"beside the road", 8, false}}) {
+         {PlayerCase{"in the lane", 0, true}, PlayerCase{"a wheel in the lane", 1.8f, true},
+          PlayerCase{"in the next lane", 3.2f, false}, PlayerCase{"beside the road", 8, false}}) {
         SCOPED_TRACE(c.name);
         TrafficSettings settings;
         settings.spawnMaxRadius = 0;
@@ -143,12 +179,132 @@ TEST(TrafficSimulation, BrakesForThePlayerInItsCorridorOnly) {
         const float front = car.s + settings.carLength / 2;
         if (c.must_stop) {
             EXPECT_LT(car.speed, 0.05f);
-            EXPECT_LT(front, 120 - truck.radius);
-            EXPECT_GT(front, 120 - truck.radius - settings.minimumGap - 1);
+            EXPECT_LT(front, 120 - truck.halfLength);
+            EXPECT_GT(front, 120 - truck.halfLength - settings.obstacleGap - 1);
         } else {
             EXPECT_GT(front, 200);
         }
     }
+}
+
+struct CrossingCase {
+    float truck_speed;  // m/s, north across the junction
+    float car_early;    // s the car would reach the truck's way before the truck
+};
+
+// The truck drives straight north over the crossroads while a car comes from the west on a
+// course that meets it: the car gives way whenever that keeps it off the truck, and crosses
+// once the truck is by.
+TEST(TrafficSimulation, ACrossingCarGivesWayToTheTruck) {
+    for (float speed : {5.0f, 10.0f})
+        for (float early : {-1.5f, -0.5f, 0.0f, 0.5f, 1.5f}) {
+            const CrossingCase c{speed, early};
+            SCOPED_TRACE(testing::Message()
+                         << c.truck_speed << " m/s, car " << c.car_early << " s early");
+            TrafficSettings settings;
+            settings.spawnMaxRadius = 0;
+            TrafficSimulation sim(Crossroads(), settings);
+            TrafficObstacle truck;
+            truck.position = {1.75f, 0, -40};
+            truck.velocity = {0, 0, c.truck_speed};
+            // Where it meets the truck's way (x = 1.75 - 1 - 2.2) after the truck's time there.
+            const float meet = (40 - 1.75f - truck.halfLength) / c.truck_speed - c.car_early;
+            const float s = 150 + 1.75f - 3.2f - 11 * meet;
+            ASSERT_TRUE(sim.TryPlace(0, s, 11, truck)) << s;
+            bool touched = false;
+            for (int step = 0; step < 30 / kDt; ++step) {
+                truck.position += truck.velocity * kDt;
+                sim.Step(kDt, {0, 0, 0}, {0, 0, 1}, truck);
+                touched = touched || AnyCarOnTheTruck(sim, truck);
+            }
+            EXPECT_FALSE(touched);
+            ASSERT_EQ(sim.cars().size(), 1u);
+            EXPECT_EQ(sim.cars().front().lane, 2) << "the car crossed after the truck";
+        }
+}
+
+// The truck stands just past the junction on the way out east: a car for the east waits
+// outside the box instead of holding the junction inside it, and a car going north crosses.
+TEST(TrafficSimulation, ACarBlockedByTheTruckBeyondAJunctionLeavesTheJunctionFree) {
+    TrafficSettings settings;
+    settings.spawnMaxRadius = 0;
+    TrafficSimulation sim(Crossroads(), settings);
+    TrafficObstacle truck;
+    truck.position = {7.5f + truck.halfLength, 0, -1.75f};
+    truck.forward = {1, 0, 0};
+    ASSERT_TRUE(sim.TryPlace(0, 110, 11, truck));  // east
+    ASSERT_TRUE(sim.TryPlace(6, 100, 11, truck));  // north
+    for (int step = 0; step < 30 / kDt; ++step) {
+        sim.Step(kDt, {0, 0, 0}, {0, 0, 1}, truck);
+        ASSERT_FALSE(AnyCarOnTheTruck(sim, truck));
+    }
+    ASSERT_EQ(sim.cars().size(), 2u);
+    const TrafficCar& east = sim.cars()[0];
+    EXPECT_EQ(east.lane, 0);
+    EXPECT_EQ(east.held, -1);
+    EXPECT_LT(east.speed, 0.05f);
+    EXPECT_EQ(sim.cars()[1].lane, 8) << "the car north went through";
+}
+
+// The truck pulls from the next lane into a car's lane, beside it or just ahead of it: the
+// car holds back and never drives into it.
+TEST(TrafficSimulation, ACarLetsTheTruckIntoItsLane) {
+    for (float ahead : {0.0f, 3.0f, 6.0f, 10.0f}) {
+        SCOPED_TRACE(testing::Message() << "truck " << ahead << " m ahead");
+        TrafficSettings settings;
+        settings.spawnMaxRadius = 0;
+        TrafficSimulation sim(StraightLane(400), settings);
+        ASSERT_TRUE(sim.TryPlace(0, 60, 10, std::nullopt));
+        TrafficObstacle truck;
+        truck.position = {3.5f, 0, 60 + ahead};
+        for (int step = 0; step < 12 / kDt; ++step) {
+            // Across at 1.5 m/s while it keeps its speed.
+            truck.velocity = {truck.position.x > 0 ? -1.5f : 0.0f, 0, 10};
+            truck.position += truck.velocity * kDt;
+            truck.position.x = std::max(truck.position.x, 0.0f);
+            sim.Step(kDt, {0, 0, 100}, {0, 0, 1}, truck);
+            ASSERT_FALSE(AnyCarOnTheTruck(sim, truck)) << "step " << step;
+        }
+        // Behind the truck in its lane, and following it.
+        const TrafficCar& car = sim.cars().front();
+        EXPECT_LT(car.s, truck.position.z);
+        EXPECT_GT(car.speed, 5);
+    }
+}
+
+// Cars queue behind the stopped truck; then the truck reverses: they back up ahead of it, so
+// it is never held up.
+TEST(TrafficSimulation, CarsQueuedBehindTheTruckBackAwayWhenItReverses) {
+    TrafficSettings settings;
+    settings.spawnMaxRadius = 0;
+    TrafficSimulation sim(StraightLane(300), settings);
+    TrafficObstacle truck;
+    truck.position = {0, 0, 150};
+    for (float s : {90.0f, 70.0f, 50.0f, 30.0f})
+        ASSERT_TRUE(sim.TryPlace(0, s, 11, truck));
+    for (int step = 0; step < 40 / kDt; ++step)
+        sim.Step(kDt, {0, 0, 150}, {0, 0, 1}, truck);
+    ASSERT_EQ(sim.cars().size(), 4u);
+    for (const TrafficCar& car : sim.cars())
+        EXPECT_LT(car.speed, 0.05f);
+    const float start = truck.position.z;
+    float blocked = 0;
+    for (int step = 0; step < 5 / kDt; ++step) {
+        // Back at 2.5 m/s unless a car is in the way.
+        TrafficObstacle moved = truck;
+        moved.velocity = {0, 0, -2.5f};
+        moved.position += moved.velocity * kDt;
+        if (AnyCarOnTheTruck(sim, moved)) {
+            blocked += kDt;
+            truck.velocity = {};
+        } else {
+            truck = moved;
+        }
+        sim.Step(kDt, {0, 0, 150}, {0, 0, 1}, truck);
+        ASSERT_FALSE(AnyCarOnTheTruck(sim, truck)) << "step " << step;
+    }
+    EXPECT_EQ(blocked, 0);
+    EXPECT_NEAR(start - truck.position.z, 12.5f, 0.1f);
 }
 
 TEST(TrafficSimulation, BudgetHoldsAndFarCarsLeaveAsTheReferenceMoves) {
