@@ -20,6 +20,7 @@
 #include "platform/ui/button.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/dropdown.h"
+#include "platform/ui/graphic.h"
 #include "platform/ui/text.h"
 
 namespace game {
@@ -213,6 +214,51 @@ TEST_F(DrivingHudTest, AHeldKeyShowsOnItsControl) {
         EXPECT_FALSE(k.held(*truck));
         EXPECT_FALSE(UIInputLocker::AnyActive());
     }
+}
+
+// The steer buttons' pressed state, drawn as picture colour x tint, is plain to see.
+TEST_F(DrivingHudTest, AHeldSteerKeyLightsItsButtonUp) {
+    const auto drawn = [&](const char* path) {
+        return HudComponent<engine::Graphic>(path)->color *
+               HudComponent<engine::Button>(path)->currentTint();
+    };
+    for (const auto& [key, path] :
+         {std::pair{engine::KeyCode::A, kLeft}, std::pair{engine::KeyCode::D, kRight}}) {
+        SCOPED_TRACE(path);
+        Load(1);
+        const engine::Vector4 normal = drawn(path);
+        input.PressKey(key);
+        test.Step();
+        const engine::Vector4 pressed = drawn(path);
+        const engine::Vector4 d = glm::abs(pressed - normal);
+        EXPECT_GT(std::max({d.r, d.g, d.b}), 0.5f);
+        input.ReleaseKey(key);
+        test.Step();
+        EXPECT_EQ(drawn(path), normal);
+    }
+}
+
+// A mode chosen during a drive waits for the next load, and the menu says so.
+TEST_F(DrivingHudTest, AChangedSteerModeIsNotedAsWaitingForTheNextLoad) {
+    Load(0);
+    GameObject* note = Hud("Canvas/Settings/PendingNote");
+    ASSERT_NE(note, nullptr);
+    EXPECT_FALSE(note->activeSelf());
+    auto* dropdown = HudComponent<engine::Dropdown>(kSteerMode);
+    dropdown->setValue(1);
+    test.Step();
+    EXPECT_TRUE(note->activeSelf());
+    EXPECT_TRUE(Hud("Canvas/SteeringWheel")->activeSelf()) << "the panels stay";
+    EXPECT_EQ(HudComponent<engine::Text>("Canvas/Settings/PendingNote/Text")->text,
+              "Berlaku saat kota dimuat ulang");
+    dropdown->setValue(0);
+    test.Step();
+    EXPECT_FALSE(note->activeSelf());
+
+    dropdown->setValue(1);
+    Load();
+    EXPECT_FALSE(Hud("Canvas/Settings/PendingNote")->activeSelf()) << "applied at the load";
+    EXPECT_TRUE(Hud("Canvas/SteerButtons")->activeSelf());
 }
 
 TEST_F(DrivingHudTest, DraggingTheWheelClockwiseSteersRight) {

@@ -24,6 +24,8 @@ void SteerUISelector::ApplyMode(int mode) {
 
 void SteerUISelector::ApplyMode(SteerControlMode mode) {
     const bool wheel = mode == SteerControlMode::SteeringWheel;
+    applied_ = true;
+    shows_wheel_ = wheel;
     if (engine::GameObject* root = steeringWheelUIRoot.get())
         root->SetActive(wheel);
     if (engine::GameObject* root = buttonsUIRoot.get())

@@ -27,7 +27,15 @@ class SteerUISelector : public engine::Component {
     // The same with the mode as its number, for scene bindings.
     void ApplyMode(int mode);
 
+    // Whether a mode has been applied, and whether it showed the wheel.
+    bool applied() const { return applied_; }
+    bool showsWheel() const { return shows_wheel_; }
+
     static void Fields(engine::TypeBuilder<SteerUISelector>& t);
+
+  private:
+    bool applied_ = false;
+    bool shows_wheel_ = true;
 };
 
 }  // namespace game

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/data/type_registry.h"
+#include "platform/input/input.h"
 #include "platform/scene/time.h"
 #include "platform/ui/rect_transform_utility.h"
 
@@ -20,6 +21,9 @@ void SteeringWheelUI::Fields(engine::TypeBuilder<SteeringWheelUI>& t) {
     t.Field("releaseSpeed", &C::releaseSpeed);
     t.Field("invert", &C::invert);
     t.Field("dragLerp", &C::dragLerp);
+    t.Field("keyLeft", &C::keyLeft);
+    t.Field("keyRight", &C::keyRight);
+    t.Field("keyTurnSpeed", &C::keyTurnSpeed);
     t.Method("SetController", &C::SetController);
     t.Method("SetControllerFrom", &C::SetControllerFrom);
 }
@@ -61,8 +65,7 @@ void SteeringWheelUI::OnPointerDown(engine::PointerEventData& eventData) {
                                                               w->position());
     pointerPrevAngle = GetPointerAngle(eventData.position);
     targetWheelAngle = wheelAngle;
-    if (auto* c = controller.get())
-        c->SteeringWheelHold(true);
+    TellHeld(true);
 }
 
 void SteeringWheelUI::OnDrag(engine::PointerEventData& eventData) {
@@ -79,25 +82,54 @@ void SteeringWheelUI::OnDrag(engine::PointerEventData& eventData) {
     pointerPrevAngle = a;
 }
 
+// A key still down keeps the wheel held.
 void SteeringWheelUI::OnPointerUp(engine::PointerEventData& /*eventData*/) {
     isHeld = false;
-    if (auto* c = controller.get())
-        c->SteeringWheelHold(false);
+    if (!keyHeld)
+        TellHeld(false);
 }
 
 // Switched off while held (the component alone, so no pointer-up comes): let go, so neither
 // the wheel nor the controller's hold flag stays stuck. The angles are kept.
 void SteeringWheelUI::OnDisable() {
-    if (!isHeld)
+    if (!isHeld && !keyHeld)
         return;
     isHeld = false;
+    keyHeld = false;
+    TellHeld(false);
+}
+
+void SteeringWheelUI::TellHeld(bool held) {
     if (auto* c = controller.get())
-        c->SteeringWheelHold(false);
+        c->SteeringWheelHold(held);
+}
+
+// The keys move the target as a finger turning steadily would; both down hold it still.
+void SteeringWheelUI::FollowKeys(float dt) {
+    using engine::Input;
+    using engine::KeyCode;
+    const bool left = keyLeft != KeyCode::None && Input::GetKey(keyLeft);
+    const bool right = keyRight != KeyCode::None && Input::GetKey(keyRight);
+    const bool down = left || right;
+    if (down != keyHeld) {
+        keyHeld = down;
+        if (!isHeld) {
+            targetWheelAngle = wheelAngle;
+            TellHeld(down);
+        }
+    }
+    if (!down)
+        return;
+    const float dir = (right ? 1.0f : 0.0f) - (left ? 1.0f : 0.0f);
+    targetWheelAngle += dir * keyTurnSpeed * std::max(dt, 0.0f);
+    if (maxWheelDegrees > 0)
+        targetWheelAngle = Clamp(targetWheelAngle, -maxWheelDegrees, maxWheelDegrees);
 }
 
 void SteeringWheelUI::Update() {
     const float dt = engine::Time::unscaledDeltaTime();
-    if (isHeld) {
+    FollowKeys(dt);
+    if (isHeld || keyHeld) {
         const float k = Clamp01(1.0f - std::exp(-dragLerp * std::max(dt, 0.0f)));
         wheelAngle += (targetWheelAngle - wheelAngle) * k;
     } else {

@@ -4,6 +4,7 @@
 #include "platform/core/math.h"
 #include "platform/core/ref.h"
 #include "platform/data/registration.h"
+#include "platform/input/key_code.h"
 #include "platform/scene/component.h"
 #include "platform/scene/game_object.h"
 #include "platform/ui/pointer_handlers.h"
@@ -15,6 +16,10 @@ namespace game {
 // exponential response; released, it springs back to the centre at a fixed angular speed (in
 // real time, so also while the game is paused). While held it tells the controller, which then
 // does not pull the axis back, and it sends its angle as the steering axis every frame.
+//
+// keyLeft and keyRight are a finger for the keyboard: while one is down the wheel is held and
+// turns towards full lock at keyTurnSpeed; let go, it springs back as after a release. The
+// wheel stays the one writer of the axis, so its picture shows what the keys steer.
 class SteeringWheelUI : public engine::Component,
                         public engine::IPointerDownHandler,
                         public engine::IPointerUpHandler,
@@ -28,6 +33,9 @@ class SteeringWheelUI : public engine::Component,
     float releaseSpeed = 250;  // degrees per second
     bool invert = false;
     float dragLerp = 12;  // per second
+    engine::KeyCode keyLeft = engine::KeyCode::None;
+    engine::KeyCode keyRight = engine::KeyCode::None;
+    float keyTurnSpeed = 320;  // degrees per second
 
     void SetController(SimpleCarController_Mobile* newController);
     // The first controller on vehicleRoot or its active children; none without a root.
@@ -42,7 +50,8 @@ class SteeringWheelUI : public engine::Component,
     void OnPointerUp(engine::PointerEventData& eventData) override;
     void OnDrag(engine::PointerEventData& eventData) override;
 
-    bool IsHeld() const { return isHeld; }
+    // A pointer or a key holds the wheel.
+    bool IsHeld() const { return isHeld || keyHeld; }
     // Degrees; positive is clockwise on screen and steers right.
     float angle() const { return wheelAngle; }
     float targetAngle() const { return targetWheelAngle; }
@@ -52,8 +61,11 @@ class SteeringWheelUI : public engine::Component,
   private:
     float GetPointerAngle(engine::Vector2 screenPos) const;
     void ApplyVisualAndSend();
+    void FollowKeys(float dt);
+    void TellHeld(bool held);
 
     bool isHeld = false;
+    bool keyHeld = false;
     engine::Vector2 center{0, 0};
     float wheelAngle = 0;
     float targetWheelAngle = 0;

@@ -201,6 +201,84 @@ TEST_F(SteeringWheelUITest, HiddenOrSwitchedOffWhileHeldItLetsGoAndKeepsItsAngle
     }
 }
 
+// A and D as the keyboard's finger: held while down, turning steadily towards full lock, and
+// let go by the release rule.
+TEST_F(SteeringWheelUITest, KeysTurnTheWheelAsAFingerWouldAndItSpringsBackWhenLetGo) {
+    using engine::KeyCode;
+    wheel->keyLeft = KeyCode::A;
+    wheel->keyRight = KeyCode::D;
+    const struct {
+        KeyCode key;
+        float sign;
+    } cases[] = {{KeyCode::D, 1}, {KeyCode::A, -1}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.sign > 0 ? "D" : "A");
+        input.PressKey(k.key);
+        Frame(15);  // 0.25 s
+        EXPECT_TRUE(wheel->IsHeld());
+        EXPECT_NEAR(wheel->targetAngle(), k.sign * 320 * 0.25f, 0.01) << "a steady turn";
+        EXPECT_NEAR(truck->steerAxis(), wheel->angle() / 160, 1e-5);
+        Seconds(0.75f);
+        EXPECT_FLOAT_EQ(wheel->targetAngle(), k.sign * 160) << "stopped at full lock";
+        EXPECT_NEAR(wheel->angle(), k.sign * 160, 0.5);
+        EXPECT_NEAR(ShownZ(), k.sign > 0 ? 200 : 160, 0.5) << "the picture shows it";
+        EXPECT_NEAR(truck->steerAxis(), k.sign * 1, 0.01);
+
+        input.ReleaseKey(k.key);
+        Frame();
+        EXPECT_FALSE(wheel->IsHeld());
+        const float let_go = std::abs(wheel->angle());
+        Frame(37);
+        EXPECT_NEAR(std::abs(wheel->angle()), let_go - 250 * 37 / 60.0f, 0.01) << "springs back";
+        Frame(2);
+        EXPECT_EQ(wheel->angle(), 0);
+        EXPECT_EQ(truck->steerAxis(), 0);
+    }
+
+    // Both down hold the wheel where it is.
+    input.PressKey(KeyCode::D);
+    Frame(15);
+    input.PressKey(KeyCode::A);
+    Frame();
+    const float held = wheel->targetAngle();
+    Seconds(0.5f);
+    EXPECT_TRUE(wheel->IsHeld());
+    EXPECT_FLOAT_EQ(wheel->targetAngle(), held);
+    // Switched off with a key down, it lets go.
+    wheel->set_enabled(false);
+    EXPECT_FALSE(wheel->IsHeld());
+    input.ReleaseKey(KeyCode::A);
+    input.ReleaseKey(KeyCode::D);
+    wheel->set_enabled(true);
+    Seconds(1);
+    EXPECT_EQ(wheel->angle(), 0);
+}
+
+TEST_F(SteeringWheelUITest, AFingerLiftedWhileAKeyIsDownLeavesTheWheelHeld) {
+    wheel->keyRight = engine::KeyCode::D;
+    input.PressKey(engine::KeyCode::D);
+    Frame();
+    input.TouchDown(1, Around(90));
+    Frame();
+    input.TouchUp(1);
+    Frame();
+    EXPECT_TRUE(wheel->IsHeld());
+    const float before = wheel->targetAngle();
+    Frame(6);
+    EXPECT_NEAR(wheel->targetAngle(), before + 320 * 6 / 60.0f, 0.01);
+    input.ReleaseKey(engine::KeyCode::D);
+    Frame();
+    EXPECT_FALSE(wheel->IsHeld());
+}
+
+TEST_F(SteeringWheelUITest, WithoutKeysSetTheKeyboardLeavesItAlone) {
+    input.PressKey(engine::KeyCode::A);
+    input.PressKey(engine::KeyCode::D);
+    Seconds(0.5f);
+    EXPECT_FALSE(wheel->IsHeld());
+    EXPECT_EQ(wheel->angle(), 0);
+}
+
 TEST_F(SteeringWheelUITest, EitherOfTwoFingersLetsGoOfTheWheel) {
     input.TouchDown(1, Around(90));
     Frame();

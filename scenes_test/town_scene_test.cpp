@@ -13,6 +13,7 @@
 #include "garage/selected_truck_store.h"
 #include "platform/core/log.h"
 #include "platform/data/testing.h"
+#include "platform/input/scripted_input_source.h"
 #include "platform/physics/box_collider.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/physics.h"
@@ -198,6 +199,36 @@ TEST_F(TownDriveTest, FullThrottleDrivesUpTheAvenueWithoutHittingAnything) {
                                          Vector3(0, -1, 0), hit, 5,
                                          1 << test.project().NameToLayer("Road")));
     EXPECT_EQ(hit.collider->gameObject()->name(), "Asphalt");
+}
+
+// With the steering wheel shown (the default mode), A and D turn the wheel as a finger would.
+TEST_F(TownDriveTest, TheSteerKeysTurnTheShownWheelInTheDefaultMode) {
+    engine::ScriptedInputSource& input = engine::ScriptedInputSource::Install(test.engine());
+    engine::GameObject* hud = test.world().FindByName("DrivingHud");
+    ASSERT_NE(hud, nullptr);
+    SteeringWheelUI* wheel = nullptr;
+    for (SteeringWheelUI* w : hud->GetComponentsInChildren<SteeringWheelUI>())
+        wheel = w;
+    ASSERT_NE(wheel, nullptr) << "no wheel shown";
+    test.StepSeconds(0.5f);
+    const struct {
+        engine::KeyCode key;
+        float sign;
+    } cases[] = {{engine::KeyCode::D, 1}, {engine::KeyCode::A, -1}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.sign > 0 ? "D" : "A");
+        input.PressKey(k.key);
+        test.StepSeconds(1);
+        EXPECT_GT(k.sign * truck->steerAxis(), 0.3f);
+        EXPECT_GT(k.sign * wheel->angle(), 0.3f * wheel->maxWheelDegrees);
+        const float held = std::abs(truck->steerAxis());
+        input.ReleaseKey(k.key);
+        test.StepSeconds(0.25f);
+        EXPECT_LT(std::abs(truck->steerAxis()), held - 0.2f) << "returning";
+        test.StepSeconds(1);
+        EXPECT_EQ(wheel->angle(), 0);
+        EXPECT_NEAR(truck->steerAxis(), 0, 0.01f);
+    }
 }
 
 TEST_F(TownDriveTest, CargoMountedInsideTheTruckRidesAlongWithoutTouchingIt) {

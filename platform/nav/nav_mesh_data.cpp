@@ -42,11 +42,23 @@ uint32_t GetU32(std::string_view bytes, size_t at) {
     return v;
 }
 
-bool AllFinite(const float* v, size_t count) {
+// Finite and within reach of the origin.
+bool AllUsable(const float* v, size_t count) {
     for (size_t i = 0; i < count; ++i)
-        if (!std::isfinite(v[i]))
+        if (!(std::abs(v[i]) <= NavMeshData::kMaxCoordinate))
             return false;
     return true;
+}
+
+// Whether a polygon's detail triangles mark one of its edges as lying on its boundary: Detour
+// measures a point beside the polygon against those edges alone, and reads through a null
+// pointer when there are none.
+bool HasBoundaryEdge(const unsigned char* tris, int count) {
+    for (int t = 0; t < count; ++t)
+        for (int k = 0; k < 3; ++k)
+            if (dtGetDetailTriEdgeFlags(tris[t * 4 + 3], k) & DT_DETAIL_EDGE_BOUNDARY)
+                return true;
+    return false;
 }
 
 // What Detour's addTile trusts without checking: every count, index and number in the tile.
@@ -72,6 +84,9 @@ bool CheckTile(const std::string& tile, std::string* error) {
         return fail("has off-mesh links, which no bake makes");
     if (h->polyCount == 0 || h->vertCount == 0)
         return fail("has no polygons");
+    // Detour threads its free list of links through this room, writing before it when empty.
+    if (h->maxLinkCount == 0)
+        return fail("has no room for links");
     if (h->detailMeshCount != h->polyCount)
         return fail("has a detail mesh count unlike its polygon count");
     const size_t sizes[] = {
@@ -95,18 +110,35 @@ bool CheckTile(const std::string& tile, std::string* error) {
     const float numbers[] = {h->walkableHeight, h->walkableRadius, h->walkableClimb, h->bmin[0],
                              h->bmin[1],        h->bmin[2],        h->bmax[0],       h->bmax[1],
                              h->bmax[2],        h->bvQuantFactor};
-    if (!AllFinite(numbers, std::size(numbers)) || !(h->bmax[0] > h->bmin[0]) ||
-        !(h->bmax[2] > h->bmin[2]) || !(h->bvQuantFactor > 0))
+    if (!AllUsable(numbers, std::size(numbers)) || !(h->bvQuantFactor > 0))
         return fail("has a bound or scale that isn't a usable number");
+    // Detour walks every tile-sized cell a query box covers: a sliver of a tile would make a
+    // small search walk millions of them.
+    if (!(h->bmax[0] - h->bmin[0] >= NavMeshData::kMinTileSide) ||
+        !(h->bmax[2] - h->bmin[2] >= NavMeshData::kMinTileSide) || !(h->bmax[1] >= h->bmin[1]))
+        return fail("has bounds too small to hold a road");
+    // Searches quantize points within the bounds to 16 bits.
+    for (int k = 0; k < 3 && h->bvNodeCount > 0; ++k)
+        if (!(h->bvQuantFactor * (h->bmax[k] - h->bmin[k]) <= 65535.0f))
+            return fail("has a search scale its bounds overflow");
     const auto* verts = reinterpret_cast<const float*>(base + offsets[1]);
     const auto* polys = reinterpret_cast<const dtPoly*>(base + offsets[2]);
     const auto* details = reinterpret_cast<const dtPolyDetail*>(base + offsets[4]);
     const auto* detail_verts = reinterpret_cast<const float*>(base + offsets[5]);
     const auto* detail_tris = base + offsets[6];
     const auto* nodes = reinterpret_cast<const dtBVNode*>(base + offsets[7]);
-    if (!AllFinite(verts, 3 * static_cast<size_t>(h->vertCount)) ||
-        !AllFinite(detail_verts, 3 * static_cast<size_t>(h->detailVertCount)))
-        return fail("has a vertex that isn't finite");
+    if (!AllUsable(verts, 3 * static_cast<size_t>(h->vertCount)) ||
+        !AllUsable(detail_verts, 3 * static_cast<size_t>(h->detailVertCount)))
+        return fail("has a vertex that isn't a usable number");
+    // Queries look for polygons within the bounds only.
+    const float margin_x = 0.01f * (h->bmax[0] - h->bmin[0]);
+    const float margin_z = 0.01f * (h->bmax[2] - h->bmin[2]);
+    for (int i = 0; i < h->vertCount; ++i) {
+        const float* v = verts + 3 * i;
+        if (!(v[0] >= h->bmin[0] - margin_x && v[0] <= h->bmax[0] + margin_x &&
+              v[2] >= h->bmin[2] - margin_z && v[2] <= h->bmax[2] + margin_z))
+            return fail("has a vertex outside its bounds");
+    }
     for (int i = 0; i < h->polyCount; ++i) {
         const dtPoly& p = polys[i];
         if (p.vertCount < 3 || p.vertCount > DT_VERTS_PER_POLYGON ||
@@ -118,16 +150,22 @@ bool CheckTile(const std::string& tile, std::string* error) {
             const unsigned short nei = p.neis[k];
             if (nei != 0 && !(nei & DT_EXT_LINK) && nei > h->polyCount)
                 return fail("has a polygon with a neighbour that isn't there");
+            if (nei == i + 1)
+                return fail("has a polygon that neighbours itself");
         }
         const dtPolyDetail& d = details[i];
         if (static_cast<size_t>(d.vertBase) + d.vertCount >
                 static_cast<size_t>(h->detailVertCount) ||
             static_cast<size_t>(d.triBase) + d.triCount > static_cast<size_t>(h->detailTriCount))
             return fail("has a detail mesh out of range");
+        if (d.triCount == 0)
+            return fail("has a polygon without detail triangles");
         for (int t = 0; t < d.triCount; ++t)
             for (int k = 0; k < 3; ++k)
                 if (detail_tris[(d.triBase + t) * 4 + k] >= p.vertCount + d.vertCount)
                     return fail("has a detail triangle with a vertex that isn't there");
+        if (!HasBoundaryEdge(detail_tris + static_cast<size_t>(d.triBase) * 4, d.triCount))
+            return fail("has a polygon whose detail triangles mark none of its edges");
     }
     // A leaf names a polygon; an inner node skips forward over its subtree, within the tree.
     for (int i = 0; i < h->bvNodeCount; ++i) {
@@ -197,11 +235,15 @@ std::unique_ptr<NavMeshData> NavMeshData::FromFileBytes(std::string_view bytes,
 }
 
 std::string NavMeshData::ToFileBytes() const {
+    return FileBytesOf(tile_);
+}
+
+std::string NavMeshData::FileBytesOf(std::string_view tile) {
     std::string out(kMagic, sizeof(kMagic));
     PutU32(out, kVersion);
-    PutU32(out, static_cast<uint32_t>(tile_.size()));
-    PutU32(out, Fnv1a(tile_));
-    out += tile_;
+    PutU32(out, static_cast<uint32_t>(tile.size()));
+    PutU32(out, Fnv1a(tile));
+    out += tile;
     return out;
 }
 

@@ -15,6 +15,11 @@ namespace engine {
 // then the tile.
 class NavMeshData : public Object {
   public:
+    // Every coordinate of an accepted tile lies within this of the origin, so Detour's sums of
+    // squares stay finite; its sides are at least kMinTileSide long.
+    static constexpr float kMaxCoordinate = 1e5f;
+    static constexpr float kMinTileSide = 1.0f;
+
     // The tile as Detour reads it (its links are written into a copy).
     const std::string& tile() const { return tile_; }
 
@@ -24,6 +29,8 @@ class NavMeshData : public Object {
     // A freshly baked tile, checked like a file's.
     static std::unique_ptr<NavMeshData> FromTile(std::string tile, std::string* error);
     std::string ToFileBytes() const;
+    // A file holding the tile as it stands, unchecked (its size and checksum made to match).
+    static std::string FileBytesOf(std::string_view tile);
 
   private:
     std::string tile_;

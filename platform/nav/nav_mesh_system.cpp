@@ -1,9 +1,12 @@
 #include "platform/nav/nav_mesh_system.h"
 
 #include <DetourAlloc.h>
+#include <DetourCommon.h>
 #include <DetourNavMesh.h>
 #include <DetourNavMeshQuery.h>
 
+#include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 
@@ -19,9 +22,52 @@ constexpr int kMaxPathPolys = 4096;
 // How far the ends of a path may lie from the mesh: they are expected to be sampled points.
 constexpr float kPathEndExtent = 2.0f;
 
-bool Finite(Vector3 v) {
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+// Query points farther out than any map find nothing; nearer ones keep Detour's sums finite.
+constexpr float kMaxQueryCoordinate = 10 * NavMeshData::kMaxCoordinate;
+
+bool Usable(Vector3 v) {
+    return std::abs(v.x) <= kMaxQueryCoordinate && std::abs(v.y) <= kMaxQueryCoordinate &&
+           std::abs(v.z) <= kMaxQueryCoordinate;
 }
+
+// The polygon nearest a point, measured as Detour's findNearestPoly measures it, among the
+// polygons its box search finds.
+class NearestPoly : public dtPolyQuery {
+  public:
+    NearestPoly(const dtNavMeshQuery& query, const float* centre) : query_(query) {
+        dtVcopy(centre_, centre);
+    }
+    void process(const dtMeshTile* tile, dtPoly**, dtPolyRef* refs, int count) override {
+        for (int i = 0; i < count; ++i) {
+            float closest[3];
+            bool over = false;
+            if (dtStatusFailed(query_.closestPointOnPoly(refs[i], centre_, closest, &over)))
+                continue;
+            float diff[3];
+            dtVsub(diff, centre_, closest);
+            // Standing over the polygon counts as on it within a climb.
+            float d = dtVlenSqr(diff);
+            if (over) {
+                d = std::abs(diff[1]) - tile->header->walkableClimb;
+                d = d > 0 ? d * d : 0;
+            }
+            if (d < best_) {
+                best_ = d;
+                ref_ = refs[i];
+                dtVcopy(nearest_, closest);
+            }
+        }
+    }
+    dtPolyRef ref() const { return ref_; }
+    Vector3 nearest() const { return {nearest_[0], nearest_[1], nearest_[2]}; }
+
+  private:
+    const dtNavMeshQuery& query_;
+    float centre_[3];
+    float best_ = FLT_MAX;
+    dtPolyRef ref_ = 0;
+    float nearest_[3] = {0, 0, 0};
+};
 
 // Detour's flags hold one bit per area, so the mask's low bits are the included flags.
 bool MakeFilter(int area_mask, dtQueryFilter& filter) {
@@ -37,6 +83,8 @@ struct NavMeshSystem::Mesh {
     const void* owner = nullptr;
     dtNavMesh* mesh = nullptr;
     dtNavMeshQuery* query = nullptr;
+    // The tile's bounds, where every polygon lies.
+    Vector3 bmin{0}, bmax{0};
     ~Mesh() {
         dtFreeNavMeshQuery(query);
         dtFreeNavMesh(mesh);
@@ -61,6 +109,9 @@ bool NavMeshSystem::Add(const void* owner, const NavMeshData& data) {
         return false;
     }
     std::memcpy(copy, tile.data(), tile.size());
+    const auto* header = reinterpret_cast<const dtMeshHeader*>(tile.data());
+    m->bmin = {header->bmin[0], header->bmin[1], header->bmin[2]};
+    m->bmax = {header->bmax[0], header->bmax[1], header->bmax[2]};
     if (dtStatusFailed(m->mesh->init(copy, static_cast<int>(tile.size()), DT_TILE_FREE_DATA))) {
         dtFree(copy);
         Log::Error("NavMesh: Detour refused the mesh '" + data.name() + "'");
@@ -87,15 +138,23 @@ bool NavMeshSystem::SamplePosition(Vector3 source, float max_distance, int area_
     *hit = NavMeshHit{};
     Mesh* m = Active();
     dtQueryFilter filter;
-    if (!m || !MakeFilter(area_mask, filter) || !Finite(source) || !std::isfinite(max_distance) ||
+    if (!m || !MakeFilter(area_mask, filter) || !Usable(source) || !std::isfinite(max_distance) ||
         !(max_distance > 0))
         return false;
-    const float extents[3] = {max_distance, max_distance, max_distance};
-    dtPolyRef ref = 0;
-    Vector3 nearest(0);
-    if (dtStatusFailed(m->query->findNearestPoly(&source.x, extents, &filter, &ref, &nearest.x)) ||
-        ref == 0)
+    // Detour walks every tile cell the search box covers: the box is cut to the tile's bounds
+    // (a little wider), which loses no polygon.
+    Vector3 lo = glm::max(source - max_distance, m->bmin - 1.0f);
+    Vector3 hi = glm::min(source + max_distance, m->bmax + 1.0f);
+    if (!(lo.x <= hi.x && lo.y <= hi.y && lo.z <= hi.z))
         return false;
+    const Vector3 box_centre = (lo + hi) * 0.5f, box_extents = (hi - lo) * 0.5f;
+    NearestPoly nearest_poly(*m->query, &source.x);
+    if (dtStatusFailed(
+            m->query->queryPolygons(&box_centre.x, &box_extents.x, &filter, &nearest_poly)) ||
+        nearest_poly.ref() == 0)
+        return false;
+    const dtPolyRef ref = nearest_poly.ref();
+    const Vector3 nearest = nearest_poly.nearest();
     // The box search finds points in its corners too; the radius is a sphere's.
     const float distance = glm::distance(source, nearest);
     if (!(distance <= max_distance))
@@ -114,7 +173,7 @@ bool NavMeshSystem::CalculatePath(Vector3 from, Vector3 to, int area_mask, NavMe
     path.ClearCorners();
     Mesh* m = Active();
     dtQueryFilter filter;
-    if (!m || !MakeFilter(area_mask, filter) || !Finite(from) || !Finite(to))
+    if (!m || !MakeFilter(area_mask, filter) || !Usable(from) || !Usable(to))
         return false;
     const float extents[3] = {kPathEndExtent, kPathEndExtent, kPathEndExtent};
     dtPolyRef start_ref = 0, end_ref = 0;
