@@ -1,29 +1,71 @@
 #include "textures/picture_file.h"
 
+#include <filesystem>
+#include <map>
 #include <stdexcept>
+#include <utility>
 
-#include "platform/core/files.h"
+#include "platform/gallery/gallery_image_loader.h"
 
 namespace game::PictureFile {
 
+namespace {
+
+struct Shared {
+    engine::ImageCodec::FileStamp stamp;
+    std::weak_ptr<const engine::ImageCodec::Image> image;
+};
+
+// Pictures in use, by path and side; an entry lives as long as a component holds its pixels.
+std::map<std::pair<std::string, int>, Shared>& InUse() {
+    static std::map<std::pair<std::string, int>, Shared> in_use;
+    return in_use;
+}
+
+}  // namespace
+
 std::string ReadAllBytes(const std::string& path) {
     std::string error;
-    std::optional<std::string> bytes = engine::ReadFileBytes(path, &error);
+    std::optional<std::string> bytes = engine::ImageCodec::ReadFile(path, &error);
     if (!bytes)
-        throw std::runtime_error(error);
+        throw std::runtime_error(path + ": " + error);
     return std::move(*bytes);
 }
 
 engine::Texture2D* Decode(const std::string& bytes, bool mipChain, bool markNonReadable) {
-    auto* texture =
-        engine::NewAsset<engine::Texture2D>(2, 2, engine::TextureFormat::RGBA32, mipChain, false);
+    engine::ImageCodec::Image image;
     std::string error;
-    if (!texture->LoadImage({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()},
-                            markNonReadable, &error)) {
-        engine::Destroy(texture);
+    if (!engine::ImageCodec::DecodeToFit(
+            {reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()}, kMaxStoredSide, false,
+            &image, &error))
         return nullptr;
-    }
-    return texture;
+    return MakeTexture(image, "", mipChain, markNonReadable);
+}
+
+Loaded Load(const std::string& path, int maxSide) {
+    const int side = maxSide >= 1 ? maxSide : kMaxStoredSide;
+    auto& in_use = InUse();
+    const auto key = std::make_pair(path, side);
+    const std::optional<engine::ImageCodec::FileStamp> now = engine::ImageCodec::StampOf(path);
+    if (auto found = in_use.find(key); now && found != in_use.end() && found->second.stamp == *now)
+        if (auto image = found->second.image.lock())
+            return {std::move(image), {}, false};
+
+    Loaded loaded;
+    engine::ImageCodec::Image image;
+    engine::ImageCodec::FileStamp read;
+    if (!engine::ImageCodec::DecodeFile(path, side, false, &image, &loaded.error, &read,
+                                        &loaded.refused))
+        return loaded;
+    loaded.image = std::make_shared<const engine::ImageCodec::Image>(std::move(image));
+    std::erase_if(in_use, [](const auto& entry) { return entry.second.image.expired(); });
+    in_use[key] = {read, loaded.image};
+    return loaded;
+}
+
+engine::Texture2D* MakeTexture(const engine::ImageCodec::Image& image, const std::string& name,
+                               bool mipChain, bool markNonReadable) {
+    return engine::GalleryImageLoader::MakeTexture(image, name, markNonReadable, mipChain, false);
 }
 
 }  // namespace game::PictureFile
