@@ -28,6 +28,7 @@ namespace engine::ImageCodec {
 namespace {
 
 std::atomic<int64_t> largest_buffer{0};
+std::atomic<int64_t> decodes{0};
 
 void NoteBuffer(int64_t pixels) {
     int64_t seen = largest_buffer.load(std::memory_order_relaxed);
@@ -230,16 +231,29 @@ class Reducer {
     Image out_;
 };
 
-// The squares an interlaced PNG is averaged over are at least this large in pixels: all of them
-// are held at once.
+// A picture that is brought down is never held above this many pixels (64 MB of RGBA), nor an
+// interlaced PNG above this many squares (all of them are held at once).
+constexpr int64_t kMaxHeldPixels = int64_t{1} << 24;
 constexpr int64_t kMaxHeldSquares = int64_t{1} << 21;
 
-// The side of the squares that bring a picture down to `longest_side` or a little more.
-int ReductionFactor(int64_t width, int64_t height, int longest_side) {
+int64_t Reduced(int64_t side, int64_t factor) {
+    return (side + factor - 1) / factor;
+}
+
+// The factor, or a larger one whose result holds no more than `most` pixels.
+int64_t HoldingAtMost(int64_t width, int64_t height, int64_t factor, int64_t most) {
+    while (Reduced(width, factor) * Reduced(height, factor) > most)
+        ++factor;
+    return factor;
+}
+
+// The side of the squares that bring a picture down to `longest_side` or a little more (less
+// when that would hold more than `most` pixels); 1 when it is wanted at its own size.
+int ReductionFactor(int64_t width, int64_t height, int longest_side, int64_t most) {
     const int64_t longest = std::max(width, height);
     if (longest_side <= 0 || longest <= longest_side)
         return 1;
-    return static_cast<int>(longest / longest_side);
+    return static_cast<int>(HoldingAtMost(width, height, longest / longest_side, most));
 }
 
 // State that lives across the setjmp point sits in memory this frame does not own.
@@ -291,11 +305,10 @@ bool ReadPngRows(PngJob* job) {
         png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
     png_set_alpha_mode(png, PNG_ALPHA_PNG, PNG_DEFAULT_sRGB);
     const bool interlaced = png_get_interlace_type(png, info) != PNG_INTERLACE_NONE;
-    int factor = ReductionFactor(width, height, job->longest_side);
+    int factor = ReductionFactor(width, height, job->longest_side, kMaxHeldPixels);
     if (interlaced && factor > 1)
-        while (int64_t{(job->width + factor - 1) / factor} * ((job->height + factor - 1) / factor) >
-               kMaxHeldSquares)
-            ++factor;
+        factor = static_cast<int>(HoldingAtMost(width, height, factor, kMaxHeldSquares));
+    decodes.fetch_add(1);
     if (factor == 1) {
         png_set_interlace_handling(png);
         png_read_update_info(png, info);
@@ -393,7 +406,7 @@ void OnJpegMessage(j_common_ptr info, int level) {
 struct JpegJob {
     jpeg_decompress_struct info;
     JpegError error;
-    std::vector<uint8_t> rgb;
+    std::vector<uint8_t> rgba;
     // The longest side wanted at least; 0: the picture's own size.
     int longest_side = 0;
     int width = 0;
@@ -423,19 +436,25 @@ bool RunJpeg(JpegJob* job, FILE* file) {
     job->full_width = static_cast<int>(job->info.image_width);
     job->full_height = static_cast<int>(job->info.image_height);
     const int64_t longest = std::max(job->full_width, job->full_height);
-    for (int eighths = 1; job->longest_side > 0 && eighths < 8; ++eighths)
-        if ((longest * eighths + 7) / 8 >= job->longest_side) {
-            job->info.scale_num = static_cast<unsigned>(eighths);
-            job->info.scale_denom = 8;
-            break;
-        }
-    job->info.out_color_space = JCS_RGB;
+    int eighths = 8;
+    if (job->longest_side > 0 && longest > job->longest_side) {
+        eighths = 1;
+        while (eighths < 8 && (longest * eighths + 7) / 8 < job->longest_side)
+            ++eighths;
+        auto scaled = [&](int64_t side) { return (side * eighths + 7) / 8; };
+        while (eighths > 1 && scaled(job->full_width) * scaled(job->full_height) > kMaxHeldPixels)
+            --eighths;
+    }
+    job->info.scale_num = static_cast<unsigned>(eighths);
+    job->info.scale_denom = 8;
+    job->info.out_color_space = JCS_EXT_RGBA;
+    decodes.fetch_add(1);
     jpeg_start_decompress(&job->info);
     job->width = static_cast<int>(job->info.output_width);
     job->height = static_cast<int>(job->info.output_height);
-    const size_t row_bytes = static_cast<size_t>(job->width) * 3;
+    const size_t row_bytes = static_cast<size_t>(job->width) * 4;
     try {
-        job->rgb.resize(row_bytes * static_cast<size_t>(job->height));
+        job->rgba.resize(row_bytes * static_cast<size_t>(job->height));
     } catch (const std::bad_alloc&) {
         job->failure = "not enough memory for the picture";
         jpeg_destroy_decompress(&job->info);
@@ -444,7 +463,7 @@ bool RunJpeg(JpegJob* job, FILE* file) {
     NoteBuffer(int64_t{job->width} * job->height);
     while (job->info.output_scanline < job->info.output_height) {
         const size_t from_bottom = job->info.output_height - 1 - job->info.output_scanline;
-        JSAMPROW row = job->rgb.data() + from_bottom * row_bytes;
+        JSAMPROW row = job->rgba.data() + from_bottom * row_bytes;
         jpeg_read_scanlines(&job->info, &row, 1);
     }
     jpeg_finish_decompress(&job->info);
@@ -465,19 +484,7 @@ bool DecodeJpeg(FILE* file, int longest_side, Image* out, int* full_width, int* 
         *error = job->failure;
         return false;
     }
-    const size_t count = static_cast<size_t>(job->width) * static_cast<size_t>(job->height);
-    try {
-        out->rgba.resize(count * 4);
-    } catch (const std::bad_alloc&) {
-        *error = "not enough memory for the picture";
-        return false;
-    }
-    for (size_t i = 0; i < count; ++i) {
-        out->rgba[i * 4 + 0] = job->rgb[i * 3 + 0];
-        out->rgba[i * 4 + 1] = job->rgb[i * 3 + 1];
-        out->rgba[i * 4 + 2] = job->rgb[i * 3 + 2];
-        out->rgba[i * 4 + 3] = 255;
-    }
+    out->rgba = std::move(job->rgba);
     out->width = job->width;
     out->height = job->height;
     *full_width = job->full_width;
@@ -628,11 +635,12 @@ bool DecodeToFit(std::span<const uint8_t> bytes, int longest_side, bool linear, 
     return Fit(std::move(image), width, height, longest_side, linear, out, error);
 }
 
-int64_t LargestDecodeBuffer() {
-    return largest_buffer.load();
+DecodeStats Stats() {
+    return {decodes.load(), largest_buffer.load()};
 }
 
-void ResetLargestDecodeBuffer() {
+void ResetStats() {
+    decodes.store(0);
     largest_buffer.store(0);
 }
 

@@ -37,8 +37,9 @@ bool Decode(std::span<const uint8_t> bytes, Image* out, std::string* error);
 // size), never holding the picture at its own size when it is larger: a JPEG is decoded through
 // libjpeg's own scaling, in eighths, at the smallest size whose longest side is still
 // `longest_side` or more; a PNG is averaged row by row, while decoding, over squares of a whole
-// number of pixels (the largest whose result keeps that longest side; larger for a big
-// interlaced PNG). `linear` averages the values as they are instead of as sRGB colours.
+// number of pixels, the largest whose result keeps that longest side. Either comes smaller
+// rather than hold more than 16 megapixels (a PNG that is interlaced, 2). `linear` averages the
+// values as they are instead of as sRGB colours.
 // *full_width and *full_height get the picture's own size.
 bool DecodeAtLeast(std::span<const uint8_t> bytes, int longest_side, Image* out, int* full_width,
                    int* full_height, std::string* error, bool linear = false);
@@ -70,10 +71,14 @@ bool DecodeFile(const std::filesystem::path& file, int longest_side, bool linear
 bool DecodeToFit(std::span<const uint8_t> bytes, int longest_side, bool linear, Image* out,
                  std::string* error);
 
-// The most pixels any decode has held in one buffer since the last reset (tests and benchmarks
-// check that big pictures never come whole).
-int64_t LargestDecodeBuffer();
-void ResetLargestDecodeBuffer();
+// What the decoder did since the last reset, for tests and benchmarks: how many pictures it
+// decoded (past their header) and the most pixels one of its buffers held.
+struct DecodeStats {
+    int64_t decodes = 0;
+    int64_t largest_buffer = 0;
+};
+DecodeStats Stats();
+void ResetStats();
 
 // An 8-bit PNG of `channels` 3 (RGB) or 4 (RGBA) from bottom-up rows; empty with *error on
 // failure.

@@ -169,7 +169,7 @@ TEST(ImageCodecTest, ABigPngIsAveragedWhileDecodingAndNeverHeldWhole) {
         ImageCodec::Image image;
         int full_width = 0, full_height = 0;
         std::string error;
-        ImageCodec::ResetLargestDecodeBuffer();
+        ImageCodec::ResetStats();
         ASSERT_TRUE(ImageCodec::DecodeAtLeast(png, 5, &image, &full_width, &full_height, &error))
             << error;
         // Squares of 8: the last row of squares holds the 6 rows left over.
@@ -177,7 +177,7 @@ TEST(ImageCodecTest, ABigPngIsAveragedWhileDecodingAndNeverHeldWhole) {
         EXPECT_EQ(image.height, 4);
         EXPECT_EQ(full_width, 40);
         EXPECT_EQ(full_height, 30);
-        EXPECT_LE(ImageCodec::LargestDecodeBuffer(), 5 * 4);
+        EXPECT_LE(ImageCodec::Stats().largest_buffer, 5 * 4);
         // At its own size it is every byte.
         ASSERT_TRUE(ImageCodec::Decode(png, &image, &error)) << error;
         EXPECT_EQ(image.rgba, rgba);
@@ -223,12 +223,12 @@ TEST(ImageCodecTest, APictureOverTheBudgetIsRefusedFromItsHeader) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         for (int side : {0, 256}) {
-            ImageCodec::ResetLargestDecodeBuffer();
+            ImageCodec::ResetStats();
             ImageCodec::Image image;
             std::string error;
             EXPECT_FALSE(ImageCodec::DecodeToFit(c.bytes, side, false, &image, &error));
             EXPECT_NE(error.find(c.why), std::string::npos) << error;
-            EXPECT_EQ(ImageCodec::LargestDecodeBuffer(), 0);
+            EXPECT_EQ(ImageCodec::Stats().largest_buffer, 0);
         }
     }
 }
@@ -281,11 +281,11 @@ TEST(ImageCodecTest, PictureFilesAreReadOnlyFromRegularFilesUnderTheSizeLimit) {
     ImageCodec::Image image;
     std::string error;
     ImageCodec::FileStamp stamp;
-    ImageCodec::ResetLargestDecodeBuffer();
+    ImageCodec::ResetStats();
     ASSERT_TRUE(ImageCodec::DecodeFile(picture, 64, false, &image, &error, &stamp)) << error;
     EXPECT_EQ(image.width, 64);
     EXPECT_EQ(image.height, 43);
-    EXPECT_LE(ImageCodec::LargestDecodeBuffer(), 75 * 50);
+    EXPECT_LE(ImageCodec::Stats().largest_buffer, 75 * 50);
     EXPECT_EQ(ImageCodec::StampOf(picture), stamp);
     EXPECT_EQ(ImageCodec::ReadFile(picture, &error)->size(), fs::file_size(picture));
 }
