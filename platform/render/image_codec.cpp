@@ -528,7 +528,9 @@ FilePtr OpenBytes(std::span<const uint8_t> bytes) {
 bool Fit(Image image, int full_width, int full_height, int longest_side, bool linear, Image* out,
          std::string* error) {
     const PictureSize fit = ImageResize::FitLongestSide(full_width, full_height, longest_side);
-    if (fit.width == image.width && fit.height == image.height) {
+    // A picture that came smaller than the fit (held to its pixel cap) is not enlarged.
+    if ((fit.width == image.width && fit.height == image.height) ||
+        std::max(image.width, image.height) < std::max(fit.width, fit.height)) {
         *out = std::move(image);
         return true;
     }

@@ -61,9 +61,9 @@ std::optional<std::string> ReadFile(const std::filesystem::path& file, std::stri
 
 // Decodes a picture file (a regular file of at most kMaxFileBytes, streamed, never read whole)
 // brought to a longest side by ImageResize::FitLongestSide (0 or less: its own size), as
-// DecodeAtLeast then ImageResize::Resize. False with *error; safe on any thread. *stamp gets the
-// file that was read; *refused tells a file or a size that the limits turn down (or a file that
-// can't be opened) from a damaged picture.
+// DecodeAtLeast then ImageResize::Resize (a picture DecodeAtLeast gave smaller stays so). False
+// with *error; safe on any thread. *stamp gets the file that was read; *refused tells a file or a
+// size that the limits turn down (or a file that can't be opened) from a damaged picture.
 bool DecodeFile(const std::filesystem::path& file, int longest_side, bool linear, Image* out,
                 std::string* error, FileStamp* stamp = nullptr, bool* refused = nullptr);
 
