@@ -57,7 +57,7 @@ engine::Texture2D* ApplyTruckCustomTextureOnSpawn::LoadNonReadable(const std::st
     // A saved livery is at most 2048 a side; a bigger picture named in its place comes reduced.
     const PictureFile::Loaded loaded = PictureFile::Load(path, PictureFile::kMaxStoredSide);
     if (!loaded.image) {
-        if (loaded.refused)
+        if (loaded.refused && loaded.fresh)
             engine::Log::Warning("[ApplyTruckCustomTextureOnSpawn] Livery tidak dimuat: " + path +
                                  ": " + loaded.error);
         return nullptr;

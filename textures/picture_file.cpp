@@ -14,9 +14,13 @@ namespace {
 struct Shared {
     engine::ImageCodec::FileStamp stamp;
     std::weak_ptr<const engine::ImageCodec::Image> image;
+    // Why the file did not load, when it did not.
+    std::string error;
+    bool refused = false;
 };
 
-// Pictures in use, by path and side; an entry lives as long as a component holds its pixels.
+// Pictures in use, by path and side, while a component holds their pixels; files that did not
+// load, until they change.
 std::map<std::pair<std::string, int>, Shared>& InUse() {
     static std::map<std::pair<std::string, int>, Shared> in_use;
     return in_use;
@@ -47,19 +51,28 @@ Loaded Load(const std::string& path, int maxSide) {
     auto& in_use = InUse();
     const auto key = std::make_pair(path, side);
     const std::optional<engine::ImageCodec::FileStamp> now = engine::ImageCodec::StampOf(path);
-    if (auto found = in_use.find(key); now && found != in_use.end() && found->second.stamp == *now)
+    if (auto found = in_use.find(key);
+        now && found != in_use.end() && found->second.stamp == *now) {
+        if (!found->second.error.empty())
+            return {nullptr, found->second.error, found->second.refused, false};
         if (auto image = found->second.image.lock())
-            return {std::move(image), {}, false};
+            return {std::move(image), {}, false, false};
+    }
 
     Loaded loaded;
     engine::ImageCodec::Image image;
     engine::ImageCodec::FileStamp read;
+    std::erase_if(in_use, [](const auto& entry) {
+        return entry.second.error.empty() && entry.second.image.expired();
+    });
     if (!engine::ImageCodec::DecodeFile(path, side, false, &image, &loaded.error, &read,
-                                        &loaded.refused))
+                                        &loaded.refused)) {
+        if (now)
+            in_use[key] = {*now, {}, loaded.error, loaded.refused};
         return loaded;
+    }
     loaded.image = std::make_shared<const engine::ImageCodec::Image>(std::move(image));
-    std::erase_if(in_use, [](const auto& entry) { return entry.second.image.expired(); });
-    in_use[key] = {read, loaded.image};
+    in_use[key] = {read, loaded.image, {}, false};
     return loaded;
 }
 

@@ -31,10 +31,13 @@ struct Loaded {
     // The file or its size was turned down by the limits (or it can't be opened), rather than
     // found damaged.
     bool refused = false;
+    // First seen so: a component warns of a failure only then.
+    bool fresh = true;
 };
 // The picture at `path` brought to a longest side of maxSide (0 or less: kMaxStoredSide). It is
 // decoded once while anyone holds the result: every component that asks again for the same
-// unchanged file and side gets the same pixels (main thread).
+// unchanged file and side gets the same pixels; a file that did not load is not read again
+// until it changes (main thread).
 Loaded Load(const std::string& path, int maxSide);
 
 // A new RGBA32 sRGB texture of the pixels, named `name`, owned by the caller.

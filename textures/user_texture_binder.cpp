@@ -101,7 +101,7 @@ bool UserTextureBinder::TryLoadTexture2D(const std::string& path, engine::Textur
     // Decoded at most maxSize on its longest side, once for every binder of the same picture.
     PictureFile::Loaded loaded = PictureFile::Load(path, maxSize);
     if (!loaded.image) {
-        if (loaded.refused)
+        if (loaded.refused && loaded.fresh)
             engine::Log::Warning("[UserTextureBinder] Gagal load file user: " + path + ": " +
                                  loaded.error);
         return false;

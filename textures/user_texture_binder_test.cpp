@@ -225,6 +225,9 @@ TEST_F(BinderTest, APictureOverTheBudgetNamedInThePreferencesIsRefusedFromItsHea
     Start();
     EXPECT_TRUE(log.HasContaining(LogLevel::Warning,
                                   "[UserTextureBinder] Gagal load file user: " + huge.string()));
+    // Said once, however often the file is asked for while it stays the same.
+    binder->OnApplicationFocus(true);
+    EXPECT_EQ(log.Count(LogLevel::Warning), 1u);
     EXPECT_EQ(engine::ImageCodec::Stats().decodes, 0);
     EXPECT_EQ(engine::ImageCodec::Stats().largest_buffer, 0);
     EXPECT_EQ(binder->currentTexture(), nullptr);
