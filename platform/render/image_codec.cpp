@@ -36,8 +36,8 @@ void NoteBuffer(int64_t pixels) {
     }
 }
 
-// Set when the picture of the decode running on this thread was refused by the checks above
-// (file or size), not found damaged.
+// Set when the picture of the decode running on this thread was turned down by the limits
+// (its file or its size), rather than found damaged.
 thread_local bool refused_now = false;
 
 bool WithinLimits(int64_t width, int64_t height, std::string* error) {

@@ -38,8 +38,8 @@ bool Decode(std::span<const uint8_t> bytes, Image* out, std::string* error);
 // libjpeg's own scaling, in eighths, at the smallest size whose longest side is still
 // `longest_side` or more; a PNG is averaged row by row, while decoding, over squares of a whole
 // number of pixels, the largest whose result keeps that longest side. Either comes smaller
-// rather than hold more than 16 megapixels (a PNG that is interlaced, 2). `linear` averages the
-// values as they are instead of as sRGB colours.
+// rather than hold more than 16 megapixels (an interlaced PNG, whose squares are all held at
+// once: 2 million squares). `linear` averages the values as they are instead of as sRGB colours.
 // *full_width and *full_height get the picture's own size.
 bool DecodeAtLeast(std::span<const uint8_t> bytes, int longest_side, Image* out, int* full_width,
                    int* full_height, std::string* error, bool linear = false);
