@@ -1,6 +1,6 @@
 #include "textures/apply_truck_custom_texture_on_spawn.h"
 
-#include <exception>
+#include <filesystem>
 
 #include "platform/core/files.h"
 #include "platform/core/log.h"
@@ -54,17 +54,19 @@ void ApplyTruckCustomTextureOnSpawn::OnDestroy() {
 }
 
 engine::Texture2D* ApplyTruckCustomTextureOnSpawn::LoadNonReadable(const std::string& path) {
-    try {
-        engine::Texture2D* texture =
-            PictureFile::Decode(PictureFile::ReadAllBytes(path), false, true);
-        if (texture) {
-            texture->set_wrapMode(engine::TextureWrapMode::Repeat);
-            texture->set_filterMode(engine::FilterMode::Bilinear);
-        }
-        return texture;
-    } catch (const std::exception&) {
+    // A saved livery is at most 2048 a side; a bigger picture named in its place comes reduced.
+    const PictureFile::Loaded loaded = PictureFile::Load(path, PictureFile::kMaxStoredSide);
+    if (!loaded.image) {
+        if (loaded.refused && loaded.fresh)
+            engine::Log::Warning("[ApplyTruckCustomTextureOnSpawn] Livery tidak dimuat: " + path +
+                                 ": " + loaded.error);
         return nullptr;
     }
+    engine::Texture2D* texture = PictureFile::MakeTexture(
+        *loaded.image, std::filesystem::path(path).stem().string(), false, true);
+    texture->set_wrapMode(engine::TextureWrapMode::Repeat);
+    texture->set_filterMode(engine::FilterMode::Bilinear);
+    return texture;
 }
 
 void ApplyTruckCustomTextureOnSpawn::ApplyByMaterialMap(

@@ -1,6 +1,7 @@
 #include "textures/apply_truck_custom_texture_on_spawn.h"
 
 #include "platform/core/log.h"
+#include "platform/render/image_test_support.h"
 #include "platform/render/shader.h"
 #include "textures/textures_test_support.h"
 #include "textures/truck_custom_texture_store.h"
@@ -165,6 +166,39 @@ TEST_F(SpawnLiveryTest, NoIdNoKeyAGoneFileOrABrokenFileLeaveTheTruckSilently) {
         engine::Destroy(apply);
         apply = truck->AddComponent<ApplyTruckCustomTextureOnSpawn>();
     }
+}
+
+TEST_F(SpawnLiveryTest, ALiveryOverTheBudgetIsRefusedFromItsHeaderAndABigOneComesReduced) {
+    Material* box = NewMaterial("Box");
+    MeshRenderer* r = RendererOn(truck, "R", {box});
+    Targets({{box, ""}});
+    const std::string file = TruckCustomTextureStore::BuildFilePath("canter_01");
+    const std::vector<uint8_t> header = engine::image_test::PngClaimingSize(16384, 16384);
+    ASSERT_TRUE(engine::WriteFileAtomic(file, std::string(header.begin(), header.end())));
+    TruckCustomTextureStore::SavePath("canter_01", file);
+    engine::ImageCodec::ResetStats();
+    {
+        LogCapture log;
+        Spawn();
+        EXPECT_TRUE(log.HasContaining(
+            LogLevel::Warning, "[ApplyTruckCustomTextureOnSpawn] Livery tidak dimuat: " + file));
+    }
+    EXPECT_EQ(engine::ImageCodec::Stats().decodes, 0);
+    EXPECT_EQ(engine::ImageCodec::Stats().largest_buffer, 0);
+    EXPECT_EQ(apply->applied(), nullptr);
+    EXPECT_FALSE(r->HasPropertyBlock(0));
+
+    // A picture bigger than any saved livery is held at most 4096 a side.
+    engine::Destroy(apply);
+    apply = truck->AddComponent<ApplyTruckCustomTextureOnSpawn>();
+    truck->SetActive(false);
+    WritePng(file, 8200, 100, {200, 10, 10, 255});
+    engine::ImageCodec::ResetStats();
+    Spawn();
+    ASSERT_NE(apply->applied(), nullptr);
+    EXPECT_EQ(apply->applied()->width(), 4096);
+    EXPECT_FALSE(apply->applied()->isReadable());
+    EXPECT_LE(engine::ImageCodec::Stats().largest_buffer, 4100 * 50);
 }
 
 TEST_F(SpawnLiveryTest, DestroyingTheTruckDestroysTheLivery) {

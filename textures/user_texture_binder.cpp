@@ -1,6 +1,6 @@
 #include "textures/user_texture_binder.h"
 
-#include <exception>
+#include <filesystem>
 
 #include "platform/core/files.h"
 #include "platform/core/log.h"
@@ -83,6 +83,7 @@ void UserTextureBinder::TryApplyFromDiskOrFallback() {
         ApplyTexture(loaded, true, true);
         return;
     }
+    _picture.reset();
     if (applyFallbackOnStart && defaultTextureFallback) {
         engine::Texture2D* fallback = defaultTextureFallback.get();
         const bool copy = !fallback->isReadable();
@@ -97,25 +98,18 @@ void UserTextureBinder::TryApplyFromDiskOrFallback() {
 }
 
 bool UserTextureBinder::TryLoadTexture2D(const std::string& path, engine::Texture2D** out) {
-    engine::Texture2D* texture = nullptr;
-    try {
-        texture = PictureFile::Decode(PictureFile::ReadAllBytes(path), true, false);
-        if (!texture)
-            return false;
-        if (maxSize >= 1 && (texture->width() > maxSize || texture->height() > maxSize)) {
-            engine::Texture2D* smaller = R::CopyAtSize(
-                texture,
-                engine::ImageResize::FitLongestSide(texture->width(), texture->height(), maxSize));
-            engine::Destroy(texture);
-            texture = smaller;
-        }
-        *out = texture;
-        return true;
-    } catch (const std::exception& e) {
-        engine::Destroy(texture);
-        engine::Log::Warning(std::string("[UserTextureBinder] Gagal load file user: ") + e.what());
+    // Decoded at most maxSize on its longest side, once for every binder of the same picture.
+    PictureFile::Loaded loaded = PictureFile::Load(path, maxSize);
+    if (!loaded.image) {
+        if (loaded.refused && loaded.fresh)
+            engine::Log::Warning("[UserTextureBinder] Gagal load file user: " + path + ": " +
+                                 loaded.error);
         return false;
     }
+    _picture = std::move(loaded.image);
+    *out = PictureFile::MakeTexture(*_picture, std::filesystem::path(path).stem().string(), true,
+                                    false);
+    return true;
 }
 
 void UserTextureBinder::ReleaseCurrent() {
@@ -168,6 +162,7 @@ void UserTextureBinder::OnDestroy() {
         ReleaseCurrent();
     }
     _currentTexture.Reset();
+    _picture.reset();
 }
 
 }  // namespace game

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "platform/core/ref.h"
 #include "platform/data/registration.h"
+#include "platform/render/image_codec.h"
 #include "platform/render/material.h"
 #include "platform/render/material_property_block.h"
 #include "platform/render/renderer.h"
@@ -64,6 +66,8 @@ class UserTextureBinder : public engine::Component {
     engine::Ref<engine::Texture2D> _currentTexture;
     bool _currentOwned = false;
     bool _inert = false;
+    // The pixels of the picture shown, shared with the other binders that show it.
+    std::shared_ptr<const engine::ImageCodec::Image> _picture;
 };
 
 }  // namespace game

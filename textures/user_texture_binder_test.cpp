@@ -1,6 +1,7 @@
 #include "textures/user_texture_binder.h"
 
 #include "platform/core/log.h"
+#include "platform/render/image_test_support.h"
 #include "textures/textures_test_support.h"
 
 namespace game {
@@ -211,6 +212,64 @@ TEST_F(BinderTest, ABrokenFileFallsBackSilently) {
     Start();
     EXPECT_EQ(log.Count(LogLevel::Warning) + log.Count(LogLevel::Error), 0u);
     EXPECT_EQ(ShownInSlot(), own);
+}
+
+TEST_F(BinderTest, APictureOverTheBudgetNamedInThePreferencesIsRefusedFromItsHeader) {
+    const fs::path huge = data() / "Pictures" / "huge.png";
+    fs::create_directories(huge.parent_path());
+    const std::vector<uint8_t> header = engine::image_test::PngClaimingSize(8192, 8192);
+    ASSERT_TRUE(engine::WriteFileAtomic(huge, std::string(header.begin(), header.end())));
+    prefs().SetString("UTXP_BannerMarkas", huge.string());
+    engine::ImageCodec::ResetStats();
+    LogCapture log;
+    Start();
+    EXPECT_TRUE(log.HasContaining(LogLevel::Warning,
+                                  "[UserTextureBinder] Gagal load file user: " + huge.string()));
+    // Said once, however often the file is asked for while it stays the same.
+    binder->OnApplicationFocus(true);
+    EXPECT_EQ(log.Count(LogLevel::Warning), 1u);
+    EXPECT_EQ(engine::ImageCodec::Stats().decodes, 0);
+    EXPECT_EQ(engine::ImageCodec::Stats().largest_buffer, 0);
+    EXPECT_EQ(binder->currentTexture(), nullptr);
+    EXPECT_EQ(ShownInSlot(), own);
+}
+
+TEST_F(BinderTest, ABigPictureIsDecodedOnceNearItsSizeForEveryBinderThatShowsIt) {
+    WritePng(StandardFile(), 2000, 1500, kUser);
+    std::vector<UserTextureBinder*> binders = {binder};
+    std::vector<GameObject*> holders = {holder};
+    for (const char* name : {"Billboard2", "Billboard3"}) {
+        GameObject* other = world().CreateObject(name);
+        other->SetActive(false);
+        auto* b = other->AddComponent<UserTextureBinder>();
+        b->targetRenderer = Ref<engine::Renderer>(RendererOn(nullptr, name, {NewMaterial("B")}));
+        binders.push_back(b);
+        holders.push_back(other);
+    }
+    for (UserTextureBinder* b : binders)
+        b->maxSize = 256;
+    engine::ImageCodec::ResetStats();
+    for (GameObject* h : holders)
+        h->SetActive(true);
+    Step();
+    for (UserTextureBinder* b : binders)
+        b->OnApplicationFocus(true);
+    // Squares of 7 pixels, never the picture whole.
+    EXPECT_EQ(engine::ImageCodec::Stats().decodes, 1);
+    EXPECT_LE(engine::ImageCodec::Stats().largest_buffer, 286 * 215);
+    for (UserTextureBinder* b : binders) {
+        ASSERT_NE(b->currentTexture(), nullptr);
+        EXPECT_EQ(b->currentTexture()->width(), 256);
+        EXPECT_EQ(b->currentTexture()->height(), 192);
+        EXPECT_EQ(b->currentTexture()->GetPixels32()[3].g, kUser.g);
+    }
+    // A new picture in the file is read at the next refresh.
+    WritePng(StandardFile(), 20, 10, {200, 0, 0, 255});
+    for (UserTextureBinder* b : binders)
+        b->OnApplicationFocus(true);
+    EXPECT_EQ(engine::ImageCodec::Stats().decodes, 2);
+    for (UserTextureBinder* b : binders)
+        EXPECT_EQ(b->currentTexture()->width(), 20);
 }
 
 }  // namespace

@@ -135,20 +135,17 @@ engine::Material* WriteSlotTexture(engine::Material* direct, engine::Renderer* r
     return copy;
 }
 
-engine::Texture2D* CopyAtSize(engine::Texture* source, engine::PictureSize size) {
+engine::Texture2D* MakeReadableCopy(engine::Texture* source, int limitMaxEdge) {
+    if (!source)
+        throw std::runtime_error("no texture to copy");
+    const engine::PictureSize size =
+        engine::ImageResize::FitLongestSide(source->width(), source->height(), limitMaxEdge);
     std::string error;
     engine::Texture2D* copy = engine::TextureCopy::ToReadable(
         source, size.width, size.height, {.mipChain = true, .regenerateMipmaps = true}, &error);
     if (!copy)
         throw std::runtime_error(error);
     return copy;
-}
-
-engine::Texture2D* MakeReadableCopy(engine::Texture* source, int limitMaxEdge) {
-    if (!source)
-        throw std::runtime_error("no texture to copy");
-    return CopyAtSize(source, engine::ImageResize::FitLongestSide(source->width(), source->height(),
-                                                                  limitMaxEdge));
 }
 
 void PrepareSampling(engine::Texture* texture, bool wrapRepeat) {

@@ -68,8 +68,6 @@ engine::Material* WriteSlotTexture(engine::Material* direct, engine::Renderer* r
 // The caller owns it. Throws std::runtime_error when the copy fails; the active target and the
 // temporary pool are as they were.
 engine::Texture2D* MakeReadableCopy(engine::Texture* source, int limitMaxEdge);
-// The same copy at an exact size (Downscale of the binder).
-engine::Texture2D* CopyAtSize(engine::Texture* source, engine::PictureSize size);
 
 // Bilinear filtering; wrap repeat or clamp.
 void PrepareSampling(engine::Texture* texture, bool wrapRepeat);

@@ -324,7 +324,8 @@ void GalleryBrowser::TakeThumbnails() {
         if (thumbs_.count(result.file) || broken_.count(result.file))
             continue;
         if (!result.ok) {
-            Log::Info("[Gallery] No thumbnail for " + result.file.string() + ": " + result.error);
+            Log::Warning("[Gallery] No thumbnail for " + result.file.string() + ": " +
+                         result.error);
             broken_.insert(result.file);
         } else {
             auto* texture = NewAsset<Texture2D>(result.image.width, result.image.height,

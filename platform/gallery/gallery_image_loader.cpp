@@ -1,11 +1,6 @@
 #include "platform/gallery/gallery_image_loader.h"
 
-#include <span>
-#include <system_error>
-
-#include "platform/core/files.h"
 #include "platform/core/log.h"
-#include "platform/render/image_resize.h"
 #include "platform/render/render_asset.h"
 #include "platform/render/texture_2d.h"
 
@@ -15,33 +10,7 @@ namespace fs = std::filesystem;
 
 bool DecodeFile(const fs::path& file, int maxSize, bool linear, ImageCodec::Image* out,
                 std::string* error) {
-    std::error_code ec;
-    if (file.empty()) {
-        *error = "no file was given";
-        return false;
-    }
-    const uintmax_t size = fs::file_size(file, ec);
-    if (!ec && size > kMaxFileBytes) {
-        *error = "the file has " + std::to_string(size) + " bytes, above the limit of " +
-                 std::to_string(kMaxFileBytes);
-        return false;
-    }
-    const std::optional<std::string> bytes = ReadFileBytes(file, error);
-    if (!bytes)
-        return false;
-    ImageCodec::Image image;
-    const auto* data = reinterpret_cast<const uint8_t*>(bytes->data());
-    int width = 0, height = 0;
-    // A JPEG comes already near the size wanted; the size follows from the picture's own.
-    if (!ImageCodec::DecodeAtLeast(std::span<const uint8_t>(data, bytes->size()), maxSize, &image,
-                                   &width, &height, error))
-        return false;
-    const PictureSize fit = ImageResize::FitLongestSide(width, height, maxSize);
-    if (fit.width == image.width && fit.height == image.height) {
-        *out = std::move(image);
-        return true;
-    }
-    return ImageResize::Resize(image, fit.width, fit.height, linear, out, error);
+    return ImageCodec::DecodeFile(file, maxSize, linear, out, error);
 }
 
 Texture2D* MakeTexture(ImageCodec::Image image, const std::string& name,
@@ -62,7 +31,7 @@ Texture2D* LoadImageAtPath(const std::string& path, int maxSize, bool markTextur
                            bool generateMipmaps, bool linearColorSpace) {
     ImageCodec::Image image;
     std::string error;
-    if (!DecodeFile(path, maxSize, linearColorSpace, &image, &error)) {
+    if (!GalleryImageLoader::DecodeFile(path, maxSize, linearColorSpace, &image, &error)) {
         LogFailedLoad(path, error);
         return nullptr;
     }

@@ -13,10 +13,11 @@ class Texture2D;
 namespace GalleryImageLoader {
 
 // Files above this size are refused unread.
-inline constexpr uintmax_t kMaxFileBytes = uintmax_t{256} << 20;
+inline constexpr uintmax_t kMaxFileBytes = ImageCodec::kMaxFileBytes;
 
 // Reads and decodes a picture file, brought to a longest side of maxSize (0 or less: its own
-// size) by ImageResize::FitLongestSide. False with *error; safe on any thread.
+// size) by ImageResize::FitLongestSide (ImageCodec::DecodeFile: checked from its header, never
+// decoded whole when it is larger). False with *error; safe on any thread.
 bool DecodeFile(const std::filesystem::path& file, int maxSize, bool linear, ImageCodec::Image* out,
                 std::string* error);
 

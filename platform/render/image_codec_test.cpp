@@ -2,6 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <fstream>
+
+#include "platform/core/file_test_support.h"
+#include "platform/core/files.h"
+
 #include "platform/render/image_test_support.h"
 
 namespace engine {
@@ -9,6 +16,8 @@ namespace {
 
 using image_test::EncodeJpeg;
 using image_test::PngHeaderOnly;
+using testing::TempFolder;
+namespace fs = std::filesystem;
 
 std::vector<uint8_t> Gradient(int w, int h) {
     std::vector<uint8_t> rgba(static_cast<size_t>(w) * h * 4);
@@ -127,16 +136,158 @@ TEST(ImageCodecTest, DecodeAtLeastScalesAJpegInEighthsButNeverBelowTheSideAsked)
         EXPECT_EQ(full_width, 800);
         EXPECT_EQ(full_height, 600);
     }
-    // A PNG always comes whole.
-    const std::vector<uint8_t> rgba = Gradient(40, 30);
-    std::string error;
-    const std::vector<uint8_t> png = ImageCodec::EncodePng(40, 30, 4, rgba.data(), &error);
+}
+
+// One colour per square of 4 x 4 pixels: opaque black and white halves, or transparent red
+// beside opaque blue.
+std::vector<uint8_t> Squares(int w, int h, bool transparent_red) {
+    std::vector<uint8_t> rgba(static_cast<size_t>(w) * h * 4);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            uint8_t* p = &rgba[(static_cast<size_t>(y) * w + x) * 4];
+            const bool odd = (x + y) % 2 == 1;
+            if (transparent_red) {
+                p[0] = odd ? 255 : 0, p[1] = 0, p[2] = odd ? 0 : 255, p[3] = odd ? 0 : 255;
+            } else {
+                p[0] = p[1] = p[2] = odd ? 255 : 0, p[3] = 255;
+            }
+        }
+    return rgba;
+}
+
+TEST(ImageCodecTest, ABigPngIsAveragedWhileDecodingAndNeverHeldWhole) {
+    const struct {
+        const char* name;
+        bool interlaced;
+    } kinds[] = {{"rows in order", false}, {"interlaced", true}};
+    for (const auto& kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        const std::vector<uint8_t> rgba = Gradient(40, 30);
+        const std::vector<uint8_t> png =
+            kind.interlaced ? image_test::EncodeInterlacedPng(40, 30, rgba)
+                            : ImageCodec::EncodePng(40, 30, 4, rgba.data(), nullptr);
+        ImageCodec::Image image;
+        int full_width = 0, full_height = 0;
+        std::string error;
+        ImageCodec::ResetStats();
+        ASSERT_TRUE(ImageCodec::DecodeAtLeast(png, 5, &image, &full_width, &full_height, &error))
+            << error;
+        // Squares of 8: the last row of squares holds the 6 rows left over.
+        EXPECT_EQ(image.width, 5);
+        EXPECT_EQ(image.height, 4);
+        EXPECT_EQ(full_width, 40);
+        EXPECT_EQ(full_height, 30);
+        EXPECT_LE(ImageCodec::Stats().largest_buffer, 5 * 4);
+        // At its own size it is every byte.
+        ASSERT_TRUE(ImageCodec::Decode(png, &image, &error)) << error;
+        EXPECT_EQ(image.rgba, rgba);
+    }
+    // The average is of light (sRGB) unless asked linear, and weighs colours by their alpha.
+    const struct {
+        const char* name;
+        bool transparent_red, linear;
+        uint8_t r, g, b, a;
+    } averages[] = {{"black and white as colours", false, false, 188, 188, 188, 255},
+                    {"black and white as values", false, true, 128, 128, 128, 255},
+                    {"transparent red beside blue", true, false, 0, 0, 255, 128}};
+    for (const auto& c : averages) {
+        SCOPED_TRACE(c.name);
+        for (bool interlaced : {false, true}) {
+            const std::vector<uint8_t> rgba = Squares(16, 16, c.transparent_red);
+            const std::vector<uint8_t> png =
+                interlaced ? image_test::EncodeInterlacedPng(16, 16, rgba)
+                           : ImageCodec::EncodePng(16, 16, 4, rgba.data(), nullptr);
+            ImageCodec::Image image;
+            int w = 0, h = 0;
+            std::string error;
+            ASSERT_TRUE(ImageCodec::DecodeAtLeast(png, 2, &image, &w, &h, &error, c.linear));
+            ASSERT_EQ(image.rgba.size(), 2u * 2 * 4);
+            EXPECT_NEAR(image.rgba[0], c.r, 1) << interlaced;
+            EXPECT_NEAR(image.rgba[1], c.g, 1) << interlaced;
+            EXPECT_NEAR(image.rgba[2], c.b, 1) << interlaced;
+            EXPECT_NEAR(image.rgba[3], c.a, 1) << interlaced;
+        }
+    }
+}
+
+TEST(ImageCodecTest, APictureOverTheBudgetIsRefusedFromItsHeader) {
+    const struct {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        const char* why;
+    } cases[] = {
+        {"8192 x 8192 png", image_test::PngClaimingSize(8192, 8192), "50 megapixels"},
+        {"16384 x 16384 png", image_test::PngClaimingSize(16384, 16384), "50 megapixels"},
+        {"16385 x 1 png", image_test::PngClaimingSize(16385, 1), "16384 a side"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int side : {0, 256}) {
+            ImageCodec::ResetStats();
+            ImageCodec::Image image;
+            std::string error;
+            EXPECT_FALSE(ImageCodec::DecodeToFit(c.bytes, side, false, &image, &error));
+            EXPECT_NE(error.find(c.why), std::string::npos) << error;
+            EXPECT_EQ(ImageCodec::Stats().largest_buffer, 0);
+        }
+    }
+}
+
+TEST(ImageCodecTest, PictureFilesAreReadOnlyFromRegularFilesUnderTheSizeLimit) {
+    TempFolder temp;
+    const fs::path picture = temp.path() / "ok.png";
+    {
+        const std::vector<uint8_t> rgba = Gradient(300, 200);
+        const std::vector<uint8_t> png = ImageCodec::EncodePng(300, 200, 4, rgba.data(), nullptr);
+        ASSERT_TRUE(WriteFileAtomic(picture, std::string(png.begin(), png.end())));
+    }
+    const fs::path huge = temp.path() / "huge.png";
+    {
+        std::ofstream(huge) << "\x89PNG";
+        fs::resize_file(huge, ImageCodec::kMaxFileBytes + 1);
+    }
+    const fs::path pipe = temp.path() / "pipe";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const fs::path empty = temp.path() / "empty.png";
+    std::ofstream{empty};
+    const struct {
+        const char* name;
+        fs::path file;
+        const char* why;
+    } refused[] = {
+        {"a device", "/dev/zero", "not a regular file"},
+        {"a pipe", pipe, "not a regular file"},
+        {"a folder", temp.path(), "not a regular file"},
+        {"a file of the kernel's", "/proc/self/mem", "empty"},
+        {"an empty file", empty, "empty"},
+        {"a file above the limit", huge, "above the limit"},
+        {"no file", temp.path() / "gone.png", "can't be opened"},
+        {"no path", fs::path(), "no file"},
+        {"a text file", "/etc/passwd", "not a PNG or JPEG"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.name);
+        ImageCodec::Image image;
+        std::string error;
+        EXPECT_FALSE(ImageCodec::DecodeFile(c.file, 64, false, &image, &error));
+        EXPECT_NE(error.find(c.why), std::string::npos) << error;
+        if (std::string(c.why) != "not a PNG or JPEG") {
+            error.clear();
+            EXPECT_FALSE(ImageCodec::ReadFile(c.file, &error));
+            EXPECT_NE(error.find(c.why), std::string::npos) << error;
+        }
+    }
+    // A picture comes at the fit of its longest side, and says which file it came from.
     ImageCodec::Image image;
-    int full_width = 0, full_height = 0;
-    ASSERT_TRUE(ImageCodec::DecodeAtLeast(png, 5, &image, &full_width, &full_height, &error));
-    EXPECT_EQ(image.width, 40);
-    EXPECT_EQ(full_width, 40);
-    EXPECT_EQ(full_height, 30);
+    std::string error;
+    ImageCodec::FileStamp stamp;
+    ImageCodec::ResetStats();
+    ASSERT_TRUE(ImageCodec::DecodeFile(picture, 64, false, &image, &error, &stamp)) << error;
+    EXPECT_EQ(image.width, 64);
+    EXPECT_EQ(image.height, 43);
+    EXPECT_LE(ImageCodec::Stats().largest_buffer, 75 * 50);
+    EXPECT_EQ(ImageCodec::StampOf(picture), stamp);
+    EXPECT_EQ(ImageCodec::ReadFile(picture, &error)->size(), fs::file_size(picture));
 }
 
 }  // namespace

@@ -1,11 +1,14 @@
 #pragma once
 
-// Pictures made by tests: JPEG files of a flat colour and PNG headers claiming any size.
+// Pictures made by tests: JPEG files of a flat colour, interlaced PNGs and PNG headers claiming
+// any size.
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
+
+#include <png.h>
 
 #include <jpeglib.h>
 
@@ -81,6 +84,31 @@ inline std::vector<uint8_t> EncodeJpeg(int w, int h, uint8_t r = 200, uint8_t g 
     std::vector<uint8_t> out(buffer, buffer + size);
     jpeg_destroy_compress(&info);
     std::free(buffer);
+    return out;
+}
+
+// An interlaced (Adam7) 8-bit RGBA PNG of bottom-up rows (as ImageCodec::EncodePng takes them).
+inline std::vector<uint8_t> EncodeInterlacedPng(int w, int h, const std::vector<uint8_t>& rgba) {
+    std::vector<uint8_t> out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_set_write_fn(
+        png, &out,
+        [](png_structp p, png_bytep data, png_size_t size) {
+            auto* v = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(p));
+            v->insert(v->end(), data, data + size);
+        },
+        nullptr);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(w), static_cast<png_uint_32>(h), 8,
+                 PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_ADAM7, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    std::vector<png_bytep> rows(static_cast<size_t>(h));
+    for (int y = 0; y < h; ++y)
+        rows[static_cast<size_t>(y)] =
+            const_cast<png_bytep>(rgba.data() + static_cast<size_t>(h - 1 - y) * w * 4);
+    png_set_rows(png, info, rows.data());
+    png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
+    png_destroy_write_struct(&png, &info);
     return out;
 }
 

@@ -4,6 +4,7 @@
 #include "platform/core/log.h"
 #include "platform/data/object_builder.h"
 #include "platform/data/type_registry.h"
+#include "platform/render/image_codec.h"
 
 namespace engine {
 
@@ -46,7 +47,8 @@ std::unique_ptr<Texture2D> LoadTextureFile(const std::filesystem::path& file,
         FieldCodec<ImportSettings>::Read(*doc, settings, ctx);
     }
     std::string error;
-    std::optional<std::string> bytes = ReadFileBytes(file, &error);
+    // An assets folder can be any folder (--assets): its pictures get the limits of any other.
+    std::optional<std::string> bytes = ImageCodec::ReadFile(file, &error);
     if (!bytes) {
         Log::Error(shown + ": " + error);
         return nullptr;
