@@ -365,8 +365,9 @@ TEST_F(DrivingHudTest, TheLayoutFitsAnyWindow) {
     struct Screen {
         int width, height;
     };
-    for (const Screen s : {Screen{1920, 1080}, Screen{1280, 720}, Screen{800, 800},
-                           Screen{720, 1280}, Screen{2560, 1080}, Screen{640, 360}}) {
+    for (const Screen s :
+         {Screen{1920, 1080}, Screen{1280, 720}, Screen{800, 800}, Screen{720, 1280},
+          Screen{2560, 1080}, Screen{640, 360}, Screen{800, 600}, Screen{1080, 2400}}) {
         for (int mode : {0, 1}) {
             SCOPED_TRACE(std::to_string(s.width) + " x " + std::to_string(s.height) +
                          (mode == 0 ? ", wheel" : ", buttons"));

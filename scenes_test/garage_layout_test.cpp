@@ -1,11 +1,18 @@
-// The garage's interface on windows of every shape: each control and card inside the screen and
-// none over another, on the main menu and in the selection panel.
+// The garage's interface on windows of every shape, with the advert banner shown: each control,
+// card and panel inside the screen and none over another (nor under the banner), on the main
+// menu and in the selection panel; and every label shown whole, for each truck of the catalogue
+// and in the dialogs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "ads/banner_ad.h"
+#include "garage/garage_truck_selector.h"
+#include "platform/ads/banner_panel.h"
+#include "platform/ads/local_ad_network.h"
 #include "platform/data/testing.h"
 #include "platform/input/scripted_input_source.h"
 #include "platform/scene/game_object.h"
@@ -13,6 +20,8 @@
 #include "platform/ui/button.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/ui_rect.h"
+#include "platform/ui/ui_system.h"
+#include "platform/uidraw/label_checks_test_support.h"
 
 namespace game {
 namespace {
@@ -24,33 +33,92 @@ engine::UiRect ScreenRect(GameObject* go) {
     return {c[0].x, c[0].y, c[2].x - c[0].x, c[2].y - c[0].y};
 }
 
-TEST(GarageLayout, FitsAnyWindowWithoutOverlaps) {
-    struct Screen {
-        int width, height;
-    };
-    for (const Screen s : {Screen{1920, 1080}, Screen{1280, 720}, Screen{800, 800},
-                           Screen{720, 1280}, Screen{2560, 1080}, Screen{640, 360}}) {
+bool Within(const GameObject* inner, const GameObject* outer) {
+    for (const engine::Transform* t = inner->transform(); t; t = t->parent())
+        if (t == outer->transform())
+            return true;
+    return false;
+}
+
+struct Screen {
+    int width, height;
+};
+// Phones and desktops both ways up, from 800 x 600 to 4K, and two smaller ones.
+constexpr Screen kScreens[] = {{1920, 1080}, {1280, 720}, {800, 800},   {720, 1280},  {2560, 1080},
+                               {640, 360},   {800, 600},  {1280, 1024}, {3840, 2160}, {1080, 2400}};
+
+class GarageLayout : public ::testing::Test {
+  protected:
+    // The garage on that screen, once its banner shows.
+    void Load(Screen s) {
+        input.SetScreen(s.width, s.height);
+        ASSERT_TRUE(test.LoadScene("Garage"));
+        for (int i = 0; i < 100 && !Banner(); ++i) {
+            engine::LocalAdNetwork::Current()->WaitIdle();
+            test.Step();
+        }
+        test.Step(2);
+    }
+    // The strip of the garage's own banner.
+    GameObject* Banner() {
+        auto* panel = test.world().FindFirst<engine::BannerPanel>(true);
+        auto* ad = test.world().FindFirst<BannerAd>(true);
+        return panel && ad && ad->bannerView ? panel->StripOf(*ad->bannerView) : nullptr;
+    }
+    void Browse() {
+        test.world().FindByName("MainMenu")->SetActive(false);
+        Find("Canvas/SelectionPanel")->SetActive(true);
+        test.Step();
+    }
+    GameObject* Find(const std::string& path) {
+        const size_t slash = path.find('/');
+        GameObject* root = test.world().FindByName(path.substr(0, slash));
+        if (!root || slash == std::string::npos)
+            return root;
+        engine::Transform* t = root->transform()->Find(path.substr(slash + 1));
+        return t ? t->gameObject() : nullptr;
+    }
+    // The graphics drawn over `top` (a pop-up, a dialog) that are not its own, one a line.
+    std::string DrawnOver(GameObject* top) {
+        const auto items = engine::UiSystem::Current()->BuildDrawList();
+        const engine::UiRect box = ScreenRect(top);
+        size_t first = items.size();
+        for (size_t i = 0; i < items.size() && first == items.size(); ++i)
+            if (Within(items[i].graphic->gameObject(), top))
+                first = i;
+        std::string over;
+        for (size_t i = first; i < items.size(); ++i) {
+            GameObject* go = items[i].graphic->gameObject();
+            const auto& c = items[i].corners;
+            if (!Within(go, top) && c[0].x < box.xMax() && box.xMin() < c[2].x &&
+                c[0].y < box.yMax() && box.yMin() < c[2].y)
+                over += engine::label_checks::PathOf(go) + "\n";
+        }
+        return over;
+    }
+    std::string CutOff() {
+        return engine::label_checks::LabelsCutOff(*engine::UiSystem::Current());
+    }
+
+    engine::TestEngine test{{.assets_root = {}, .project_file = "project.json"}};
+    engine::ScriptedInputSource& input = engine::ScriptedInputSource::Install(test.engine());
+};
+
+TEST_F(GarageLayout, FitsAnyWindowWithoutOverlaps) {
+    for (const Screen s : kScreens) {
         for (const bool browsing : {false, true}) {
             SCOPED_TRACE(std::to_string(s.width) + " x " + std::to_string(s.height) +
                          (browsing ? ", browsing" : ", main menu"));
-            engine::TestEngine test{{.assets_root = {}, .project_file = "project.json"}};
-            auto& input = engine::ScriptedInputSource::Install(test.engine());
-            input.SetScreen(s.width, s.height);
-            ASSERT_TRUE(test.LoadScene("Garage"));
-            test.Step(3);
-            if (browsing) {
-                test.world().FindByName("MainMenu")->SetActive(false);
-                test.world()
-                    .FindByName("Canvas")
-                    ->transform()
-                    ->Find("SelectionPanel")
-                    ->gameObject()
-                    ->SetActive(true);
-                test.Step();
-            }
-            std::vector<GameObject*> parts;
-            for (const char* name : {"Header", "Cash", "TruckCard"})
+            Load(s);
+            if (browsing)
+                Browse();
+            std::vector<GameObject*> parts{Banner()};
+            ASSERT_NE(parts[0], nullptr) << "no banner";
+            for (const char* name :
+                 {"Header", "Cash", "TruckCard", "QualitySetting", "LiveryPanel", "PicturePanel"}) {
                 parts.push_back(test.world().FindByName(name));
+                EXPECT_NE(parts.back(), nullptr) << name;
+            }
             for (engine::Button* b : test.world().FindAll<engine::Button>(false))
                 if (b->gameObject()->GetComponent<engine::RectTransform>())
                     parts.push_back(b->gameObject());
@@ -62,13 +130,49 @@ TEST(GarageLayout, FitsAnyWindowWithoutOverlaps) {
                 EXPECT_GE(r.yMin(), -0.5f) << part->name();
                 EXPECT_LE(r.xMax(), s.width + 0.5f) << part->name();
                 EXPECT_LE(r.yMax(), s.height + 0.5f) << part->name();
-                for (const auto& [other, o] : shown)
+                for (const auto& [other, o] : shown) {
+                    if (Within(part, other))  // a panel's own buttons
+                        continue;
                     EXPECT_FALSE(r.xMin() < o.xMax() && o.xMin() < r.xMax() &&
                                  r.yMin() < o.yMax() && o.yMin() < r.yMax())
                         << part->name() << " overlaps " << other->name();
+                }
                 shown.emplace_back(part, r);
             }
-            EXPECT_GE(shown.size(), browsing ? 7u : 8u);
+            EXPECT_GE(shown.size(), browsing ? 16u : 17u);
+            EXPECT_EQ(CutOff(), "");
+        }
+    }
+}
+
+TEST_F(GarageLayout, EveryLabelShowsWholeForEachTruckAndInTheDialogs) {
+    for (const Screen s :
+         {Screen{800, 600}, Screen{1280, 720}, Screen{720, 1280}, Screen{3840, 2160}}) {
+        SCOPED_TRACE(std::to_string(s.width) + " x " + std::to_string(s.height));
+        Load(s);
+        Browse();
+        auto* selector = test.world().FindFirst<GarageTruckSelector>(true);
+        ASSERT_NE(selector, nullptr);
+        selector->OpenSelection();
+        std::vector<std::string> names;
+        for (int i = 0; i < 5; ++i) {
+            test.Step();
+            names.push_back(selector->nameText->text);
+            EXPECT_EQ(CutOff(), "") << names.back();
+            selector->Next();
+        }
+        EXPECT_NE(std::find(names.begin(), names.end(), "Pelikan Bak Datar"), names.end());
+        EXPECT_NE(names.front(), names.back());
+        selector->ShowInsufficientPopup();
+        test.Step();
+        EXPECT_EQ(CutOff(), "") << "Uang Tidak Cukup";
+        EXPECT_EQ(DrawnOver(selector->insufficientPopup.get()), "");
+        for (const char* dialog : {"Canvas/ResetConfirm", "Canvas/ExitAndLink/ExitConfirm"}) {
+            Find(dialog)->SetActive(true);
+            test.Step();
+            EXPECT_EQ(CutOff(), "") << dialog;
+            EXPECT_EQ(DrawnOver(Find(dialog)), "") << dialog;
+            Find(dialog)->SetActive(false);
         }
     }
 }

@@ -3,10 +3,13 @@
 // Shared by the advert tests: an engine with scripted input and the local stand-in set to
 // answer at once, and a pump that waits for the stand-in's worker and runs a frame.
 
+#include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 
 #include "platform/ads/ad_service.h"
+#include "platform/ads/interstitial_ad.h"
 #include "platform/ads/local_ad_network.h"
 #include "platform/data/testing.h"
 #include "platform/input/scripted_input_source.h"
@@ -33,6 +36,16 @@ class AdsTest {
             network().WaitIdle();
             test.Step(frames);
         }
+    }
+
+    // An interstitial for `unit`, loaded (none when the load failed).
+    std::shared_ptr<InterstitialAd> LoadedInterstitial(const std::string& unit = "unit") {
+        std::shared_ptr<InterstitialAd> ad;
+        InterstitialAd::Load(
+            unit, AdRequest{},
+            [&](std::shared_ptr<InterstitialAd> a, std::optional<AdError>) { ad = std::move(a); });
+        Pump();
+        return ad;
     }
 
     TestEngine test;

@@ -4,7 +4,6 @@
 
 #include "platform/ads/ad_service.h"
 #include "platform/ads/banner_view.h"
-#include "platform/input/screen.h"
 #include "platform/scene/game_object.h"
 #include "platform/scene/world.h"
 #include "platform/ui/canvas.h"
@@ -16,19 +15,14 @@ namespace engine {
 
 namespace {
 
-// Logical pixels per inch of the banner's size.
-constexpr float kBaseDpi = 160;
-
 GameObject* MakeStrip(GameObject* parent, const BannerView& banner) {
     World& world = parent->world();
     GameObject* go = world.CreateObject("Banner", parent->transform());
     auto* rect = go->AddComponent<RectTransform>();
     const float y = banner.position() == AdPosition::Top ? 1.0f : 0.0f;
     rect->anchorMin = rect->anchorMax = rect->pivot = {0.5f, y};
-    const float dpi = Screen::dpi();
-    const float scale = dpi > 0 ? dpi / kBaseDpi : 1.0f;
-    rect->sizeDelta = {banner.size().width * scale, banner.size().height * scale};
-    go->AddComponent<Image>()->color = {0.2f, 0.45f, 0.85f, 1};
+    rect->sizeDelta = {banner.width_in_pixels(), banner.height_in_pixels()};
+    go->AddComponent<Image>()->color = BannerPanel::kBannerColor;
     GameObject* label = world.CreateObject("Label", go->transform());
     auto* label_rect = label->AddComponent<RectTransform>();
     label_rect->anchorMin = {0, 0};
@@ -36,7 +30,10 @@ GameObject* MakeStrip(GameObject* parent, const BannerView& banner) {
     label_rect->sizeDelta = {0, 0};
     auto* text = label->AddComponent<Text>();
     text->text = "Iklan";
-    text->fontSize = static_cast<int>(20 * scale);
+    text->fontSize = std::max(1, static_cast<int>(banner.height_in_pixels() * 0.4f));
+    text->bestFit = true;
+    text->minFontSize = 1;
+    text->color = BannerPanel::kBannerTextColor;
     text->alignment = TextAnchor::MiddleCenter;
     text->raycastTarget = false;
     return go;

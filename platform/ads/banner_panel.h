@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/core/math.h"
 #include "platform/core/ref.h"
 #include "platform/scene/component.h"
 
@@ -17,6 +18,9 @@ class GameObject;
 class BannerPanel : public Component {
   public:
     static constexpr int kSortingOrder = 32766;
+    // Dark enough for its white label to read (a contrast above 4.5:1).
+    static constexpr Vector4 kBannerColor{0.13f, 0.33f, 0.7f, 1};
+    static constexpr Vector4 kBannerTextColor{1, 1, 1, 1};
 
     // The current world's panel, made when missing.
     static BannerPanel* Ensure();

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "platform/ads/ads_test_support.h"
+#include "platform/ads/banner_safe_area.h"
 #include "platform/ads/banner_view.h"
 #include "platform/scene/game_object.h"
 #include "platform/scene/world.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/hud_scaler.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/ui_system.h"
 
@@ -81,6 +84,41 @@ TEST_F(BannerPanelTest, BannersStayAcrossASceneLoad) {
     test.world().ReplaceActiveScene("Next", -1);
     test.Step();
     EXPECT_TRUE(BannerPanel::Ensure()->StripOf(*banner));
+}
+
+TEST_F(BannerPanelTest, ASafeAreaCanvasKeepsClearOfTheVisibleBanners) {
+    input.SetScreen(800, 600, 240);  // a banner 480 x 75 pixels
+    test.Step();
+    GameObject* go = test.world().CreateObject("Interface");
+    auto* canvas = go->AddComponent<Canvas>();
+    go->AddComponent<HudScaler>();
+    go->AddComponent<BannerSafeArea>();
+    test.Step();
+    EXPECT_EQ(canvas->screenInsetTop, 0);
+    EXPECT_FLOAT_EQ(canvas->scaleFactor, 600.0f / 1080);
+
+    auto top = Loaded();
+    EXPECT_FLOAT_EQ(canvas->screenInsetTop, 75);
+    EXPECT_EQ(canvas->screenInsetBottom, 0);
+    EXPECT_FLOAT_EQ(canvas->scaleFactor, 525.0f / 1080);
+    // The canvas's top edge meets the strip's bottom edge.
+    const Vector4 strip = ScreenRect(BannerPanel::Ensure()->StripOf(*top));
+    EXPECT_FLOAT_EQ(go->GetComponent<RectTransform>()->GetWorldCorners()[1].y, strip.y);
+
+    auto bottom = Loaded(AdPosition::Bottom);
+    EXPECT_FLOAT_EQ(canvas->screenInsetBottom, 75);
+    top->Hide();
+    bottom->Destroy();
+    test.Step();
+    EXPECT_EQ(canvas->screenInsetTop, 0);
+    EXPECT_EQ(canvas->screenInsetBottom, 0);
+    EXPECT_FLOAT_EQ(canvas->scaleFactor, 600.0f / 1080);
+    top->Show();
+    test.Step();
+    EXPECT_FLOAT_EQ(canvas->screenInsetTop, 75);
+    go->GetComponent<BannerSafeArea>()->set_enabled(false);
+    test.Step();
+    EXPECT_EQ(canvas->screenInsetTop, 0);
 }
 
 }  // namespace

@@ -1,8 +1,29 @@
 #include "platform/ads/banner_view.h"
 
 #include "platform/ads/ad_service.h"
+#include "platform/input/screen.h"
 
 namespace engine {
+
+namespace {
+
+// Logical pixels per inch of a banner's size.
+constexpr float kBaseDpi = 160;
+
+float PixelsPerLogical() {
+    const float dpi = Screen::dpi();
+    return dpi > 0 ? dpi / kBaseDpi : 1.0f;
+}
+
+}  // namespace
+
+float BannerView::width_in_pixels() const {
+    return static_cast<float>(size_.width) * PixelsPerLogical();
+}
+
+float BannerView::height_in_pixels() const {
+    return static_cast<float>(size_.height) * PixelsPerLogical();
+}
 
 BannerView::BannerView(Key, std::weak_ptr<AdService*> service, std::string unitId, AdSize size,
                        AdPosition position)

@@ -21,6 +21,10 @@ class BannerView : public std::enable_shared_from_this<BannerView> {
 
     const std::string& unit_id() const { return unit_id_; }
     AdSize size() const { return size_; }
+    // On the screen: the size in logical pixels scaled by the screen's dpi / 160 (as they are
+    // while the dpi is unknown).
+    float width_in_pixels() const;
+    float height_in_pixels() const;
     AdPosition position() const { return position_; }
     bool is_loaded() const { return loaded_; }
     // Loaded, not hidden and not destroyed.

@@ -9,6 +9,7 @@
 #include "platform/scene/time.h"
 #include "platform/ui/button.h"
 #include "platform/ui/game_input_block.h"
+#include "platform/ui/hud_scaler.h"
 #include "platform/ui/image.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/text.h"
@@ -24,6 +25,8 @@ InterstitialPanel* InterstitialPanel::Build(LocalAdNetwork& network,
     GameObject* root = OverlayRoot("LocalInterstitialAd", kSortingOrder);
     if (!root)
         return nullptr;
+    // Laid out in units of a 1080-high screen, like the game's own interfaces.
+    root->AddComponent<HudScaler>();
     auto* panel = root->AddComponent<InterstitialPanel>();
     panel->network_ = &network;
     panel->ad_ = ad;
@@ -38,22 +41,31 @@ InterstitialPanel* InterstitialPanel::Build(LocalAdNetwork& network,
 
     GameObject* body = Child("Body", root);
     Place(body, {0.15f, 0.15f}, {0.85f, 0.75f}, {0, 0}, {0, 0});
-    panel->body_ = MakeButton(body, {0.95f, 0.75f, 0.2f, 1});
+    panel->body_ = MakeButton(body, kBodyColor);
     LocalAdNetwork* net = &network;
     panel->body_->onClick.AddListener([net] { net->ClickShown(); }, panel);
-    MakeLabel(body, "Title", "IKLAN", 64, {0, 0.5f}, {1, 1}, {0, 0}, {0, 0});
-    MakeLabel(body, "Note", "Iklan contoh dari layanan iklan lokal", 28, {0, 0}, {1, 0.5f}, {0, 0},
-              {0, 0});
+    // Dark on the yellow body: white on it would hardly read.
+    for (Text* label : {MakeLabel(body, "Title", "IKLAN", 64, {0, 0.5f}, {1, 1}, {0, 0}, {-40, 0}),
+                        MakeLabel(body, "Note", "Iklan contoh dari layanan iklan lokal", 28, {0, 0},
+                                  {1, 0.5f}, {0, 0}, {-40, 0})}) {
+        label->color = kDarkText;
+        label->bestFit = true;
+    }
 
+    // Left of the close button, the two a gap apart.
     panel->countdown_ =
-        MakeLabel(root, "Countdown", "", 24, {1, 1}, {1, 1}, {-260, -50}, {220, 40});
+        MakeLabel(root, "Countdown", "", 24, {1, 1}, {1, 1}, {-290, -50}, {220, 40});
+    panel->countdown_->bestFit = true;
 
     GameObject* close = Child("CloseButton", root);
     Place(close, {1, 1}, {1, 1}, {-90, -50}, {140, 56});
     panel->close_ = MakeButton(close, {0.9f, 0.9f, 0.9f, 1});
+    // Dimmed during the countdown, yet its label still reads.
+    panel->close_->colors.disabledColor = {0.6f, 0.6f, 0.6f, 1};
     panel->close_->onClick.AddListener([net] { net->CloseShown(); }, panel);
     panel->close_label_ = MakeLabel(close, "Label", "Tutup", 28, {0, 0}, {1, 1}, {0, 0}, {0, 0});
-    panel->close_label_->color = {0.1f, 0.1f, 0.1f, 1};
+    panel->close_label_->color = kDarkText;
+    panel->close_label_->bestFit = true;
 
     root->AddComponent<GameInputBlock>();
     panel->Refresh();

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "platform/core/math.h"
 #include "platform/core/ref.h"
 #include "platform/scene/component.h"
 
@@ -22,6 +23,9 @@ class InterstitialPanel : public Component {
   public:
     // Above any canvas the game makes.
     static constexpr int kSortingOrder = 32767;
+    static constexpr Vector4 kBodyColor{0.95f, 0.75f, 0.2f, 1};
+    // The texts on the body and on the close button.
+    static constexpr Vector4 kDarkText{0.1f, 0.1f, 0.1f, 1};
 
     static InterstitialPanel* Build(LocalAdNetwork& network, std::shared_ptr<InterstitialAd> ad,
                                     const LocalAdSettings& settings);

@@ -29,11 +29,7 @@ class InterstitialPanelDrawing : public ads_test::AdsTest, public ::testing::Tes
 
 TEST_F(InterstitialPanelDrawing, ThePanelCoversTheWholeScreenOverTheGamesInterface) {
     settings().countdown_seconds = 5;
-    std::shared_ptr<InterstitialAd> ad;
-    InterstitialAd::Load(
-        "unit", AdRequest{},
-        [&](std::shared_ptr<InterstitialAd> a, std::optional<AdError>) { ad = a; });
-    Pump();
+    std::shared_ptr<InterstitialAd> ad = LoadedInterstitial();
     ASSERT_TRUE(ad);
     EXPECT_GT(GreenPixels(), kWidth * kHeight * 9 / 10);
     ad->Show();

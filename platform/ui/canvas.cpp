@@ -1,5 +1,6 @@
 #include "platform/ui/canvas.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/data/type_registry.h"
@@ -40,6 +41,15 @@ float Canvas::effectiveScaleFactor() const {
     return std::isfinite(scaleFactor) && scaleFactor > 0 ? scaleFactor : 1.0f;
 }
 
+UiRect Canvas::ScreenArea(Vector2 screen) const {
+    if (!onScreenOverlay())
+        return {0, 0, screen.x, screen.y};
+    auto inset = [](float v) { return std::isfinite(v) && v > 0 ? v : 0.0f; };
+    const float bottom = std::min(inset(screenInsetBottom), screen.y);
+    const float top = std::min(inset(screenInsetTop), screen.y - bottom);
+    return {0, bottom, screen.x, screen.y - bottom - top};
+}
+
 void Canvas::Awake() {
     if (!GetComponent<RectTransform>())
         gameObject()->AddComponent<RectTransform>();
@@ -62,6 +72,8 @@ void Canvas::Fields(TypeBuilder<Canvas>& t) {
     t.Field("overrideSorting", &Canvas::overrideSorting);
     t.Field("scaleFactor", &Canvas::scaleFactor);
     t.Field("planeDistance", &Canvas::planeDistance);
+    t.Field("screenInsetTop", &Canvas::screenInsetTop);
+    t.Field("screenInsetBottom", &Canvas::screenInsetBottom);
 }
 
 ENGINE_REGISTER_COMPONENT(Canvas);

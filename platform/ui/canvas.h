@@ -6,6 +6,7 @@
 #include "platform/data/registration.h"
 #include "platform/scene/component.h"
 #include "platform/ui/screen_camera.h"
+#include "platform/ui/ui_rect.h"
 
 namespace engine {
 
@@ -33,6 +34,10 @@ class Canvas : public Component {
     float scaleFactor = 1;
     // Distance from worldCamera at which the render layer shows a camera canvas.
     float planeDistance = 100;
+    // Screen pixels that a root canvas on the screen leaves free at the top and bottom (an
+    // advert banner's strip, say): its rectangle is the rest of the screen.
+    float screenInsetTop = 0;
+    float screenInsetBottom = 0;
 
     // No canvas on any parent.
     bool IsRootCanvas() const;
@@ -45,6 +50,9 @@ class Canvas : public Component {
     bool onScreenOverlay() const;
     // scaleFactor when above 0, else 1.
     float effectiveScaleFactor() const;
+    // The part of a screen of `screen` pixels that the canvas covers as a root on the screen: all
+    // of it but the insets (which leave at least nothing).
+    UiRect ScreenArea(Vector2 screen) const;
 
     void Awake() override;
     void OnEnable() override;

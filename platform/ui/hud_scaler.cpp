@@ -43,8 +43,10 @@ void HudScaler::Apply() {
         warned_ = true;
         return;
     }
-    const float scale = ScaleFor(static_cast<float>(Screen::width()),
-                                 static_cast<float>(Screen::height()), referenceHeight, minWidth);
+    // The canvas's own part of the screen: a banner's strip left free takes from its height.
+    const UiRect area = canvas->ScreenArea(
+        {static_cast<float>(Screen::width()), static_cast<float>(Screen::height())});
+    const float scale = ScaleFor(area.width, area.height, referenceHeight, minWidth);
     if (scale > 0) {
         canvas->scaleFactor = scale;
         return;

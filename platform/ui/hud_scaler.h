@@ -7,8 +7,9 @@ namespace engine {
 
 // Scales the screen canvas on its object with the window, so a layout made for one screen size
 // (say 1920 x 1080 units) keeps its proportions on any window: one canvas unit is
-// screenHeight / referenceHeight pixels, but never so large that the canvas is narrower than
-// minWidth units, where the controls on the two sides would meet. Applied when enabled and after
+// height / referenceHeight pixels, of the canvas's height on the screen (the screen's, less the
+// canvas's insets), but never so large that the canvas is narrower than minWidth units, where
+// the controls on the two sides would meet. Applied when enabled and after
 // every frame's updates, before the layout that rendering and the next pointer events use.
 class HudScaler : public Component {
   public:
@@ -22,12 +23,12 @@ class HudScaler : public Component {
 
     void OnEnable() override;
     void LateUpdate() override;
+    // Sets the canvas's scale for the screen now (as every frame does).
+    void Apply();
 
     static void Fields(TypeBuilder<HudScaler>& t);
 
   private:
-    void Apply();
-
     bool warned_ = false;
 };
 

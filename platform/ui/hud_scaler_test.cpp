@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "platform/core/log.h"
 #include "platform/data/testing.h"
 #include "platform/input/scripted_input_source.h"
 #include "platform/scene/game_object.h"
 #include "platform/scene/world.h"
 #include "platform/ui/canvas.h"
+#include "platform/ui/rect_transform.h"
 
 namespace engine {
 namespace {
@@ -45,6 +48,39 @@ TEST_F(HudScalerTest, FollowsTheWindowEveryFrame) {
     input.SetScreen(1000, 1000);
     test.Step();
     EXPECT_FLOAT_EQ(canvas->scaleFactor, 1000.0f / 1280);
+}
+
+TEST_F(HudScalerTest, AnInsetCanvasScalesToAndCoversTheRestOfTheScreen) {
+    input.SetScreen(1280, 720);
+    test.Step();
+    GameObject* go = test.world().CreateObject("Canvas");
+    auto* canvas = go->AddComponent<Canvas>();
+    go->AddComponent<HudScaler>();
+    canvas->screenInsetTop = 60;
+    canvas->screenInsetBottom = 20;
+    GameObject* child = test.world().CreateObject("Whole", go->transform());
+    auto* rect = child->AddComponent<RectTransform>();
+    rect->anchorMin = {0, 0};
+    rect->anchorMax = {1, 1};
+    rect->sizeDelta = {0, 0};
+    test.Step();
+    EXPECT_FLOAT_EQ(canvas->scaleFactor, 640.0f / 1080);
+    auto c = rect->GetWorldCorners();
+    EXPECT_NEAR(c[0].x, 0, 1e-3f);
+    EXPECT_NEAR(c[0].y, 20, 1e-3f);
+    EXPECT_NEAR(c[2].x, 1280, 1e-3f);
+    EXPECT_NEAR(c[2].y, 660, 1e-3f);
+
+    // Insets past the screen leave the canvas nothing, and no bad numbers; bad values count 0.
+    canvas->screenInsetTop = 5000;
+    EXPECT_EQ(canvas->ScreenArea({1280, 720}).height, 0);
+    EXPECT_EQ(canvas->ScreenArea({1280, 720}).y, 20);
+    canvas->screenInsetTop = NAN;
+    canvas->screenInsetBottom = -40;
+    EXPECT_EQ(canvas->ScreenArea({1280, 720}).height, 720);
+    test.Step();
+    c = rect->GetWorldCorners();
+    EXPECT_NEAR(c[2].y, 720, 1e-3f);
 }
 
 TEST_F(HudScalerTest, BadSettingsWarnOnceAndLeaveTheCanvasAlone) {

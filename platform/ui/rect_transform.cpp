@@ -30,7 +30,7 @@ RectTransform* RectTransform::parentRect() const {
 UiRect RectTransform::rect() const {
     Vector2 size;
     if (Canvas* c = DrivingCanvas()) {
-        size = ScreenSize() / c->effectiveScaleFactor();
+        size = c->ScreenArea(ScreenSize()).size() / c->effectiveScaleFactor();
     } else {
         const RectTransform* p = parentRect();
         const Vector2 parent_size = p ? p->rect().size() : Vector2(0, 0);
@@ -111,9 +111,9 @@ void RectTransform::SyncSelf(uint64_t pass) {
     if (Canvas* c = DrivingCanvas()) {
         rect_ = rect();
         if (c->onScreenOverlay()) {
-            const Vector2 screen = ScreenSize();
+            const UiRect area = c->ScreenArea(ScreenSize());
             const float s = c->effectiveScaleFactor();
-            const Vector3 at(pivot.x * screen.x, pivot.y * screen.y, 0);
+            const Vector3 at(area.x + pivot.x * area.width, area.y + pivot.y * area.height, 0);
             if (t->position() != at)
                 t->setPosition(at);
             if (t->rotation() != math::Identity())

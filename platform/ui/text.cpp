@@ -8,6 +8,8 @@ void Text::Fields(TypeBuilder<Text>& t) {
     t.Inherit<Graphic>();
     t.Field("text", &Text::text);
     t.Field("fontSize", &Text::fontSize);
+    t.Field("bestFit", &Text::bestFit);
+    t.Field("minFontSize", &Text::minFontSize);
     t.Field("alignment", &Text::alignment);
     t.Field("font", &Text::font);
 }

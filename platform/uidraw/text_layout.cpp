@@ -1,5 +1,6 @@
 #include "platform/uidraw/text_layout.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/uidraw/font_face.h"
@@ -29,8 +30,9 @@ float LineWidth(const FontFace& face, std::u32string_view line, float size) {
     return width;
 }
 
+// Breaks a paragraph into lines no wider than max_width; *broken when a word had to be cut.
 void Wrap(const FontFace& face, std::u32string_view paragraph, float size, float max_width,
-          std::vector<std::u32string_view>* lines) {
+          std::vector<std::u32string_view>* lines, bool* broken) {
     size_t start = 0;
     while (true) {
         size_t i = start;
@@ -55,6 +57,8 @@ void Wrap(const FontFace& face, std::u32string_view paragraph, float size, float
         if (last_space != std::u32string_view::npos && last_space > start) {
             end = last_space;
             next = last_space + 1;
+        } else {
+            *broken = true;
         }
         lines->push_back(paragraph.substr(start, end - start));
         start = next;
@@ -129,11 +133,13 @@ TextLayout TextLayout::Build(const FontFace& face, std::string_view utf8, float 
         else if (c == U'\n' || c >= 0x20)
             text.push_back(c);
     }
+    layout.font_size = font_size;
     std::vector<std::u32string_view> lines;
+    bool broken = false;
     std::u32string_view rest = text;
     while (true) {
         const size_t cut = rest.find(U'\n');
-        Wrap(face, rest.substr(0, cut), font_size, size.x, &lines);
+        Wrap(face, rest.substr(0, cut), font_size, size.x, &lines, &broken);
         if (cut == std::u32string_view::npos)
             break;
         rest.remove_prefix(cut + 1);
@@ -141,6 +147,10 @@ TextLayout TextLayout::Build(const FontFace& face, std::string_view utf8, float 
 
     const float line_height = face.line_height() * font_size;
     const auto fitting = static_cast<size_t>(std::floor(size.y / line_height + kSlack));
+    // A single glyph wider than the line, or one line taller than the rectangle.
+    layout.fits = !broken && fitting >= lines.size();
+    for (size_t k = 0; layout.fits && k < lines.size(); ++k)
+        layout.fits = LineWidth(face, lines[k], font_size) <= size.x + kSlack;
     if (lines.size() > std::max<size_t>(1, fitting))
         lines.resize(std::max<size_t>(1, fitting));
     layout.lines = static_cast<int>(lines.size());
@@ -164,6 +174,40 @@ TextLayout TextLayout::Build(const FontFace& face, std::string_view utf8, float 
         }
     }
     return layout;
+}
+
+TextLayout TextLayout::BuildFitted(const FontFace& face, std::string_view utf8, float font_size,
+                                   float min_size, Vector2 size, TextAnchor alignment) {
+    TextLayout full = Build(face, utf8, font_size, size, alignment);
+    if (full.fits || !(min_size < font_size) || !std::isfinite(min_size))
+        return full;
+    // The largest whole size that fits: a smaller size never needs more room, near enough.
+    int low = std::max(1, static_cast<int>(std::ceil(min_size)));
+    int high = static_cast<int>(std::ceil(font_size)) - 1;
+    TextLayout best;
+    bool found = false;
+    while (low <= high) {
+        const int mid = low + (high - low) / 2;
+        TextLayout at = Build(face, utf8, static_cast<float>(mid), size, alignment);
+        if (at.fits) {
+            best = std::move(at);
+            found = true;
+            low = mid + 1;
+        } else {
+            high = mid - 1;
+        }
+    }
+    if (found)
+        return best;
+    return Build(face, utf8, std::max(1.0f, std::ceil(min_size)), size, alignment);
+}
+
+TextLayout TextLayout::For(const FontFace& face, const Text& text, Vector2 size) {
+    const auto font_size = static_cast<float>(text.fontSize);
+    if (!text.bestFit)
+        return Build(face, text.text, font_size, size, text.alignment);
+    return BuildFitted(face, text.text, font_size, static_cast<float>(text.minFontSize), size,
+                       text.alignment);
 }
 
 }  // namespace engine

@@ -27,10 +27,21 @@ struct TextLayout {
     };
     std::vector<Glyph> glyphs;
     int lines = 0;
+    // The size laid out at.
+    float font_size = 0;
+    // Every line shown whole: none left out below, no word broken, none wider than the
+    // rectangle.
+    bool fits = true;
 
     // Empty for an empty text, a size that is not positive, or an empty rectangle.
     static TextLayout Build(const FontFace& face, std::string_view utf8, float font_size,
                             Vector2 size, TextAnchor alignment);
+    // At font_size when that fits, else at the largest whole size from min_size up that does,
+    // else at min_size (which then doesn't fit either).
+    static TextLayout BuildFitted(const FontFace& face, std::string_view utf8, float font_size,
+                                  float min_size, Vector2 size, TextAnchor alignment);
+    // A label in a rectangle of `size` (its own units), shrunk to fit when it asks for it.
+    static TextLayout For(const FontFace& face, const Text& text, Vector2 size);
 };
 
 }  // namespace engine

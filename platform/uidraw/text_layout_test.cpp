@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <string>
 
 #include "platform/uidraw/font_face.h"
 
@@ -131,6 +133,76 @@ TEST_F(TextLayoutTest, LinesBelowTheRectangleAreLeftOutButTheFirstStays) {
     EXPECT_EQ(Lay("a\nb\nc\nd", {100, line * 2.5f}).lines, 2);
     EXPECT_EQ(Lay("a\nb\nc\nd", {100, line * 2}).lines, 2);
     EXPECT_EQ(Lay("a\nb", {100, line * 0.5f}).lines, 1);
+}
+
+TEST_F(TextLayoutTest, TheFitFlagTellsWhetherEveryLineShowsWhole) {
+    const float line = face_->line_height() * 20;
+    struct Case {
+        const char* text;
+        Vector2 size;
+        bool fits;
+    };
+    const Case cases[] = {
+        {"Rusa Bak Kayu", {1000, line}, true},
+        {"Rusa Bak Kayu", {Width("Rusa Bak") + 1, line * 2}, true},  // wrapped, both lines shown
+        {"Rusa Bak Kayu", {Width("Rusa Bak") + 1, line}, false},     // "Kayu" left out below
+        {"WWWWWW", {Width("WWW") + 1, line * 3}, false},             // a word broken
+        {"W", {Width("W") * 0.5f, line}, false},                     // wider than the line
+        {"a", {100, line * 0.5f}, false},                            // taller than the box
+        {"", {100, 100}, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Lay(c.text, c.size).fits, c.fits) << c.text << " in " << c.size.x;
+}
+
+TEST_F(TextLayoutTest, BestFitShrinksToTheLargestSizeThatShowsEverything) {
+    // The garage's truck card: a name on one line of 324 x 60 units at 38.
+    const Vector2 card(324, 60);
+    Text name;
+    name.text = "Pelikan Bak Datar";
+    name.fontSize = 38;
+    name.minFontSize = 20;
+    const TextLayout cut = TextLayout::For(*face_, name, card);
+    EXPECT_FALSE(cut.fits);
+    EXPECT_LT(cut.glyphs.size(), 15u);  // "Datar" was lost
+    name.bestFit = true;
+    const TextLayout fitted = TextLayout::For(*face_, name, card);
+    EXPECT_TRUE(fitted.fits);
+    EXPECT_EQ(fitted.glyphs.size(), 15u);
+    EXPECT_EQ(fitted.lines, 1);
+    EXPECT_LT(fitted.font_size, 38);
+    EXPECT_GE(fitted.font_size, 20);
+    EXPECT_EQ(fitted.font_size, std::floor(fitted.font_size));
+    EXPECT_FALSE(
+        TextLayout::Build(*face_, name.text, fitted.font_size + 1, card, TextAnchor::UpperLeft)
+            .fits);
+
+    struct Case {
+        const char* text;
+        Vector2 size;
+        float min_size;
+        float want;  // 0: below 20 and fitting
+        bool fits;
+    };
+    const float line = face_->line_height() * 20;
+    const Case cases[] = {
+        {"Rusa Bak Kayu", {1000, line}, 8, 20, true},                          // fits as it is
+        {"Rusa Bak Kayu", {Width("Rusa Bak") + 1, line * 2.2f}, 8, 20, true},  // wraps instead
+        {"WWWWWW", {Width("WWW") + 1, line * 3}, 8, 0, true},     // shrinks rather than break
+        {"Rusa Bak Kayu", {Width("Rusa"), line}, 18, 18, false},  // stops at the minimum
+        {"Rusa Bak Kayu", {Width("Rusa"), line}, 25, 20, false},  // a minimum above the size
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " in " + std::to_string(c.size.x));
+        const TextLayout l = TextLayout::BuildFitted(*face_, c.text, 20, c.min_size, c.size,
+                                                     TextAnchor::MiddleCenter);
+        EXPECT_EQ(l.fits, c.fits);
+        if (c.want > 0)
+            EXPECT_EQ(l.font_size, c.want);
+        else
+            EXPECT_LT(l.font_size, 20);
+        EXPECT_FALSE(l.glyphs.empty());
+    }
 }
 
 TEST_F(TextLayoutTest, NothingIsLaidOutForEmptyTextSizeOrRectangle) {

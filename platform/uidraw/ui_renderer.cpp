@@ -171,11 +171,10 @@ void UiRenderer::DrawText(const UiDrawItem& item, const Quad& quad, OverlayDrawL
     const FontFace* face = FontFace::Builtin();
     if (!face || text.text.empty() || text.fontSize <= 0)
         return;
-    const auto font_size = static_cast<float>(text.fontSize);
-    const TextLayout layout = TextLayout::Build(
-        *face, text.text, font_size, {quad.rect.width, quad.rect.height}, text.alignment);
+    const TextLayout layout = TextLayout::For(*face, text, {quad.rect.width, quad.rect.height});
     if (layout.glyphs.empty())
         return;
+    const float font_size = layout.font_size;
     if (!atlas_)
         atlas_ = std::make_unique<GlyphAtlas>(*face, render_.assets());
 

@@ -179,6 +179,22 @@ TEST_F(UiRendererTest, ATextLabelDrawsGlyphPixelsOnlyInsideItsRect) {
     ASSERT_NE(te_.engine().GetService<UiRenderer>().glyph_atlas(), nullptr);
 }
 
+TEST_F(UiRendererTest, ABestFitLabelDrawsAllOfItsTextInsideItsRect) {
+    const RectInt box{4, 24, 56, 16};
+    GameObject* canvas = MakeCanvas();
+    Text* text = Add<Text>(canvas, box);
+    text->text = "Pelikan Bak Datar";  // two lines at 14, one fits
+    text->fontSize = 14;
+    Draw();
+    const int cut = te_.engine().GetService<UiRenderer>().last_frame_stats().glyphs;
+    EXPECT_LT(cut, 15);
+    text->bestFit = true;
+    text->minFontSize = 4;
+    Draw();
+    EXPECT_EQ(te_.engine().GetService<UiRenderer>().last_frame_stats().glyphs, 15);
+    EXPECT_EQ(Marked(box).second, 0);
+}
+
 TEST_F(UiRendererTest, TextAlignmentMovesTheGlyphs) {
     Text* text = Add<Text>(MakeCanvas(), {0, 0, kSize, kSize});
     text->text = "I";

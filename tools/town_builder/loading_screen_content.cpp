@@ -94,6 +94,8 @@ Json Label(const std::string& text, int size, Json color) {
                 {"fields",
                  {{"text", text},
                   {"fontSize", size},
+                  {"bestFit", true},
+                  {"minFontSize", size / 2},
                   {"alignment", "MiddleCenter"},
                   {"color", std::move(color)},
                   {"raycastTarget", false}}}};
