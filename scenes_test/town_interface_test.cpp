@@ -133,6 +133,8 @@ TEST_F(TownInterface, NoPanelOrControlOverlapsAnother) {
         if (!manager->IsOnMission())
             ASSERT_TRUE(
                 manager->TryStartMission(trigger->mission.get(), engine::FindWithTag("Player")));
+        // A scene loaded during a delivery shows the mission panel at the manager's next text.
+        manager->onMissionStatusChangedText.Invoke("Misi dimulai: " + trigger->mission->title);
         test.Step();
         engine::GameObject* canvas = test.world().FindByName("Canvas");
         ASSERT_NE(canvas, nullptr);
