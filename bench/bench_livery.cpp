@@ -1,15 +1,20 @@
-// The garage livery editor on the offscreen device: a 4000 x 3000 JPEG picked from the gallery
-// until its 2048-pixel PNG is saved and painted on the truck (the pick: the gallery load with
-// its decode and fit, the readable copy through the device, the paint; the save: the PNG
-// encoding, the atomic write, the file loaded back and painted, the preview image), and the
-// pick and the save alone.
+// The garage livery editor on the offscreen device: a photo-like 4000 x 3000 JPEG (gradients,
+// shapes and sensor noise, about 4.5 MB) picked from the gallery until its 2048-pixel PNG is
+// saved and painted on the truck (the pick: the gallery load with its decode and fit, the
+// readable copy through the device, the paint; the save: the PNG encoding and the atomic write,
+// the saved livery painted, the preview image), the pick and the save alone, and the longest
+// frame of each against an ordinary frame of the same garage.
 #include <benchmark/benchmark.h>
 
 #include <epoxy/gl.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <random>
 #include <string>
 
 #include "platform/core/file_test_support.h"
@@ -18,6 +23,7 @@
 #include "platform/data/testing.h"
 #include "platform/gallery/gallery_image_loader.h"
 #include "platform/gallery/scripted_gallery_picker.h"
+#include "platform/render/camera.h"
 #include "platform/render/gl_context.h"
 #include "platform/render/image_test_support.h"
 #include "platform/render/mesh_filter.h"
@@ -27,6 +33,7 @@
 #include "platform/scene/game_object.h"
 #include "platform/scene/world.h"
 #include "platform/ui/button.h"
+#include "platform/ui/canvas.h"
 #include "platform/ui/raw_image.h"
 #include "textures/garage_truck_texture_ui.h"
 #include "textures/truck_id_tag.h"
@@ -36,6 +43,51 @@ namespace {
 
 using namespace engine;
 namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+double MsSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// A w x h JPEG with the entropy of a phone photo: a sky-to-ground gradient, soft discs and
+// stripes of colour, fine texture and per-pixel noise, at the quality phones save at.
+std::vector<uint8_t> PhotoLikeJpeg(int w, int h) {
+    std::mt19937 random(20270105);
+    std::normal_distribution<float> noise(0.0f, 8.0f);
+    struct Disc {
+        float x, y, r, cr, cg, cb;
+    };
+    std::vector<Disc> discs;
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    for (int i = 0; i < 40; ++i)
+        discs.push_back({unit(random) * w, unit(random) * h, (0.03f + 0.12f * unit(random)) * w,
+                         unit(random) * 255, unit(random) * 255, unit(random) * 255});
+    return image_test::EncodeJpegRows(w, h, 94, [&](int row, uint8_t* rgb) {
+        const float y = static_cast<float>(row);
+        const float t = y / h;
+        for (int x = 0; x < w; ++x) {
+            float c[3] = {90 + 120 * t, 140 + 60 * t, 230 - 150 * t};
+            for (const Disc& d : discs) {
+                const float dx = x - d.x, dy = y - d.y;
+                const float a = std::clamp(1.5f - std::sqrt(dx * dx + dy * dy) / d.r, 0.0f, 1.0f);
+                c[0] += (d.cr - c[0]) * a * 0.6f;
+                c[1] += (d.cg - c[1]) * a * 0.6f;
+                c[2] += (d.cb - c[2]) * a * 0.6f;
+            }
+            const float grain = 18 * std::sin(x * 0.021f + 9 * std::sin(y * 0.0043f)) *
+                                std::sin(y * 0.017f + x * 0.0009f);
+            for (int k = 0; k < 3; ++k)
+                rgb[x * 3 + k] =
+                    static_cast<uint8_t>(std::clamp(c[k] + grain + noise(random), 0.0f, 255.0f));
+        }
+    });
+}
+
+// The picture, made once per process: it takes seconds.
+const std::vector<uint8_t>& PhotoJpeg() {
+    static const std::vector<uint8_t> jpeg = PhotoLikeJpeg(4000, 3000);
+    return jpeg;
+}
 
 class LiveryGarage {
   public:
@@ -55,7 +107,7 @@ class LiveryGarage {
         picker_ = &ScriptedGalleryPicker::Install(te_->engine());
 
         photo_ = (folder_.path() / "photo.jpg").string();
-        const std::vector<uint8_t> jpeg = image_test::EncodeJpeg(4000, 3000, 40, 120, 200);
+        const std::vector<uint8_t>& jpeg = PhotoJpeg();
         WriteFileAtomic(photo_, {reinterpret_cast<const char*>(jpeg.data()), jpeg.size()});
 
         World& world = te_->world();
@@ -71,8 +123,13 @@ class LiveryGarage {
                 Ref<Mesh>(Mesh::Builtin(PrimitiveType::Cube));
             go->AddComponent<MeshRenderer>()->set_sharedMaterial(box);
         }
+        // A camera on the truck and the panel on a canvas, so that frames draw as in the garage.
+        auto* cam = world.CreateObject("Camera")->AddComponent<Camera>();
+        cam->transform()->setPosition({0, 1.5f, -4});
+        cam->transform()->setEulerAngles({15, 0, 0});
         GameObject* panel = world.CreateObject("LiveryPanel");
         panel->SetActive(false);
+        panel->AddComponent<Canvas>();
         ui_ = panel->AddComponent<game::GarageTruckTextureUI>();
         ui_->spawnRootHint = Ref<Transform>(spawn->transform());
         ui_->showInterstitialOnSave = false;
@@ -102,15 +159,25 @@ class LiveryGarage {
 
     // The answer comes inside the pick call; the gallery load runs on a worker thread while the
     // frames go on, and the preview is made in the frame after it is done.
-    void Pick() {
+    // The click runs inside a frame, as the event system runs it; each frame is timed with the
+    // device's work (glFinish) and the longest goes to *longest.
+    void Pick(double* longest = nullptr) {
         Texture2D* before = ui_->previewTexture();
         picker_->QueuePath(photo_);
-        ui_->pickButton->onClick.Invoke();
-        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (ui_->previewTexture() == before && std::chrono::steady_clock::now() < give_up)
-            te_->Step();
+        Frames([&] { ui_->pickButton->onClick.Invoke(); },
+               [&] { return ui_->previewTexture() != before; }, longest);
     }
-    void Save() { ui_->saveButton->onClick.Invoke(); }
+    // Until the livery is written and painted (a save that runs on a worker takes frames).
+    void Save(double* longest = nullptr) {
+        Frames([&] { ui_->saveButton->onClick.Invoke(); },
+               [&] { return !ui_->hasUnsavedPreview(); }, longest);
+    }
+    double OrdinaryFrame() {
+        const auto start = Clock::now();
+        te_->Step();
+        glFinish();
+        return MsSince(start);
+    }
     // Lets the device finish and the frame end, so destroyed textures are freed.
     void Settle() {
         glFinish();
@@ -123,6 +190,21 @@ class LiveryGarage {
     }
 
   private:
+    template <class Click, class Done>
+    void Frames(Click click, Done done, double* longest) {
+        const auto give_up = Clock::now() + std::chrono::seconds(10);
+        auto start = Clock::now();
+        click();
+        for (;;) {
+            te_->Step();
+            glFinish();
+            if (longest)
+                *longest = std::max(*longest, MsSince(start));
+            if (done() || Clock::now() > give_up)
+                break;
+            start = Clock::now();
+        }
+    }
     RenderSystem& render() { return te_->engine().GetService<RenderSystem>(); }
 
     testing::TempFolder folder_;
@@ -139,16 +221,23 @@ void BM_LiveryPickToSavedAndPainted(benchmark::State& state) {
     LiveryGarage garage(state);
     if (!garage.ok())
         return;
+    double pick = 0, save = 0, ordinary = 0;
     for (auto _ : state) {
-        garage.Pick();
-        garage.Save();
+        garage.Pick(&pick);
+        garage.Save(&save);
         glFinish();
         state.PauseTiming();
         if (!garage.Painted())
             state.SkipWithError("the livery was not saved and painted");
         garage.Settle();
+        for (int i = 0; i < 5; ++i)
+            ordinary = std::max(ordinary, garage.OrdinaryFrame());
         state.ResumeTiming();
     }
+    state.counters["pick_frame_max_ms"] = pick;
+    state.counters["save_frame_max_ms"] = save;
+    state.counters["ordinary_frame_max_ms"] = ordinary;
+    state.counters["jpeg_MB"] = static_cast<double>(PhotoJpeg().size()) / 1e6;
 }
 BENCHMARK(BM_LiveryPickToSavedAndPainted)->Unit(benchmark::kMillisecond)->UseRealTime();
 
