@@ -23,6 +23,8 @@
 #include "platform/data/testing.h"
 #include "platform/gallery/gallery_image_loader.h"
 #include "platform/gallery/scripted_gallery_picker.h"
+#include "platform/input/scripted_input_source.h"
+#include "platform/prefs/prefs.h"
 #include "platform/render/camera.h"
 #include "platform/render/gl_context.h"
 #include "platform/render/image_test_support.h"
@@ -36,8 +38,11 @@
 #include "platform/ui/canvas.h"
 #include "platform/ui/raw_image.h"
 #include "textures/garage_truck_texture_ui.h"
+#include "textures/runtime_material_texture_picker.h"
 #include "textures/truck_id_tag.h"
 #include "textures/truck_texture_targets_by_material.h"
+#include "textures/user_texture_files.h"
+#include "textures/user_texture_picker.h"
 
 namespace {
 
@@ -89,27 +94,88 @@ const std::vector<uint8_t>& PhotoJpeg() {
     return jpeg;
 }
 
-class LiveryGarage {
+// An engine drawing on the offscreen device, its data folder a temporary one holding the
+// photo-like picture, and a scripted gallery that answers with it.
+class OffscreenGame {
   public:
-    explicit LiveryGarage(benchmark::State& state)
+    bool ok() const { return ok_; }
+    const std::string& photo() const { return photo_; }
+
+    // The longest frame from a click until `done`, each frame timed with the device's work
+    // (glFinish). The click runs inside a frame, as the event system runs it.
+    template <class Click, class Done>
+    double LongestFrame(Click click, Done done) {
+        double longest = 0;
+        const auto give_up = Clock::now() + std::chrono::seconds(20);
+        auto start = Clock::now();
+        click();
+        for (;;) {
+            te_->Step();
+            glFinish();
+            longest = std::max(longest, MsSince(start));
+            if (done() || Clock::now() > give_up)
+                break;
+            start = Clock::now();
+        }
+        return longest;
+    }
+    double OrdinaryFrames(int frames) {
+        double longest = 0;
+        for (int i = 0; i < frames; ++i)
+            longest = std::max(longest, LongestFrame([] {}, [] { return true; }));
+        return longest;
+    }
+
+  protected:
+    OffscreenGame(benchmark::State& state, int width, int height, const char* project)
         : env_({{"TRUCKGAME_DATA_DIR", folder_.path().string()}}) {
         std::string error;
-        if (GlContext::SharedOffscreen(640, 360, &error))
+        if (GlContext::SharedOffscreen(1280, 720, &error))
             device_ = RenderDevice::Create(&error);
         if (!device_) {
             state.SkipWithError(("no OpenGL device: " + error).c_str());
             return;
         }
         Log::SetTerminalOutput(false);
-        te_ = std::make_unique<TestEngine>();
-        render().SetScreenSize(640, 360);
+        te_ = project ? std::make_unique<TestEngine>(
+                            TestEngineOptions{.assets_root = {}, .project_file = project})
+                      : std::make_unique<TestEngine>();
+        ScriptedInputSource::Install(te_->engine()).SetScreen(width, height, 96);
+        render().SetScreenSize(width, height);
         render().AttachDevice(device_.get());
         picker_ = &ScriptedGalleryPicker::Install(te_->engine());
-
         photo_ = (folder_.path() / "photo.jpg").string();
         const std::vector<uint8_t>& jpeg = PhotoJpeg();
         WriteFileAtomic(photo_, {reinterpret_cast<const char*>(jpeg.data()), jpeg.size()});
+    }
+    ~OffscreenGame() {
+        if (te_)
+            te_->world().DestroyAll();
+        if (te_)
+            te_->Step(3);
+        if (device_)
+            render().AttachDevice(nullptr);
+        te_.reset();
+        Log::SetTerminalOutput(true);
+    }
+    RenderSystem& render() { return te_->engine().GetService<RenderSystem>(); }
 
+    testing::TempFolder folder_;
+    testing::ScopedEnv env_;
+    std::unique_ptr<RenderDevice> device_;
+    std::unique_ptr<TestEngine> te_;
+    ScriptedGalleryPicker* picker_ = nullptr;
+    std::string photo_;
+    bool ok_ = false;
+};
+
+// A garage of one truck (three box renderers with the listed material), a camera on it and the
+// livery panel on a canvas, at 640 x 360.
+class LiveryGarage : public OffscreenGame {
+  public:
+    explicit LiveryGarage(benchmark::State& state) : OffscreenGame(state, 640, 360, nullptr) {
+        if (!device_)
+            return;
         World& world = te_->world();
         GameObject* spawn = world.CreateObject("SpawnPoint");
         GameObject* truck = world.CreateObject("Truck", spawn->transform());
@@ -123,7 +189,6 @@ class LiveryGarage {
                 Ref<Mesh>(Mesh::Builtin(PrimitiveType::Cube));
             go->AddComponent<MeshRenderer>()->set_sharedMaterial(box);
         }
-        // A camera on the truck and the panel on a canvas, so that frames draw as in the garage.
         auto* cam = world.CreateObject("Camera")->AddComponent<Camera>();
         cam->transform()->setPosition({0, 1.5f, -4});
         cam->transform()->setEulerAngles({15, 0, 0});
@@ -145,76 +210,33 @@ class LiveryGarage {
         te_->Step(2);
         ok_ = true;
     }
-    ~LiveryGarage() {
-        if (te_)
-            te_->world().DestroyAll();
-        if (te_)
-            te_->Step(3);
-        if (device_)
-            render().AttachDevice(nullptr);
-        te_.reset();
-        Log::SetTerminalOutput(true);
-    }
-    bool ok() const { return ok_; }
 
     // The answer comes inside the pick call; the gallery load runs on a worker thread while the
-    // frames go on, and the preview is made in the frame after it is done.
-    // The click runs inside a frame, as the event system runs it; each frame is timed with the
-    // device's work (glFinish) and the longest goes to *longest.
-    void Pick(double* longest = nullptr) {
+    // frames go on, and the preview is made in the frame after it is done. Returns the longest
+    // frame.
+    double Pick() {
         Texture2D* before = ui_->previewTexture();
         picker_->QueuePath(photo_);
-        Frames([&] { ui_->pickButton->onClick.Invoke(); },
-               [&] { return ui_->previewTexture() != before; }, longest);
+        return LongestFrame([&] { ui_->pickButton->onClick.Invoke(); },
+                            [&] { return ui_->previewTexture() != before; });
     }
-    // Until the livery is written and painted (a save that runs on a worker takes frames).
-    void Save(double* longest = nullptr) {
-        Frames([&] { ui_->saveButton->onClick.Invoke(); },
-               [&] { return !ui_->hasUnsavedPreview(); }, longest);
-    }
-    double OrdinaryFrame() {
-        const auto start = Clock::now();
-        te_->Step();
-        glFinish();
-        return MsSince(start);
+    // Until the livery is written and painted: the encoding and the write run on a worker.
+    double Save() {
+        return LongestFrame([&] { ui_->saveButton->onClick.Invoke(); },
+                            [&] { return !ui_->hasUnsavedPreview(); });
     }
     // Lets the device finish and the frame end, so destroyed textures are freed.
     void Settle() {
         glFinish();
         te_->Step();
     }
-    const std::string& photo() const { return photo_; }
     bool Painted() const {
         return ui_->previewTexture() && ui_->previewTexture()->width() == 2048 &&
                ui_->appliedSavedTexture() && !ui_->hasUnsavedPreview();
     }
 
   private:
-    template <class Click, class Done>
-    void Frames(Click click, Done done, double* longest) {
-        const auto give_up = Clock::now() + std::chrono::seconds(10);
-        auto start = Clock::now();
-        click();
-        for (;;) {
-            te_->Step();
-            glFinish();
-            if (longest)
-                *longest = std::max(*longest, MsSince(start));
-            if (done() || Clock::now() > give_up)
-                break;
-            start = Clock::now();
-        }
-    }
-    RenderSystem& render() { return te_->engine().GetService<RenderSystem>(); }
-
-    testing::TempFolder folder_;
-    testing::ScopedEnv env_;
-    std::unique_ptr<RenderDevice> device_;
-    std::unique_ptr<TestEngine> te_;
-    ScriptedGalleryPicker* picker_ = nullptr;
     game::GarageTruckTextureUI* ui_ = nullptr;
-    std::string photo_;
-    bool ok_ = false;
 };
 
 void BM_LiveryPickToSavedAndPainted(benchmark::State& state) {
@@ -223,15 +245,14 @@ void BM_LiveryPickToSavedAndPainted(benchmark::State& state) {
         return;
     double pick = 0, save = 0, ordinary = 0;
     for (auto _ : state) {
-        garage.Pick(&pick);
-        garage.Save(&save);
+        pick = std::max(pick, garage.Pick());
+        save = std::max(save, garage.Save());
         glFinish();
         state.PauseTiming();
         if (!garage.Painted())
             state.SkipWithError("the livery was not saved and painted");
         garage.Settle();
-        for (int i = 0; i < 5; ++i)
-            ordinary = std::max(ordinary, garage.OrdinaryFrame());
+        ordinary = std::max(ordinary, garage.OrdinaryFrames(5));
         state.ResumeTiming();
     }
     state.counters["pick_frame_max_ms"] = pick;
@@ -269,6 +290,89 @@ void BM_LiverySaveOnly(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_LiverySaveOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The game's garage scene at 1280 x 720 with its own livery panel, banner picker and poster
+// picker, the photo-like picture in the scripted gallery: the longest frame of a livery pick and
+// save and of each picture pick, against the longest of 60 ordinary frames of the same garage.
+class GarageScene : public OffscreenGame {
+  public:
+    explicit GarageScene(benchmark::State& state)
+        : OffscreenGame(state, 1280, 720, "project.json") {
+        if (!device_)
+            return;
+        if (!te_->LoadScene("Garage")) {
+            state.SkipWithError("the Garage scene did not load");
+            return;
+        }
+        te_->Step(30);
+        livery_ = FindFirstObjectOfType<game::GarageTruckTextureUI>();
+        banner_ = FindFirstObjectOfType<game::UserTexturePicker>();
+        poster_ = FindFirstObjectOfType<game::RuntimeMaterialTexturePicker>();
+        if (!livery_ || !banner_ || !poster_ || !livery_->pickButton || !livery_->saveButton) {
+            state.SkipWithError("the garage has no livery panel or picture pickers");
+            return;
+        }
+        livery_->showInterstitialOnSave = false;
+        ok_ = true;
+    }
+
+    double LiveryPick() {
+        Texture2D* before = livery_->previewTexture();
+        picker_->QueuePath(photo_);
+        return LongestFrame([&] { livery_->pickButton->onClick.Invoke(); },
+                            [&] { return livery_->previewTexture() != before; });
+    }
+    double LiverySave() {
+        return LongestFrame([&] { livery_->saveButton->onClick.Invoke(); },
+                            [&] { return !livery_->hasUnsavedPreview(); });
+    }
+    // A picture pick until its file is written and its key stored (the key is removed first).
+    template <class Picker>
+    double PicturePick(Picker* picker, const std::string& key) {
+        Prefs::DeleteKey(key);
+        picker_->QueuePath(photo_);
+        return LongestFrame([&] { picker->PickTextureFromGallery(); },
+                            [&] { return Prefs::HasKey(key); });
+    }
+    game::UserTexturePicker* banner() const { return banner_; }
+    game::RuntimeMaterialTexturePicker* poster() const { return poster_; }
+    bool LiverySaved() const {
+        return livery_->appliedSavedTexture() && !livery_->hasUnsavedPreview();
+    }
+
+  private:
+    game::GarageTruckTextureUI* livery_ = nullptr;
+    game::UserTexturePicker* banner_ = nullptr;
+    game::RuntimeMaterialTexturePicker* poster_ = nullptr;
+};
+
+// Each iteration: a livery pick and save, a banner pick and a poster pick; the counters are
+// the longest frame of each over all iterations, and the longest ordinary frame.
+void BM_GarageLongestFrames(benchmark::State& state) {
+    GarageScene garage(state);
+    if (!garage.ok())
+        return;
+    double pick = 0, save = 0, banner = 0, poster = 0, ordinary = 0;
+    for (auto _ : state) {
+        pick = std::max(pick, garage.LiveryPick());
+        save = std::max(save, garage.LiverySave());
+        if (!garage.LiverySaved()) {
+            state.SkipWithError("the livery was not saved");
+            break;
+        }
+        banner = std::max(
+            banner, garage.PicturePick(garage.banner(),
+                                       game::UserTextureFiles::PrefsKey(garage.banner()->saveKey)));
+        poster = std::max(poster, garage.PicturePick(garage.poster(), garage.poster()->prefsKey));
+        ordinary = std::max(ordinary, garage.OrdinaryFrames(60));
+    }
+    state.counters["livery_pick_frame_max_ms"] = pick;
+    state.counters["livery_save_frame_max_ms"] = save;
+    state.counters["banner_pick_frame_max_ms"] = banner;
+    state.counters["poster_pick_frame_max_ms"] = poster;
+    state.counters["ordinary_frame_max_ms"] = ordinary;
+}
+BENCHMARK(BM_GarageLongestFrames)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 // The gallery's decode of the photo and its fit to 2048, on the calling thread.
 void BM_GalleryDecodeAndFit(benchmark::State& state) {

@@ -8,6 +8,7 @@
 #include "platform/core/log.h"
 #include "platform/data/type_registry.h"
 #include "platform/gallery/gallery_service.h"
+#include "platform/gallery/image_load_operation.h"
 #include "platform/prefs/prefs.h"
 #include "platform/render/png_encode_operation.h"
 #include "platform/render/png_encoder.h"
@@ -121,8 +122,12 @@ engine::Routine RuntimeMaterialTexturePicker::LoadFromFileAndApply(std::string p
 
 engine::Routine RuntimeMaterialTexturePicker::LoadFromGalleryAndApply(std::string path) {
     co_await engine::NextFrame();
-    engine::Texture2D* picture = engine::GalleryService::LoadImageAtPath(
-        path, maxSize >= 1 ? maxSize : 2048, true, true, false);
+    // Read, decoded and fitted on a worker thread; the routine waits the frames.
+    const std::shared_ptr<engine::ImageLoadOperation> load =
+        engine::GalleryService::Current()->LoadImageAtPathAsync(path, maxSize >= 1 ? maxSize : 2048,
+                                                                true, true, false);
+    co_await engine::WaitFor(load);
+    engine::Texture2D* picture = load->texture();
     if (!picture) {
         engine::Log::Error("[TexturePicker] Gagal memuat gambar dari galeri.");
         co_return;

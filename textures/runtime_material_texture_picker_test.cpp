@@ -1,6 +1,7 @@
 #include "textures/runtime_material_texture_picker.h"
 
 #include "platform/core/log.h"
+#include "platform/gallery/gallery_service.h"
 #include "platform/gallery/scripted_gallery_picker.h"
 #include "platform/render/png_encoder.h"
 #include "platform/render/render_texture.h"
@@ -48,7 +49,13 @@ class MaterialPickerTest : public TexturesTest {
         gallery.QueuePath(path);
         p->PickTextureFromGallery();
         Step(2);
-        // The PNG is encoded and written on a worker; the routine ends a frame after.
+        Finish();
+    }
+    // The gallery load and then the PNG's encoding and write run on workers; the routine
+    // resumes at the start of the frame after each.
+    void Finish() {
+        engine::GalleryService::Current()->WaitForLoads();
+        Step();
         engine::PngEncoder::Current()->WaitForEncodes();
         Step();
     }

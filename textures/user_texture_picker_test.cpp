@@ -1,6 +1,7 @@
 #include "textures/user_texture_picker.h"
 
 #include "platform/core/log.h"
+#include "platform/gallery/gallery_service.h"
 #include "platform/gallery/scripted_gallery_picker.h"
 #include "platform/render/image_test_support.h"
 #include "platform/render/png_encoder.h"
@@ -44,7 +45,13 @@ class PickerTest : public TexturesTest {
         gallery.QueuePath(path);
         picker->PickTextureFromGallery();
         Step(2);
-        // The PNG is encoded and written on a worker; the routine ends a frame after.
+        Finish();
+    }
+    // The gallery load and then the PNG's encoding and write run on workers; the routine
+    // resumes at the start of the frame after each.
+    void Finish() {
+        engine::GalleryService::Current()->WaitForLoads();
+        Step();
         engine::PngEncoder::Current()->WaitForEncodes();
         Step();
     }
@@ -276,9 +283,7 @@ TEST_F(PickerTest, ABinderShowsThePickAtTheNextFocusRegain) {
     picker->PickTextureFromGallery();
     Step(3);  // focus lost, then regained with the answer; the write is a frame later
     EXPECT_EQ(binder->currentTexture()->width(), 10);
-    Step(2);
-    engine::PngEncoder::Current()->WaitForEncodes();
-    Step();
+    Finish();
     EXPECT_EQ(ReadPicture(File()).width, 12);
     te_.engine().SetFocus(false);
     Step();
