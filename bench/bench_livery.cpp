@@ -243,10 +243,14 @@ void BM_LiveryPickToSavedAndPainted(benchmark::State& state) {
     LiveryGarage garage(state);
     if (!garage.ok())
         return;
-    double pick = 0, save = 0, ordinary = 0;
+    double pick = 0, save = 0, ordinary = 0, pick_ms = 0, save_ms = 0;
     for (auto _ : state) {
+        auto start = Clock::now();
         pick = std::max(pick, garage.Pick());
+        pick_ms += MsSince(start);
+        start = Clock::now();
         save = std::max(save, garage.Save());
+        save_ms += MsSince(start);
         glFinish();
         state.PauseTiming();
         if (!garage.Painted())
@@ -258,6 +262,8 @@ void BM_LiveryPickToSavedAndPainted(benchmark::State& state) {
     state.counters["pick_frame_max_ms"] = pick;
     state.counters["save_frame_max_ms"] = save;
     state.counters["ordinary_frame_max_ms"] = ordinary;
+    state.counters["pick_ms"] = pick_ms / static_cast<double>(state.iterations());
+    state.counters["save_ms"] = save_ms / static_cast<double>(state.iterations());
     state.counters["jpeg_MB"] = static_cast<double>(PhotoJpeg().size()) / 1e6;
 }
 BENCHMARK(BM_LiveryPickToSavedAndPainted)->Unit(benchmark::kMillisecond)->UseRealTime();

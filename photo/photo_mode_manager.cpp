@@ -13,6 +13,7 @@
 #include "platform/input/screen.h"
 #include "platform/render/png_encode_operation.h"
 #include "platform/render/png_encoder.h"
+#include "platform/scene/engine.h"
 #include "platform/scene/time.h"
 #include "platform/scene/world.h"
 
@@ -331,7 +332,8 @@ engine::Routine PhotoModeManager::CaptureRoutine() {
         SetObjectsActive(hideOnPhotoMode, false);
     }
     co_await engine::WaitForEndOfFrame();
-    Log::Info("[PhotoMode] Start save. persistentDataPath=" + engine::DataFolder().string());
+    Log::Info("[PhotoMode] Start save. persistentDataPath=" +
+              engine::Engine::Current().data_folder().string());
     Log::Info("[PhotoMode] Runtime platform Android. Will try MediaStore...");
     co_await EnsureLegacyStoragePermissionIfNeeded();
 

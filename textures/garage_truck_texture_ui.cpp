@@ -202,21 +202,18 @@ void GarageTruckTextureUI::ApplySavedTextureToCurrent(engine::Texture2D* saved) 
     ReleaseAppliedSavedTexture();
 }
 
-void GarageTruckTextureUI::RefreshPreviewUI(engine::Texture2D* saved) {
+void GarageTruckTextureUI::RefreshPreviewUI(bool showApplied) {
     if (previewRawImage) {
+        ReleaseUiPreviewSavedTexture();
         if (_hasUnsavedPreview && _previewTex) {
             previewRawImage->texture = engine::Ref<engine::Object>(_previewTex.get());
-            ReleaseUiPreviewSavedTexture();
-            if (saved)
-                engine::Destroy(saved);
+        } else if (showApplied && _appliedSavedTexture) {
+            previewRawImage->texture = engine::Ref<engine::Object>(_appliedSavedTexture.get());
         } else {
-            ReleaseUiPreviewSavedTexture();
-            _uiPreviewSavedTexture = engine::Ref<engine::Texture2D>(
-                saved ? saved : TryLoadSavedTexture(_currentTruckId));
+            _uiPreviewSavedTexture =
+                engine::Ref<engine::Texture2D>(TryLoadSavedTexture(_currentTruckId));
             previewRawImage->texture = engine::Ref<engine::Object>(_uiPreviewSavedTexture.get());
         }
-    } else if (saved) {
-        engine::Destroy(saved);
     }
     RefreshButtons();
 }
@@ -384,17 +381,15 @@ engine::Routine GarageTruckTextureUI::SaveRoutine(
         // The truck and the preview image show what was saved: the pixels just written, not a
         // second decode of the file. A picture picked during the save stays the preview.
         const bool newerPreview = _hasUnsavedPreview && _previewTex != preview;
-        const bool sameTruck = _currentTruckId == id;
-        engine::Texture2D* forImage =
-            sameTruck && previewRawImage ? SavedLiveryTexture(*encode, id, true) : nullptr;
-        if (sameTruck && !newerPreview)
-            ApplySavedTextureToCurrent(SavedLiveryTexture(*encode, id, false));
+        const bool painted = _currentTruckId == id && !newerPreview;
+        if (painted)
+            ApplySavedTextureToCurrent(SavedLiveryTexture(*encode, id));
         if (!newerPreview)
             _hasUnsavedPreview = false;
         if (showInterstitialOnSave)
             ShowInterstitialSafe();
         _saving = false;
-        RefreshPreviewUI(forImage);
+        RefreshPreviewUI(painted);
     } catch (const std::exception& e) {
         engine::Log::Error(
             engine::Format("[GarageTexture] Gagal menyimpan: {0}", engine::FullErrorText(e)));
@@ -402,16 +397,13 @@ engine::Routine GarageTruckTextureUI::SaveRoutine(
 }
 
 engine::Texture2D* GarageTruckTextureUI::SavedLiveryTexture(engine::PngEncodeOperation& encode,
-                                                            const std::string& id, bool copy) {
+                                                            const std::string& id) {
     auto* texture = engine::NewAsset<engine::Texture2D>(
         encode.width(), encode.height(),
         encode.channels() == 4 ? engine::TextureFormat::RGBA32 : engine::TextureFormat::RGB24,
         false, false);
     texture->set_name(id);
-    if (copy)
-        texture->raw_pixels() = encode.pixels();
-    else
-        texture->raw_pixels() = std::move(encode.pixels());
+    texture->raw_pixels() = std::move(encode.pixels());
     texture->Apply(false);
     texture->set_wrapMode(engine::TextureWrapMode::Repeat);
     texture->set_filterMode(engine::FilterMode::Bilinear);

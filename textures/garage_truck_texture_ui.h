@@ -90,13 +90,16 @@ class GarageTruckTextureUI : public engine::Component {
     // `saved`: the current truck's saved livery already in hand (owned from here on), instead of
     // reading its file.
     void ApplySavedTextureToCurrent(engine::Texture2D* saved = nullptr);
-    void RefreshPreviewUI(engine::Texture2D* saved = nullptr);
+    // With `showApplied`, right after a save: the image shows the livery just painted on the
+    // truck instead of a second copy read from the file.
+    void RefreshPreviewUI(bool showApplied = false);
     void RefreshButtons();
     engine::Routine SaveRoutine(std::string id, std::string path,
                                 engine::Ref<engine::Texture2D> preview,
                                 std::shared_ptr<engine::PngEncodeOperation> encode);
+    // A texture of the pixels a save has just written (they move into it).
     static engine::Texture2D* SavedLiveryTexture(engine::PngEncodeOperation& encode,
-                                                 const std::string& id, bool copy);
+                                                 const std::string& id);
     void ShowInterstitialSafe();
     bool HasSavedLivery() const;
     void SetPreview(engine::Texture2D* texture);

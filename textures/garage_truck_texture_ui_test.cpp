@@ -156,9 +156,16 @@ TEST_F(GarageEditorTest, APickIsPaintedOnExactlyTheListedSlotsAndSavedAsAPng) {
     EXPECT_EQ(Shown(BoxOf(truck), 0), ui->appliedSavedTexture());
     EXPECT_FALSE(ui->saveButton->interactable);
     EXPECT_TRUE(ui->resetButton->interactable);
+    // The image shows the livery as painted; no readable or reduced copy was made and the file
+    // was not read back: one texture more, the saved livery.
+    EXPECT_EQ(ui->previewRawImage->texture.get(), ui->appliedSavedTexture());
+    EXPECT_EQ(engine::AssetStore::Current().size(), assets + 1);
+    // A later refresh reads the file again for the image, as before the save.
+    ui_object->SetActive(false);
+    ui_object->SetActive(true);
+    ASSERT_NE(ui->uiPreviewSavedTexture(), nullptr);
     EXPECT_EQ(ui->previewRawImage->texture.get(), ui->uiPreviewSavedTexture());
-    // No readable or reduced copy was made: only the saved livery twice (truck and image).
-    EXPECT_EQ(engine::AssetStore::Current().size(), assets + 2);
+    EXPECT_EQ(First(ui->uiPreviewSavedTexture()), kBlue);
 }
 
 TEST_F(GarageEditorTest, OnTheOffscreenDeviceTheSavedFileHoldsThePickedPicture) {
