@@ -365,12 +365,9 @@ engine::Routine GarageTruckTextureUI::SaveRoutine(
     _saving = true;
     // Also when the routine is stopped half way (its object deactivated).
     struct Done {
-        GarageTruckTextureUI* ui;
-        ~Done() {
-            ui->_saving = false;
-            ui->RefreshButtons();
-        }
-    } done{this};
+        bool& flag;
+        ~Done() { flag = false; }
+    } done{_saving};
     RefreshButtons();
     co_await engine::WaitFor(encode);
     try {
@@ -394,6 +391,8 @@ engine::Routine GarageTruckTextureUI::SaveRoutine(
         engine::Log::Error(
             engine::Format("[GarageTexture] Gagal menyimpan: {0}", engine::FullErrorText(e)));
     }
+    _saving = false;
+    RefreshButtons();
 }
 
 engine::Texture2D* GarageTruckTextureUI::SavedLiveryTexture(engine::PngEncodeOperation& encode,

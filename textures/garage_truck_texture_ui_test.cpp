@@ -285,6 +285,21 @@ TEST_F(GarageEditorTest, TheSaveEndsAfterItsWriteAndAPickMeanwhileStaysThePrevie
     EXPECT_TRUE(ui->resetButton->interactable);
 }
 
+// The panel goes while its file is written: the file is still written whole, and nothing
+// reaches the destroyed editor.
+TEST_F(GarageEditorTest, DestroyedWhileSavingTheFileIsStillWrittenWhole) {
+    Truck("canter_01");
+    Open();
+    Pick(Picture("p.png", 64, 32, kBlue));
+    ui->saveButton->onClick.Invoke();
+    engine::Destroy(ui_object);
+    Step();
+    engine::PngEncoder::Current()->WaitForEncodes();
+    Step(3);
+    EXPECT_EQ(ReadPicture(data() / "CustomTruckTextures" / "canter_01.png").width, 64);
+    EXPECT_FALSE(prefs().HasKey("trucktex.path.canter_01"));
+}
+
 TEST_F(GarageEditorTest, TheSavedLiveryIsPaintedOnOpenAndResetRemovesKeyAndFile) {
     GameObject* truck = Truck("canter_01");
     const std::string file = SaveLivery("canter_01", kRed);
