@@ -18,6 +18,7 @@
 #include "platform/input/scripted_input_source.h"
 #include "platform/render/image_codec.h"
 #include "platform/render/mesh_renderer.h"
+#include "platform/render/png_encoder.h"
 #include "platform/scene/game_object.h"
 #include "platform/scene/scene_manager.h"
 #include "platform/ui/rect_transform.h"
@@ -140,6 +141,10 @@ TEST_F(LiveryContent, ALiverySavedInTheGarageIsOnTheTruckInTheTown) {
             << editor->previewTexture()->name() << " " << r->HasPropertyBlock(slot);
     editor->showInterstitialOnSave = false;  // an advert would take the next taps
     Tap("LiverySave");
+    // The PNG is encoded and written on a worker; the save ends at a later frame's start.
+    engine::PngEncoder::Current()->WaitForEncodes();
+    test->Step();
+    EXPECT_FALSE(editor->hasUnsavedPreview());
     const std::string id = editor->currentTruckId();
     const fs::path file = data.path() / "CustomTruckTextures" / (id + ".png");
     EXPECT_TRUE(fs::exists(file));
