@@ -217,21 +217,23 @@ double Median(std::vector<double> v) {
     return v.empty() ? 0 : v[v.size() / 2];
 }
 
-bool StartTownAndAnchor(TownOnDevice& town, bench::TownAnchor& anchor, benchmark::State& state) {
+bool StartTownAndAnchor(TownOnDevice& town, bench::TownAnchor& anchor, benchmark::State& state,
+                        bool tint_in_vertices = false) {
     if (!town.Start(SharedContext(), state, true))
         return false;
     std::string why;
-    if (!anchor.Capture(*town.system, *town.device, &why)) {
+    if (!anchor.Capture(*town.system, *town.device, &why, tint_in_vertices)) {
         state.SkipWithError(why.c_str());
         return false;
     }
     return true;
 }
 
+// Argument 1: the anchor's colour through the vertex stage as the device does it (0: plain).
 void BM_TownFrameAgainstAnchor(benchmark::State& state) {
     TownOnDevice town;
     bench::TownAnchor anchor;
-    if (!StartTownAndAnchor(town, anchor, state))
+    if (!StartTownAndAnchor(town, anchor, state, state.range(0) != 0))
         return;
     constexpr int kRounds = 9, kFrames = 30;
     std::vector<double> game_cpu, anchor_cpu, game_wall, anchor_wall, ratio;
@@ -267,7 +269,12 @@ void BM_TownFrameAgainstAnchor(benchmark::State& state) {
     state.counters["anchor_triangles"] = anchor.triangles();
     state.SetLabel(SharedContext()->renderer());
 }
-BENCHMARK(BM_TownFrameAgainstAnchor)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_TownFrameAgainstAnchor)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
 
 // The anchor's frames alone.
 void BM_TownFrameAnchor(benchmark::State& state) {

@@ -37,9 +37,13 @@ class TownAnchor {
     ~TownAnchor() { Free(); }
 
     // Copies what the game draws now (its last frame's interface) and makes the GL objects.
-    bool Capture(engine::RenderSystem& system, engine::RenderDevice& device, std::string* why) {
+    // With tint_in_vertices the material's colour goes through the vertex stage, as the
+    // device's shader takes it (the software renderer copies the fragment stage's state for
+    // each draw that changes a fragment uniform); without, the plain way, a fragment uniform.
+    bool Capture(engine::RenderSystem& system, engine::RenderDevice& device, std::string* why,
+                 bool tint_in_vertices = false) {
         Free();
-        if (!Programs(why))
+        if (!Programs(why, tint_in_vertices))
             return false;
         screen_width_ = system.screen_width();
         screen_height_ = system.screen_height();
@@ -114,7 +118,7 @@ class TownAnchor {
         std::vector<Draw> draws;
         std::vector<engine::DrawVertex> vertices;
         std::vector<uint32_t> indices;
-        GLuint dynamic_vao = 0;
+        GLuint dynamic_vao = 0, dynamic_vbo = 0;
     };
     struct Target {
         GLuint fbo = 0, color = 0, depth = 0;
@@ -125,8 +129,6 @@ class TownAnchor {
     };
     struct OverlayRun {
         GLuint texture = 0;
-        bool clipped = false;
-        engine::RectInt clip;
         uint32_t first = 0, count = 0;
     };
 
@@ -155,7 +157,7 @@ class TownAnchor {
         return program;
     }
 
-    bool Programs(std::string* why) {
+    bool Programs(std::string* why, bool tint_in_vertices) {
         static const char* kVertex = R"(
 layout(location = 0) in vec3 a_position;
 layout(location = 1) in vec3 a_normal;
@@ -169,8 +171,15 @@ out vec3 v_world;
 out vec3 v_normal;
 out vec2 v_uv;
 out vec4 v_color;
+#ifdef VERTEX_TINT
+uniform vec4 u_color;
+flat out vec4 v_tint;
+#endif
 void main() {
     vec4 world = u_model * vec4(a_position, 1.0);
+#ifdef VERTEX_TINT
+    v_tint = u_color;
+#endif
     v_world = world.xyz;
     v_normal = u_normal * a_normal;
     v_uv = a_uv * u_st.xy + u_st.zw;
@@ -183,13 +192,21 @@ in vec3 v_world;
 in vec3 v_normal;
 in vec2 v_uv;
 in vec4 v_color;
+#ifdef VERTEX_TINT
+flat in vec4 v_tint;
+#else
 uniform vec4 u_color;
+#endif
 uniform vec3 u_camera, u_fog, u_fog_color, u_light_dir, u_light_color, u_ambient_sky,
     u_ambient_ground;
 uniform sampler2D u_texture;
 out vec4 o_color;
 void main() {
+#ifdef VERTEX_TINT
+    vec4 c = v_tint;
+#else
     vec4 c = u_color;
+#endif
 #ifdef TEXTURED
     c *= texture(u_texture, v_uv);
 #endif
@@ -214,6 +231,8 @@ void main() {
 )";
         for (int f = 0; f < 16; ++f) {
             std::string defines = "#version 330 core\n";
+            if (tint_in_vertices)
+                defines += "#define VERTEX_TINT\n";
             if (f & kTextured)
                 defines += "#define TEXTURED\n";
             if (f & kVertexColors)
@@ -532,6 +551,7 @@ void main() {
                          static_cast<GLsizeiptr>(pass.indices.size() * sizeof(uint32_t)), nullptr,
                          GL_DYNAMIC_DRAW);
             buffers_.insert(buffers_.end(), buffers, buffers + 2);
+            pass.dynamic_vbo = buffers[0];
             VertexLayout();
         }
         auto add = [&](const engine::DrawItem& item, bool blended) {
@@ -578,19 +598,17 @@ void main() {
     void AddOverlay(const engine::OverlayDrawList& list) {
         overlay_vertices_ = list.vertices();
         overlay_indices_ = list.indices();
+        // Untextured triangles sample nothing: they join the run before them.
         for (const engine::OverlayDrawList::Command& c : list.commands()) {
-            if (c.index_count == 0 || (c.clipped && c.clip.empty()))
+            if (c.index_count == 0)
                 continue;
-            // Untextured triangles sample nothing: they join the run before them.
             if (!c.textured)
                 for (uint32_t i = c.first_index; i < c.first_index + c.index_count; ++i)
                     overlay_vertices_[overlay_indices_[i]].uv = engine::Vector2(-2000);
             const GLuint texture = c.textured ? TextureFor(c.texture.get()) : 0;
             if (!runs_.empty()) {
                 OverlayRun& last = runs_.back();
-                const bool same_clip =
-                    last.clipped == c.clipped && (!c.clipped || last.clip == c.clip);
-                if (same_clip && (texture == 0 || last.texture == 0 || last.texture == texture) &&
+                if ((texture == 0 || last.texture == 0 || last.texture == texture) &&
                     last.first + last.count == c.first_index) {
                     if (!last.texture)
                         last.texture = texture;
@@ -598,7 +616,7 @@ void main() {
                     continue;
                 }
             }
-            runs_.push_back({texture, c.clipped, c.clip, c.first_index, c.index_count});
+            runs_.push_back({texture, c.first_index, c.index_count});
         }
         for (OverlayRun& run : runs_)
             if (!run.texture)
@@ -665,7 +683,9 @@ void main() {
         glFrontFace(GL_CW);
         glCullFace(GL_BACK);
         if (!pass.indices.empty()) {
+            // The array buffer is not the vertex array's: it is bound apart.
             glBindVertexArray(pass.dynamic_vao);
+            glBindBuffer(GL_ARRAY_BUFFER, pass.dynamic_vbo);
             glBufferSubData(
                 GL_ARRAY_BUFFER, 0,
                 static_cast<GLsizeiptr>(pass.vertices.size() * sizeof(engine::DrawVertex)),
@@ -775,6 +795,7 @@ void main() {
         glUniform2f(overlay_screen_, static_cast<float>(screen_width_),
                     static_cast<float>(screen_height_));
         glBindVertexArray(overlay_vao_);
+        glBindBuffer(GL_ARRAY_BUFFER, overlay_vbo_);
         using V = engine::OverlayDrawList::Vertex;
         glBufferSubData(GL_ARRAY_BUFFER, 0,
                         static_cast<GLsizeiptr>(overlay_vertices_.size() * sizeof(V)),
@@ -782,13 +803,8 @@ void main() {
         glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0,
                         static_cast<GLsizeiptr>(overlay_indices_.size() * sizeof(uint32_t)),
                         overlay_indices_.data());
+        glDisable(GL_SCISSOR_TEST);
         for (const OverlayRun& run : runs_) {
-            if (run.clipped) {
-                glEnable(GL_SCISSOR_TEST);
-                glScissor(run.clip.x, run.clip.y, run.clip.width, run.clip.height);
-            } else {
-                glDisable(GL_SCISSOR_TEST);
-            }
             glBindTexture(GL_TEXTURE_2D, run.texture);
             glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(run.count), GL_UNSIGNED_INT,
                            reinterpret_cast<void*>(static_cast<uintptr_t>(run.first) * 4));

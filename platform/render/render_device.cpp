@@ -27,6 +27,10 @@ layout(location = 2) in vec2 a_uv;
 layout(location = 3) in vec4 a_color;
 uniform mat4 u_model;
 uniform mat4 u_view_proj;
+// The material's colour reaches the fragments through the vertices: the software renderer
+// keeps a copy of the fragment stage's whole state for every draw that changes its uniforms.
+uniform vec4 u_color;
+flat out vec4 v_tint;
 out vec3 v_world;
 #ifdef LIT
 uniform mat3 u_normal_matrix;
@@ -42,6 +46,7 @@ out vec4 v_color;
 void main() {
     vec4 world = u_model * vec4(a_position, 1.0);
     v_world = world.xyz;
+    v_tint = u_color;
 #ifdef LIT
     v_normal = u_normal_matrix * a_normal;
 #endif
@@ -57,7 +62,7 @@ void main() {
 
 const char* kMeshFragment = R"(
 in vec3 v_world;
-uniform vec4 u_color;
+flat in vec4 v_tint;
 uniform vec3 u_camera;
 uniform vec3 u_fog;  // start, end, on
 uniform vec3 u_fog_color;
@@ -77,7 +82,7 @@ in vec4 v_color;
 #endif
 out vec4 o_color;
 void main() {
-    vec4 c = u_color;
+    vec4 c = v_tint;
 #ifdef TEXTURED
     c = texture(u_texture, v_uv) * c;
 #endif
@@ -173,13 +178,15 @@ void main() {
 }
 )";
 
+// Untextured triangles (OverlayDrawList::kUntextured) show white under their colour.
 const char* kOverlayFragment = R"(#version 330 core
 in vec2 v_uv;
 in vec4 v_color;
 uniform sampler2D u_texture;
 out vec4 o_color;
 void main() {
-    o_color = texture(u_texture, v_uv) * v_color;
+    vec4 t = texture(u_texture, v_uv);
+    o_color = (v_uv.x < -32768.0 ? vec4(1.0) : t) * v_color;
 }
 )";
 
@@ -363,6 +370,99 @@ void ApplySampling(const Texture& t, bool mips) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, Wrap(t.wrapMode()));
 }
 
+// A vertex array with a vertex and an index buffer of its own, laid out by layout; left bound.
+void MakeVertexArray(GLuint* vao, GLuint* vbo, GLuint* ibo, void (*layout)()) {
+    glGenVertexArrays(1, vao);
+    glGenBuffers(1, vbo);
+    glGenBuffers(1, ibo);
+    glBindVertexArray(*vao);
+    glBindBuffer(GL_ARRAY_BUFFER, *vbo);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, *ibo);
+    layout();
+}
+
+void FreeVertexArray(GLuint vao, GLuint vbo, GLuint ibo) {
+    glDeleteVertexArrays(1, &vao);
+    const GLuint buffers[] = {vbo, ibo};
+    glDeleteBuffers(2, buffers);
+}
+
+// Buffers for geometry made each frame, kept with their storage from frame to frame: uploads
+// write into them in place. A frame takes them in turn, and the ones it takes were last drawn
+// from three frames before, which the device has seen finished (it keeps at most one earlier
+// frame in flight), so a write never waits for the driver.
+class StreamBuffers {
+  public:
+    explicit StreamBuffers(void (*layout)()) : layout_(layout) {}
+    StreamBuffers(const StreamBuffers&) = delete;
+    StreamBuffers& operator=(const StreamBuffers&) = delete;
+    ~StreamBuffers() {
+        for (auto& frame : streams_)
+            for (const Stream& s : frame)
+                FreeVertexArray(s.vao, s.vbo, s.ibo);
+    }
+
+    void BeginFrame() {
+        frame_ = (frame_ + 1) % kFrames;
+        next_ = 0;
+    }
+    // Leaves bound a vertex array whose buffers hold the vertices and indices.
+    GLuint Upload(const void* vertices, size_t vertex_bytes, const void* indices,
+                  size_t index_bytes) {
+        // Drawing without frames (a camera rendered by hand, again and again) goes round a
+        // frame's buffers; the driver keeps that right, at the cost of a wait.
+        if (next_ == kMaxPerFrame)
+            next_ = 0;
+        std::vector<Stream>& frame = streams_[frame_];
+        if (next_ == frame.size()) {
+            Stream& s = frame.emplace_back();
+            MakeVertexArray(&s.vao, &s.vbo, &s.ibo, layout_);
+        }
+        Stream& s = frame[next_++];
+        glBindVertexArray(s.vao);
+        glBindBuffer(GL_ARRAY_BUFFER, s.vbo);
+        Write(GL_ARRAY_BUFFER, &s.vbo_bytes, vertices, vertex_bytes);
+        Write(GL_ELEMENT_ARRAY_BUFFER, &s.ibo_bytes, indices, index_bytes);
+        return s.vao;
+    }
+
+  private:
+    struct Stream {
+        GLuint vao = 0, vbo = 0, ibo = 0;
+        size_t vbo_bytes = 0, ibo_bytes = 0;
+    };
+    static constexpr int kFrames = 3;
+    static constexpr size_t kMaxPerFrame = 16;
+
+    // Storage grows by halves again, so a growing frame settles after a few.
+    static void Write(GLenum target, size_t* capacity, const void* data, size_t bytes) {
+        if (*capacity < bytes) {
+            *capacity = std::max(bytes, *capacity + *capacity / 2);
+            glBufferData(target, static_cast<GLsizeiptr>(*capacity), nullptr, GL_STREAM_DRAW);
+        }
+        glBufferSubData(target, 0, static_cast<GLsizeiptr>(bytes), data);
+    }
+
+    void (*layout_)();
+    std::vector<Stream> streams_[kFrames];
+    int frame_ = 0;
+    size_t next_ = 0;
+};
+
+// The layout of OverlayDrawList::Vertex in a bound array buffer.
+void OverlayLayout() {
+    const auto stride = static_cast<GLsizei>(sizeof(OverlayDrawList::Vertex));
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<void*>(offsetof(OverlayDrawList::Vertex, position)));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<void*>(offsetof(OverlayDrawList::Vertex, uv)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
+                          reinterpret_cast<void*>(offsetof(OverlayDrawList::Vertex, color)));
+}
+
 }  // namespace
 
 struct RenderDevice::Impl {
@@ -402,8 +502,10 @@ struct RenderDevice::Impl {
     GLint blit_texture = -1, sky_inverse = -1, sky_sky = -1, sky_horizon = -1, sky_ground = -1;
     GLint overlay_screen = -1, overlay_texture = -1;
     GLuint empty_vao = 0;
-    GLuint dynamic_vao = 0, dynamic_vbo = 0, dynamic_ibo = 0;
-    GLuint overlay_vao = 0, overlay_vbo = 0, overlay_ibo = 0;
+    StreamBuffers geometry_streams{VertexLayout};
+    StreamBuffers overlay_streams{OverlayLayout};
+    std::vector<DrawVertex> line_vertices;
+    std::vector<uint32_t> line_indices;
     GLuint blit_sampler = 0;
     std::unordered_map<uint64_t, GpuMesh> meshes;
     std::unordered_map<uint64_t, GpuTexture> textures;
@@ -429,10 +531,7 @@ struct RenderDevice::Impl {
         for (auto& [id, t] : targets)
             FreeTarget(t);
         FreeWorld();
-        GLuint vaos[] = {empty_vao, dynamic_vao, overlay_vao};
-        glDeleteVertexArrays(3, vaos);
-        GLuint buffers[] = {dynamic_vbo, dynamic_ibo, overlay_vbo, overlay_ibo};
-        glDeleteBuffers(4, buffers);
+        glDeleteVertexArrays(1, &empty_vao);
         glDeleteSamplers(1, &blit_sampler);
         for (const MeshProgram& p : mesh)
             glDeleteProgram(p.id);
@@ -440,11 +539,7 @@ struct RenderDevice::Impl {
             glDeleteProgram(p);
     }
 
-    static void FreeMesh(const GpuMesh& m) {
-        glDeleteVertexArrays(1, &m.vao);
-        glDeleteBuffers(1, &m.vbo);
-        glDeleteBuffers(1, &m.ibo);
-    }
+    static void FreeMesh(const GpuMesh& m) { FreeVertexArray(m.vao, m.vbo, m.ibo); }
     static void FreeTarget(const GpuTarget& t) {
         glDeleteFramebuffers(1, &t.fbo);
         glDeleteTextures(1, &t.color);
@@ -615,31 +710,6 @@ struct RenderDevice::Impl {
         overlay_texture = glGetUniformLocation(overlay, "u_texture");
 
         glGenVertexArrays(1, &empty_vao);
-        glGenVertexArrays(1, &dynamic_vao);
-        glGenBuffers(1, &dynamic_vbo);
-        glGenBuffers(1, &dynamic_ibo);
-        glBindVertexArray(dynamic_vao);
-        glBindBuffer(GL_ARRAY_BUFFER, dynamic_vbo);
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, dynamic_ibo);
-        VertexLayout();
-
-        glGenVertexArrays(1, &overlay_vao);
-        glGenBuffers(1, &overlay_vbo);
-        glGenBuffers(1, &overlay_ibo);
-        glBindVertexArray(overlay_vao);
-        glBindBuffer(GL_ARRAY_BUFFER, overlay_vbo);
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, overlay_ibo);
-        const auto stride = static_cast<GLsizei>(sizeof(OverlayDrawList::Vertex));
-        glEnableVertexAttribArray(0);
-        glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride,
-                              reinterpret_cast<void*>(offsetof(OverlayDrawList::Vertex, position)));
-        glEnableVertexAttribArray(1);
-        glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride,
-                              reinterpret_cast<void*>(offsetof(OverlayDrawList::Vertex, uv)));
-        glEnableVertexAttribArray(2);
-        glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
-                              reinterpret_cast<void*>(offsetof(OverlayDrawList::Vertex, color)));
-        glBindVertexArray(0);
 
         glGenSamplers(1, &blit_sampler);
         glSamplerParameteri(blit_sampler, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
@@ -688,13 +758,7 @@ struct RenderDevice::Impl {
             return &g;
         if (!g.vao) {
             g.life = m.life();
-            glGenVertexArrays(1, &g.vao);
-            glGenBuffers(1, &g.vbo);
-            glGenBuffers(1, &g.ibo);
-            glBindVertexArray(g.vao);
-            glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
-            glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
-            VertexLayout();
+            MakeVertexArray(&g.vao, &g.vbo, &g.ibo, VertexLayout);
         } else {
             glBindVertexArray(g.vao);
             glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
@@ -838,7 +902,8 @@ struct RenderDevice::Impl {
 
     // ---- drawing ----
 
-    void DrawItems(const std::vector<DrawItem>& items, bool blended) {
+    // geometry_vao holds the frame's own geometry, drawn by items without a mesh.
+    void DrawItems(const std::vector<DrawItem>& items, bool blended, GLuint geometry_vao) {
         if (items.empty())
             return;
         if (blended) {
@@ -854,8 +919,9 @@ struct RenderDevice::Impl {
         // What is bound, so that a repeat is not set again.
         int culling = -1;
         GLuint vao = 0;
+        const Texture* bound = nullptr;
         for (const DrawItem& item : items) {
-            GLuint item_vao = dynamic_vao;
+            GLuint item_vao = geometry_vao;
             uint32_t first = item.first_index, count = item.index_count;
             if (item.mesh) {
                 GpuMesh* g = MeshFor(*item.mesh);
@@ -888,7 +954,10 @@ struct RenderDevice::Impl {
                     glDisable(GL_CULL_FACE);
             }
             if (texture) {
-                glBindTexture(GL_TEXTURE_2D, Sampled(texture));
+                if (texture != bound) {
+                    glBindTexture(GL_TEXTURE_2D, Sampled(texture));
+                    bound = texture;
+                }
                 p->SetST(m.ResolveTextureST(item.block));
             }
             p->SetColor(m.ResolveColor(item.block));
@@ -927,8 +996,10 @@ struct RenderDevice::Impl {
     void DrawDebugLines(const CameraFrame& frame) {
         if (frame.debug_lines.empty())
             return;
-        std::vector<DrawVertex> vertices;
-        std::vector<uint32_t> indices;
+        std::vector<DrawVertex>& vertices = line_vertices;
+        std::vector<uint32_t>& indices = line_indices;
+        vertices.clear();
+        indices.clear();
         for (const DebugLine& l : frame.debug_lines) {
             const Color32 c = ToColor32(l.color);
             indices.push_back(static_cast<uint32_t>(vertices.size()));
@@ -945,13 +1016,8 @@ struct RenderDevice::Impl {
         // Lines show through fog; the variant gets the camera's fog back at its next use.
         glUniform3f(p->fog, 0, 0, 0);
         p->camera_serial = 0;
-        glBindVertexArray(dynamic_vao);
-        glBindBuffer(GL_ARRAY_BUFFER, dynamic_vbo);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(DrawVertex)),
-                     vertices.data(), GL_STREAM_DRAW);
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER,
-                     static_cast<GLsizeiptr>(indices.size() * sizeof(uint32_t)), indices.data(),
-                     GL_STREAM_DRAW);
+        geometry_streams.Upload(vertices.data(), vertices.size() * sizeof(DrawVertex),
+                                indices.data(), indices.size() * sizeof(uint32_t));
         glDisable(GL_BLEND);
         glDrawElements(GL_LINES, static_cast<GLsizei>(indices.size()), GL_UNSIGNED_INT, nullptr);
         ++stats.draw_calls;
@@ -1029,20 +1095,16 @@ struct RenderDevice::Impl {
 
         SetCameraUniforms(frame);
 
+        GLuint geometry_vao = 0;
         if (frame.geometry && !frame.geometry->indices.empty()) {
-            glBindVertexArray(dynamic_vao);
-            glBindBuffer(GL_ARRAY_BUFFER, dynamic_vbo);
-            glBufferData(
-                GL_ARRAY_BUFFER,
-                static_cast<GLsizeiptr>(frame.geometry->vertices.size() * sizeof(DrawVertex)),
-                frame.geometry->vertices.data(), GL_STREAM_DRAW);
-            glBufferData(GL_ELEMENT_ARRAY_BUFFER,
-                         static_cast<GLsizeiptr>(frame.geometry->indices.size() * sizeof(uint32_t)),
-                         frame.geometry->indices.data(), GL_STREAM_DRAW);
+            const DrawCollector& g = *frame.geometry;
+            geometry_vao =
+                geometry_streams.Upload(g.vertices.data(), g.vertices.size() * sizeof(DrawVertex),
+                                        g.indices.data(), g.indices.size() * sizeof(uint32_t));
         }
-        DrawItems(frame.opaque, false);
+        DrawItems(frame.opaque, false, geometry_vao);
         DrawDebugLines(frame);
-        DrawItems(frame.transparent, true);
+        DrawItems(frame.transparent, true, geometry_vao);
 
         glBindVertexArray(0);
         glDepthMask(GL_TRUE);
@@ -1066,31 +1128,17 @@ struct RenderDevice::Impl {
         glUniform2f(overlay_screen, static_cast<float>(screen_width),
                     static_cast<float>(screen_height));
         glUniform1i(overlay_texture, 0);
-        glBindVertexArray(overlay_vao);
-        glBindBuffer(GL_ARRAY_BUFFER, overlay_vbo);
-        glBufferData(
-            GL_ARRAY_BUFFER,
-            static_cast<GLsizeiptr>(list.vertices().size() * sizeof(OverlayDrawList::Vertex)),
-            list.vertices().data(), GL_STREAM_DRAW);
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER,
-                     static_cast<GLsizeiptr>(list.indices().size() * sizeof(uint32_t)),
-                     list.indices().data(), GL_STREAM_DRAW);
+        overlay_streams.Upload(list.vertices().data(),
+                               list.vertices().size() * sizeof(OverlayDrawList::Vertex),
+                               list.indices().data(), list.indices().size() * sizeof(uint32_t));
+        glDisable(GL_SCISSOR_TEST);
         for (const OverlayDrawList::Command& c : list.commands()) {
             if (c.index_count == 0)
                 continue;
-            if (c.clipped) {
-                if (c.clip.empty())
-                    continue;
-                glEnable(GL_SCISSOR_TEST);
-                glScissor(c.clip.x, c.clip.y, c.clip.width, c.clip.height);
-            } else {
-                glDisable(GL_SCISSOR_TEST);
-            }
             glActiveTexture(GL_TEXTURE0);
             // A destroyed texture shows nothing: white under the vertex colour.
             const GLuint tex = Sampled(c.texture.get());
             glBindTexture(GL_TEXTURE_2D, tex);
-            glBindVertexArray(overlay_vao);
             glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(c.index_count), GL_UNSIGNED_INT,
                            reinterpret_cast<void*>(static_cast<uintptr_t>(c.first_index) * 4));
             ++stats.draw_calls;
@@ -1197,6 +1245,8 @@ void RenderDevice::SetScreen(int width, int height, unsigned framebuffer) {
 void RenderDevice::BeginFrame() {
     impl_->stats = Stats{};
     impl_->Throttle();
+    impl_->geometry_streams.BeginFrame();
+    impl_->overlay_streams.BeginFrame();
     impl_->Sweep();
 }
 
