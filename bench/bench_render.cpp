@@ -25,6 +25,7 @@
 #include "platform/render/line_renderer.h"
 #include "platform/render/mesh_filter.h"
 #include "platform/render/mesh_renderer.h"
+#include "platform/render/quality_settings.h"
 #include "platform/render/render_device.h"
 #include "platform/render/render_environment.h"
 #include "platform/render/render_system.h"
@@ -157,12 +158,15 @@ void BM_GameTownFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_GameTownFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The same frames without a device: simulation, culling and draw lists only.
-void BM_GameTownFrameWithoutDevice(benchmark::State& state) {
+// The same frames without a device: simulation, culling and draw lists only, with or without
+// the interface laid out and filled in (the game's share of the frame, nothing drawn).
+void TownFramesWithoutDevice(benchmark::State& state, bool interface) {
     Log::SetTerminalOutput(false);
     TestEngine te({.assets_root = {}, .project_file = "project.json"});
     RenderSystem& system = te.engine().GetService<RenderSystem>();
     system.SetScreenSize(kWidth, kHeight);
+    if (interface)
+        UiRenderer::Install(te.engine());
     if (!te.LoadScene("Town")) {
         state.SkipWithError("the Town scene did not load");
         return;
@@ -178,6 +182,12 @@ void BM_GameTownFrameWithoutDevice(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(frame.opaque.data());
     }
+    if (interface)
+        state.counters["overlay_draws"] = static_cast<double>(system.overlay().commands().size());
+}
+
+void BM_GameTownFrameWithoutDevice(benchmark::State& state) {
+    TownFramesWithoutDevice(state, false);
 }
 BENCHMARK(BM_GameTownFrameWithoutDevice)->Unit(benchmark::kMillisecond);
 
@@ -217,10 +227,22 @@ double Median(std::vector<double> v) {
     return v.empty() ? 0 : v[v.size() / 2];
 }
 
+// The town's frame-time scaler would move the world picture's size while measured: the game
+// draws at the factor in force when the anchor copied it, every frame.
+struct FixedFactor {
+    QualitySettings* quality = nullptr;
+    float factor = 1;
+    void Hold() const { quality->set_factor(factor); }
+};
+
 bool StartTownAndAnchor(TownOnDevice& town, bench::TownAnchor& anchor, benchmark::State& state,
-                        bool tint_in_vertices = false) {
+                        FixedFactor* fixed, bool tint_in_vertices = false) {
     if (!town.Start(SharedContext(), state, true))
         return false;
+    fixed->quality = &town.te->engine().GetService<QualitySettings>();
+    fixed->factor = fixed->quality->factor();
+    fixed->Hold();
+    town.te->Step();
     std::string why;
     if (!anchor.Capture(*town.system, *town.device, &why, tint_in_vertices)) {
         state.SkipWithError(why.c_str());
@@ -233,7 +255,8 @@ bool StartTownAndAnchor(TownOnDevice& town, bench::TownAnchor& anchor, benchmark
 void BM_TownFrameAgainstAnchor(benchmark::State& state) {
     TownOnDevice town;
     bench::TownAnchor anchor;
-    if (!StartTownAndAnchor(town, anchor, state, state.range(0) != 0))
+    FixedFactor fixed;
+    if (!StartTownAndAnchor(town, anchor, state, &fixed, state.range(0) != 0))
         return;
     constexpr int kRounds = 9, kFrames = 30;
     std::vector<double> game_cpu, anchor_cpu, game_wall, anchor_wall, ratio;
@@ -241,6 +264,7 @@ void BM_TownFrameAgainstAnchor(benchmark::State& state) {
         for (int round = 0; round < kRounds; ++round) {
             double cpu = ThreadCpuMs(), wall = WallMs();
             for (int i = 0; i < kFrames; ++i) {
+                fixed.Hold();
                 town.te->Step();
                 glFinish();
             }
@@ -267,6 +291,10 @@ void BM_TownFrameAgainstAnchor(benchmark::State& state) {
     state.counters["game_triangles"] = stats.triangles;
     state.counters["anchor_draws"] = anchor.draw_calls();
     state.counters["anchor_triangles"] = anchor.triangles();
+    const RenderDevice::WorldPictureInfo world = town.device->world_picture();
+    state.counters["world_width"] = world.width;
+    state.counters["world_samples"] = world.samples;
+    state.counters["anchor_world_width"] = anchor.world_width();
     state.SetLabel(SharedContext()->renderer());
 }
 BENCHMARK(BM_TownFrameAgainstAnchor)
@@ -280,7 +308,8 @@ BENCHMARK(BM_TownFrameAgainstAnchor)
 void BM_TownFrameAnchor(benchmark::State& state) {
     TownOnDevice town;
     bench::TownAnchor anchor;
-    if (!StartTownAndAnchor(town, anchor, state))
+    FixedFactor fixed;
+    if (!StartTownAndAnchor(town, anchor, state, &fixed))
         return;
     for (auto _ : state) {
         anchor.DrawFrame();
@@ -306,6 +335,11 @@ void BM_TownFrameWithInterface(benchmark::State& state) {
     state.counters["texture_uploads"] = town.device->frame_stats().texture_uploads;
 }
 BENCHMARK(BM_TownFrameWithInterface)->Unit(benchmark::kMillisecond);
+
+void BM_TownFrameWithInterfaceWithoutDevice(benchmark::State& state) {
+    TownFramesWithoutDevice(state, true);
+}
+BENCHMARK(BM_TownFrameWithInterfaceWithoutDevice)->Unit(benchmark::kMillisecond);
 
 // Resident memory in MB, from /proc.
 double ResidentMegabytes() {

@@ -21,6 +21,9 @@
 
 #include "platform/render/camera.h"
 #include "platform/render/draw_list.h"
+#include "platform/render/gl_programs.h"
+#include "platform/render/gl_vertex_array.h"
+#include "platform/render/gpu_resource_cache.h"
 #include "platform/render/render_device.h"
 #include "platform/render/render_system.h"
 #include "platform/render/render_texture.h"
@@ -82,9 +85,11 @@ class TownAnchor {
 
     int draw_calls() const { return draw_calls_; }
     int triangles() const { return triangles_; }
+    // The world picture's width (0: the cameras draw straight to the screen).
+    int world_width() const { return world_.width; }
 
   private:
-    enum Feature : int { kTextured = 1, kVertexColors = 2, kLit = 4, kTwoSided = 8 };
+    using enum engine::MeshFeature;
     struct Program {
         GLuint id = 0;
         GLint model = -1, normal = -1, color = -1, st = -1, view_proj = -1, light_dir = -1,
@@ -132,29 +137,9 @@ class TownAnchor {
         uint32_t first = 0, count = 0;
     };
 
-    static GLuint Compile(GLenum kind, const std::string& source) {
-        GLuint shader = glCreateShader(kind);
-        const char* text = source.c_str();
-        glShaderSource(shader, 1, &text, nullptr);
-        glCompileShader(shader);
-        return shader;
-    }
     static GLuint Link(const std::string& vertex, const std::string& fragment) {
-        const GLuint program = glCreateProgram();
-        const GLuint vs = Compile(GL_VERTEX_SHADER, vertex),
-                     fs = Compile(GL_FRAGMENT_SHADER, fragment);
-        glAttachShader(program, vs);
-        glAttachShader(program, fs);
-        glLinkProgram(program);
-        glDeleteShader(vs);
-        glDeleteShader(fs);
-        GLint ok = 0;
-        glGetProgramiv(program, GL_LINK_STATUS, &ok);
-        if (!ok) {
-            glDeleteProgram(program);
-            return 0;
-        }
-        return program;
+        std::string error;
+        return engine::LinkProgram(vertex.c_str(), fragment.c_str(), &error);
     }
 
     bool Programs(std::string* why, bool tint_in_vertices) {
@@ -230,17 +215,9 @@ void main() {
 }
 )";
         for (int f = 0; f < 16; ++f) {
-            std::string defines = "#version 330 core\n";
+            std::string defines = engine::MeshFeatureHeader(f);
             if (tint_in_vertices)
                 defines += "#define VERTEX_TINT\n";
-            if (f & kTextured)
-                defines += "#define TEXTURED\n";
-            if (f & kVertexColors)
-                defines += "#define VERTEX_COLORS\n";
-            if (f & kLit)
-                defines += "#define LIT\n";
-            if (f & kTwoSided)
-                defines += "#define TWO_SIDED\n";
             Program& p = mesh_[f];
             p.id = Link(defines + kVertex, defines + kFragment);
             if (!p.id) {
@@ -262,65 +239,14 @@ void main() {
             p.fog_color = at("u_fog_color");
             p.texture = at("u_texture");
         }
-        static const char* kFullscreen = R"(#version 330 core
-out vec2 v_uv;
-out vec2 v_ndc;
-void main() {
-    vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
-    v_uv = p;
-    v_ndc = p * 2.0 - 1.0;
-    gl_Position = vec4(v_ndc, 0.0, 1.0);
-}
-)";
-        sky_ = Link(kFullscreen, R"(#version 330 core
-in vec2 v_uv;
-in vec2 v_ndc;
-uniform mat4 u_inverse;
-uniform vec3 u_sky, u_horizon, u_ground;
-out vec4 o_color;
-void main() {
-    vec4 near = u_inverse * vec4(v_ndc, -1.0, 1.0);
-    vec4 far = u_inverse * vec4(v_ndc, 1.0, 1.0);
-    vec3 dir = normalize(far.xyz / far.w - near.xyz / near.w);
-    vec3 c = dir.y >= 0.0 ? mix(u_horizon, u_sky, sqrt(dir.y))
-                          : mix(u_horizon, u_ground, min(1.0, -dir.y * 6.0));
-    o_color = vec4(c, 1.0);
-}
-)");
-        stretch_ = Link(kFullscreen, R"(#version 330 core
-in vec2 v_uv;
-in vec2 v_ndc;
-uniform sampler2D u_texture;
-out vec4 o_color;
-void main() { o_color = texture(u_texture, v_uv); }
-)");
-        overlay_ = Link(R"(#version 330 core
-layout(location = 0) in vec2 a_position;
-layout(location = 1) in vec2 a_uv;
-layout(location = 2) in vec4 a_color;
-uniform vec2 u_screen;
-out vec2 v_uv;
-out vec4 v_color;
-void main() {
-    v_uv = a_uv;
-    v_color = a_color;
-    gl_Position = vec4(a_position / u_screen * 2.0 - 1.0, 0.0, 1.0);
-}
-)",
-                        R"(#version 330 core
-in vec2 v_uv;
-in vec4 v_color;
-uniform sampler2D u_texture;
-out vec4 o_color;
-void main() {
-    o_color = (v_uv.x < -1000.0 ? vec4(1.0) : texture(u_texture, v_uv)) * v_color;
-}
-)");
+        sky_ = Link(engine::kFullscreenVertex, engine::kSkyFragment);
+        stretch_ = Link(engine::kFullscreenVertex, engine::kBlitFragment);
+        overlay_ = Link(engine::kOverlayVertex, engine::kOverlayFragment);
         if (!sky_ || !stretch_ || !overlay_) {
             *why = "the anchor's shaders did not link";
             return false;
         }
-        sky_inverse_ = glGetUniformLocation(sky_, "u_inverse");
+        sky_inverse_ = glGetUniformLocation(sky_, "u_inverse_view_proj");
         sky_colors_[0] = glGetUniformLocation(sky_, "u_sky");
         sky_colors_[1] = glGetUniformLocation(sky_, "u_horizon");
         sky_colors_[2] = glGetUniformLocation(sky_, "u_ground");
@@ -332,21 +258,6 @@ void main() {
         glSamplerParameteri(linear_, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         glSamplerParameteri(linear_, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
         return true;
-    }
-
-    static void VertexLayout() {
-        using engine::DrawVertex;
-        const auto stride = static_cast<GLsizei>(sizeof(DrawVertex));
-        auto at = [](size_t offset) { return reinterpret_cast<void*>(offset); };
-        glEnableVertexAttribArray(0);
-        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, at(offsetof(DrawVertex, position)));
-        glEnableVertexAttribArray(1);
-        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, at(offsetof(DrawVertex, normal)));
-        glEnableVertexAttribArray(2);
-        glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, at(offsetof(DrawVertex, uv)));
-        glEnableVertexAttribArray(3);
-        glVertexAttribPointer(3, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
-                              at(offsetof(DrawVertex, color)));
     }
 
     static GLuint ColorTexture(int width, int height) {
@@ -435,19 +346,7 @@ void main() {
         if (mips)
             glGenerateMipmap(GL_TEXTURE_2D);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, mips ? 1000 : 0);
-        const bool point = t2->filterMode() == engine::FilterMode::Point;
-        const bool trilinear = t2->filterMode() == engine::FilterMode::Trilinear;
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
-                        !mips       ? (point ? GL_NEAREST : GL_LINEAR)
-                        : point     ? GL_NEAREST_MIPMAP_NEAREST
-                        : trilinear ? GL_LINEAR_MIPMAP_LINEAR
-                                    : GL_LINEAR_MIPMAP_NEAREST);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, point ? GL_NEAREST : GL_LINEAR);
-        const GLint wrap = t2->wrapMode() == engine::TextureWrapMode::Clamp    ? GL_CLAMP_TO_EDGE
-                           : t2->wrapMode() == engine::TextureWrapMode::Mirror ? GL_MIRRORED_REPEAT
-                                                                               : GL_REPEAT;
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+        engine::ApplySampling(*t2, mips);
         return id;
     }
 
@@ -484,7 +383,7 @@ void main() {
         glBufferData(GL_ELEMENT_ARRAY_BUFFER,
                      static_cast<GLsizeiptr>(indices.size() * sizeof(uint32_t)), indices.data(),
                      GL_STATIC_DRAW);
-        VertexLayout();
+        engine::VertexLayout();
         glBindVertexArray(0);
         return g;
     }
@@ -552,7 +451,7 @@ void main() {
                          GL_DYNAMIC_DRAW);
             buffers_.insert(buffers_.end(), buffers, buffers + 2);
             pass.dynamic_vbo = buffers[0];
-            VertexLayout();
+            engine::VertexLayout();
         }
         auto add = [&](const engine::DrawItem& item, bool blended) {
             Draw d;
@@ -598,13 +497,10 @@ void main() {
     void AddOverlay(const engine::OverlayDrawList& list) {
         overlay_vertices_ = list.vertices();
         overlay_indices_ = list.indices();
-        // Untextured triangles sample nothing: they join the run before them.
+        // Untextured triangles sample nothing (the list marks them): they join any run.
         for (const engine::OverlayDrawList::Command& c : list.commands()) {
             if (c.index_count == 0)
                 continue;
-            if (!c.textured)
-                for (uint32_t i = c.first_index; i < c.first_index + c.index_count; ++i)
-                    overlay_vertices_[overlay_indices_[i]].uv = engine::Vector2(-2000);
             const GLuint texture = c.textured ? TextureFor(c.texture.get()) : 0;
             if (!runs_.empty()) {
                 OverlayRun& last = runs_.back();
@@ -634,17 +530,7 @@ void main() {
         glBufferData(GL_ELEMENT_ARRAY_BUFFER,
                      static_cast<GLsizeiptr>(overlay_indices_.size() * sizeof(uint32_t)), nullptr,
                      GL_DYNAMIC_DRAW);
-        using V = engine::OverlayDrawList::Vertex;
-        const auto stride = static_cast<GLsizei>(sizeof(V));
-        glEnableVertexAttribArray(0);
-        glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride,
-                              reinterpret_cast<void*>(offsetof(V, position)));
-        glEnableVertexAttribArray(1);
-        glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride,
-                              reinterpret_cast<void*>(offsetof(V, uv)));
-        glEnableVertexAttribArray(2);
-        glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
-                              reinterpret_cast<void*>(offsetof(V, color)));
+        engine::OverlayLayout();
     }
 
     void DrawPass(const Pass& pass) {

@@ -6,6 +6,19 @@
 
 namespace engine {
 
+std::string MeshFeatureHeader(int features) {
+    std::string source = "#version 330 core\n";
+    if (features & kTextured)
+        source += "#define TEXTURED\n";
+    if (features & kVertexColors)
+        source += "#define VERTEX_COLORS\n";
+    if (features & kLit)
+        source += "#define LIT\n";
+    if (features & kTwoSided)
+        source += "#define TWO_SIDED\n";
+    return source;
+}
+
 namespace {
 
 // The mesh shader's sources, compiled once per combination of MeshFeature: a draw passes on and
@@ -99,82 +112,8 @@ void main() {
 )";
 
 std::string MeshSource(const char* body, int features) {
-    std::string source = "#version 330 core\n";
-    if (features & kTextured)
-        source += "#define TEXTURED\n";
-    if (features & kVertexColors)
-        source += "#define VERTEX_COLORS\n";
-    if (features & kLit)
-        source += "#define LIT\n";
-    if (features & kTwoSided)
-        source += "#define TWO_SIDED\n";
-    return source + body;
+    return MeshFeatureHeader(features) + body;
 }
-
-const char* kFullscreenVertex = R"(#version 330 core
-out vec2 v_uv;
-out vec2 v_ndc;
-void main() {
-    vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
-    v_uv = p;
-    v_ndc = p * 2.0 - 1.0;
-    gl_Position = vec4(v_ndc, 0.0, 1.0);
-}
-)";
-
-const char* kBlitFragment = R"(#version 330 core
-in vec2 v_uv;
-in vec2 v_ndc;
-uniform sampler2D u_texture;
-out vec4 o_color;
-void main() {
-    o_color = texture(u_texture, v_uv);
-}
-)";
-
-const char* kSkyFragment = R"(#version 330 core
-in vec2 v_uv;
-in vec2 v_ndc;
-uniform mat4 u_inverse_view_proj;
-uniform vec3 u_sky;
-uniform vec3 u_horizon;
-uniform vec3 u_ground;
-out vec4 o_color;
-void main() {
-    vec4 near = u_inverse_view_proj * vec4(v_ndc, -1.0, 1.0);
-    vec4 far = u_inverse_view_proj * vec4(v_ndc, 1.0, 1.0);
-    vec3 dir = normalize(far.xyz / far.w - near.xyz / near.w);
-    vec3 c = dir.y >= 0.0 ? mix(u_horizon, u_sky, sqrt(dir.y))
-                          : mix(u_horizon, u_ground, min(1.0, -dir.y * 6.0));
-    o_color = vec4(c, 1.0);
-}
-)";
-
-const char* kOverlayVertex = R"(#version 330 core
-layout(location = 0) in vec2 a_position;
-layout(location = 1) in vec2 a_uv;
-layout(location = 2) in vec4 a_color;
-uniform vec2 u_screen;
-out vec2 v_uv;
-out vec4 v_color;
-void main() {
-    v_uv = a_uv;
-    v_color = a_color;
-    gl_Position = vec4(a_position / u_screen * 2.0 - 1.0, 0.0, 1.0);
-}
-)";
-
-// Untextured triangles (OverlayDrawList::kUntextured) show white under their colour.
-const char* kOverlayFragment = R"(#version 330 core
-in vec2 v_uv;
-in vec4 v_color;
-uniform sampler2D u_texture;
-out vec4 o_color;
-void main() {
-    vec4 t = texture(u_texture, v_uv);
-    o_color = (v_uv.x < -32768.0 ? vec4(1.0) : t) * v_color;
-}
-)";
 
 GLuint Compile(GLenum kind, const char* source, std::string* error) {
     GLuint shader = glCreateShader(kind);
@@ -220,6 +159,75 @@ GLuint Link(const char* vertex, const char* fragment, std::string* error) {
 }
 
 }  // namespace
+
+const char* const kFullscreenVertex = R"(#version 330 core
+out vec2 v_uv;
+out vec2 v_ndc;
+void main() {
+    vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
+    v_uv = p;
+    v_ndc = p * 2.0 - 1.0;
+    gl_Position = vec4(v_ndc, 0.0, 1.0);
+}
+)";
+
+const char* const kBlitFragment = R"(#version 330 core
+in vec2 v_uv;
+in vec2 v_ndc;
+uniform sampler2D u_texture;
+out vec4 o_color;
+void main() {
+    o_color = texture(u_texture, v_uv);
+}
+)";
+
+const char* const kSkyFragment = R"(#version 330 core
+in vec2 v_uv;
+in vec2 v_ndc;
+uniform mat4 u_inverse_view_proj;
+uniform vec3 u_sky;
+uniform vec3 u_horizon;
+uniform vec3 u_ground;
+out vec4 o_color;
+void main() {
+    vec4 near = u_inverse_view_proj * vec4(v_ndc, -1.0, 1.0);
+    vec4 far = u_inverse_view_proj * vec4(v_ndc, 1.0, 1.0);
+    vec3 dir = normalize(far.xyz / far.w - near.xyz / near.w);
+    vec3 c = dir.y >= 0.0 ? mix(u_horizon, u_sky, sqrt(dir.y))
+                          : mix(u_horizon, u_ground, min(1.0, -dir.y * 6.0));
+    o_color = vec4(c, 1.0);
+}
+)";
+
+const char* const kOverlayVertex = R"(#version 330 core
+layout(location = 0) in vec2 a_position;
+layout(location = 1) in vec2 a_uv;
+layout(location = 2) in vec4 a_color;
+uniform vec2 u_screen;
+out vec2 v_uv;
+out vec4 v_color;
+void main() {
+    v_uv = a_uv;
+    v_color = a_color;
+    gl_Position = vec4(a_position / u_screen * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+// Untextured triangles (OverlayDrawList::kUntextured) show white under their colour.
+const char* const kOverlayFragment = R"(#version 330 core
+in vec2 v_uv;
+in vec4 v_color;
+uniform sampler2D u_texture;
+out vec4 o_color;
+void main() {
+    vec4 t = texture(u_texture, v_uv);
+    o_color = (v_uv.x < -32768.0 ? vec4(1.0) : t) * v_color;
+}
+)";
+
+GLuint LinkProgram(const char* vertex, const char* fragment, std::string* error) {
+    return Link(vertex, fragment, error);
+}
 
 GlPrograms::~GlPrograms() {
     for (const MeshProgram& p : mesh)

@@ -15,6 +15,9 @@ namespace engine {
 // kTwoSided only with kLit: back faces turn their normals round.
 enum MeshFeature : int { kTextured = 1, kVertexColors = 2, kLit = 4, kTwoSided = 8 };
 constexpr int kMeshVariants = 16;
+// The version line and a define for each feature (TEXTURED, VERTEX_COLORS, LIT, TWO_SIDED) that
+// open a mesh shader's source.
+std::string MeshFeatureHeader(int features);
 
 // The per-camera values every mesh program draws with.
 struct CameraUniforms {
@@ -83,6 +86,17 @@ struct MeshProgram {
         glUniform4fv(st, 1, &v[0]);
     }
 };
+
+// A program of the two stages; none, with *error, when one fails to compile or they fail to link.
+GLuint LinkProgram(const char* vertex, const char* fragment, std::string* error);
+
+// The sources of the full-screen passes (one triangle over the target: the sky and stretching a
+// texture) and of the interface's triangles, for the device and for programs measured against it.
+extern const char* const kFullscreenVertex;
+extern const char* const kBlitFragment;
+extern const char* const kSkyFragment;
+extern const char* const kOverlayVertex;
+extern const char* const kOverlayFragment;
 
 struct GlPrograms {
     MeshProgram mesh[kMeshVariants];

@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "platform/render/draw_list.h"
+#include "platform/render/overlay_draw_list.h"
 
 namespace engine {
 
@@ -38,6 +39,20 @@ void FreeVertexArray(GLuint vao, GLuint vbo, GLuint ibo) {
     glDeleteVertexArrays(1, &vao);
     const GLuint buffers[] = {vbo, ibo};
     glDeleteBuffers(2, buffers);
+}
+
+// The layout of OverlayDrawList::Vertex in a bound array buffer.
+void OverlayLayout() {
+    const auto stride = static_cast<GLsizei>(sizeof(OverlayDrawList::Vertex));
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<void*>(offsetof(OverlayDrawList::Vertex, position)));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<void*>(offsetof(OverlayDrawList::Vertex, uv)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
+                          reinterpret_cast<void*>(offsetof(OverlayDrawList::Vertex, color)));
 }
 
 }  // namespace engine

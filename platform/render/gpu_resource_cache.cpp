@@ -39,6 +39,8 @@ GLint Wrap(TextureWrapMode mode) {
     return GL_REPEAT;
 }
 
+}  // namespace
+
 void ApplySampling(const Texture& t, bool mips) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, MinFilter(t.filterMode(), mips));
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER,
@@ -46,8 +48,6 @@ void ApplySampling(const Texture& t, bool mips) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, Wrap(t.wrapMode()));
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, Wrap(t.wrapMode()));
 }
-
-}  // namespace
 
 GpuResourceCache::~GpuResourceCache() {
     for (auto& [id, m] : meshes)

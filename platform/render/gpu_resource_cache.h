@@ -21,6 +21,9 @@ class RenderTexture;
 class Texture;
 class Texture2D;
 
+// Sets the bound 2D texture's filtering and wrapping from the texture's.
+void ApplySampling(const Texture& t, bool mips);
+
 struct GpuResourceCache {
     struct GpuMesh {
         std::shared_ptr<LifeBlock> life;

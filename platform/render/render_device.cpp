@@ -42,20 +42,6 @@ void Uniform3(GLint at, Color c) {
     glUniform3f(at, c.r, c.g, c.b);
 }
 
-// The layout of OverlayDrawList::Vertex in a bound array buffer.
-void OverlayLayout() {
-    const auto stride = static_cast<GLsizei>(sizeof(OverlayDrawList::Vertex));
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride,
-                          reinterpret_cast<void*>(offsetof(OverlayDrawList::Vertex, position)));
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride,
-                          reinterpret_cast<void*>(offsetof(OverlayDrawList::Vertex, uv)));
-    glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
-                          reinterpret_cast<void*>(offsetof(OverlayDrawList::Vertex, color)));
-}
-
 }  // namespace
 
 // The passes: each camera's items, the sky, debug lines, the interface, copies between
