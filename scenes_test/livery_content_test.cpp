@@ -8,7 +8,6 @@
 #include <optional>
 #include <string>
 
-#include "garage/truck_database.h"
 #include "platform/core/file_test_support.h"
 #include "platform/core/files.h"
 #include "platform/data/template.h"
@@ -22,6 +21,7 @@
 #include "platform/scene/game_object.h"
 #include "platform/scene/scene_manager.h"
 #include "platform/ui/rect_transform.h"
+#include "progress/truck_database.h"
 #include "scenes_test/screen_taps.h"
 #include "textures/apply_truck_custom_texture_on_spawn.h"
 #include "textures/garage_truck_texture_ui.h"
