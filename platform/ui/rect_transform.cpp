@@ -111,11 +111,11 @@ void RectTransform::SyncSelf(uint64_t pass, Canvas* canvas, const RectTransform*
     if (!t)
         return;
     if (Canvas* c = canvas) {
-        const Vector2 size = ScreenSize() / c->effectiveScaleFactor();
+        const UiRect area = c->ScreenArea(ScreenSize());
+        const float s = c->effectiveScaleFactor();
+        const Vector2 size = area.size() / s;
         rect_ = {-pivot.x * size.x, -pivot.y * size.y, size.x, size.y};
         if (c->onScreenOverlay()) {
-            const UiRect area = c->ScreenArea(ScreenSize());
-            const float s = c->effectiveScaleFactor();
             const Vector3 at(area.x + pivot.x * area.width, area.y + pivot.y * area.height, 0);
             if (t->position() != at)
                 t->setPosition(at);
