@@ -1,15 +1,20 @@
-// The garage livery editor on the offscreen device: a 4000 x 3000 JPEG picked from the gallery
-// until its 2048-pixel PNG is saved and painted on the truck (the pick: the gallery load with
-// its decode and fit, the readable copy through the device, the paint; the save: the PNG
-// encoding, the atomic write, the file loaded back and painted, the preview image), and the
-// pick and the save alone.
+// The garage livery editor on the offscreen device: a photo-like 4000 x 3000 JPEG (gradients,
+// shapes and sensor noise, about 4.5 MB) picked from the gallery until its 2048-pixel PNG is
+// saved and painted on the truck (the pick: the gallery load with its decode and fit, the
+// readable copy through the device, the paint; the save: the PNG encoding and the atomic write,
+// the saved livery painted, the preview image), the pick and the save alone, and the longest
+// frame of each against an ordinary frame of the same garage.
 #include <benchmark/benchmark.h>
 
 #include <epoxy/gl.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <random>
 #include <string>
 
 #include "platform/core/file_test_support.h"
@@ -18,6 +23,9 @@
 #include "platform/data/testing.h"
 #include "platform/gallery/gallery_image_loader.h"
 #include "platform/gallery/scripted_gallery_picker.h"
+#include "platform/input/scripted_input_source.h"
+#include "platform/prefs/prefs.h"
+#include "platform/render/camera.h"
 #include "platform/render/gl_context.h"
 #include "platform/render/image_test_support.h"
 #include "platform/render/mesh_filter.h"
@@ -27,37 +35,147 @@
 #include "platform/scene/game_object.h"
 #include "platform/scene/world.h"
 #include "platform/ui/button.h"
+#include "platform/ui/canvas.h"
 #include "platform/ui/raw_image.h"
 #include "textures/garage_truck_texture_ui.h"
+#include "textures/runtime_material_texture_picker.h"
 #include "textures/truck_id_tag.h"
 #include "textures/truck_texture_targets_by_material.h"
+#include "textures/user_texture_files.h"
+#include "textures/user_texture_picker.h"
 
 namespace {
 
 using namespace engine;
 namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
 
-class LiveryGarage {
+double MsSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// A w x h JPEG with the entropy of a phone photo: a sky-to-ground gradient, soft discs and
+// stripes of colour, fine texture and per-pixel noise, at the quality phones save at.
+std::vector<uint8_t> PhotoLikeJpeg(int w, int h) {
+    std::mt19937 random(20270105);
+    std::normal_distribution<float> noise(0.0f, 8.0f);
+    struct Disc {
+        float x, y, r, cr, cg, cb;
+    };
+    std::vector<Disc> discs;
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    for (int i = 0; i < 40; ++i)
+        discs.push_back({unit(random) * w, unit(random) * h, (0.03f + 0.12f * unit(random)) * w,
+                         unit(random) * 255, unit(random) * 255, unit(random) * 255});
+    return image_test::EncodeJpegRows(w, h, 94, [&](int row, uint8_t* rgb) {
+        const float y = static_cast<float>(row);
+        const float t = y / h;
+        for (int x = 0; x < w; ++x) {
+            float c[3] = {90 + 120 * t, 140 + 60 * t, 230 - 150 * t};
+            for (const Disc& d : discs) {
+                const float dx = x - d.x, dy = y - d.y;
+                const float a = std::clamp(1.5f - std::sqrt(dx * dx + dy * dy) / d.r, 0.0f, 1.0f);
+                c[0] += (d.cr - c[0]) * a * 0.6f;
+                c[1] += (d.cg - c[1]) * a * 0.6f;
+                c[2] += (d.cb - c[2]) * a * 0.6f;
+            }
+            const float grain = 18 * std::sin(x * 0.021f + 9 * std::sin(y * 0.0043f)) *
+                                std::sin(y * 0.017f + x * 0.0009f);
+            for (int k = 0; k < 3; ++k)
+                rgb[x * 3 + k] =
+                    static_cast<uint8_t>(std::clamp(c[k] + grain + noise(random), 0.0f, 255.0f));
+        }
+    });
+}
+
+// The picture, made once per process: it takes seconds.
+const std::vector<uint8_t>& PhotoJpeg() {
+    static const std::vector<uint8_t> jpeg = PhotoLikeJpeg(4000, 3000);
+    return jpeg;
+}
+
+// An engine drawing on the offscreen device, its data folder a temporary one holding the
+// photo-like picture, and a scripted gallery that answers with it.
+class OffscreenGame {
   public:
-    explicit LiveryGarage(benchmark::State& state)
+    bool ok() const { return ok_; }
+    const std::string& photo() const { return photo_; }
+
+    // The longest frame from a click until `done`, each frame timed with the device's work
+    // (glFinish). The click runs inside a frame, as the event system runs it.
+    template <class Click, class Done>
+    double LongestFrame(Click click, Done done) {
+        double longest = 0;
+        const auto give_up = Clock::now() + std::chrono::seconds(20);
+        auto start = Clock::now();
+        click();
+        for (;;) {
+            te_->Step();
+            glFinish();
+            longest = std::max(longest, MsSince(start));
+            if (done() || Clock::now() > give_up)
+                break;
+            start = Clock::now();
+        }
+        return longest;
+    }
+    double OrdinaryFrames(int frames) {
+        double longest = 0;
+        for (int i = 0; i < frames; ++i)
+            longest = std::max(longest, LongestFrame([] {}, [] { return true; }));
+        return longest;
+    }
+
+  protected:
+    OffscreenGame(benchmark::State& state, int width, int height, const char* project)
         : env_({{"TRUCKGAME_DATA_DIR", folder_.path().string()}}) {
         std::string error;
-        if (GlContext::SharedOffscreen(640, 360, &error))
+        if (GlContext::SharedOffscreen(1280, 720, &error))
             device_ = RenderDevice::Create(&error);
         if (!device_) {
             state.SkipWithError(("no OpenGL device: " + error).c_str());
             return;
         }
         Log::SetTerminalOutput(false);
-        te_ = std::make_unique<TestEngine>();
-        render().SetScreenSize(640, 360);
+        te_ = project ? std::make_unique<TestEngine>(
+                            TestEngineOptions{.assets_root = {}, .project_file = project})
+                      : std::make_unique<TestEngine>();
+        ScriptedInputSource::Install(te_->engine()).SetScreen(width, height, 96);
+        render().SetScreenSize(width, height);
         render().AttachDevice(device_.get());
         picker_ = &ScriptedGalleryPicker::Install(te_->engine());
-
         photo_ = (folder_.path() / "photo.jpg").string();
-        const std::vector<uint8_t> jpeg = image_test::EncodeJpeg(4000, 3000, 40, 120, 200);
+        const std::vector<uint8_t>& jpeg = PhotoJpeg();
         WriteFileAtomic(photo_, {reinterpret_cast<const char*>(jpeg.data()), jpeg.size()});
+    }
+    ~OffscreenGame() {
+        if (te_)
+            te_->world().DestroyAll();
+        if (te_)
+            te_->Step(3);
+        if (device_)
+            render().AttachDevice(nullptr);
+        te_.reset();
+        Log::SetTerminalOutput(true);
+    }
+    RenderSystem& render() { return te_->engine().GetService<RenderSystem>(); }
 
+    testing::TempFolder folder_;
+    testing::ScopedEnv env_;
+    std::unique_ptr<RenderDevice> device_;
+    std::unique_ptr<TestEngine> te_;
+    ScriptedGalleryPicker* picker_ = nullptr;
+    std::string photo_;
+    bool ok_ = false;
+};
+
+// A garage of one truck (three box renderers with the listed material), a camera on it and the
+// livery panel on a canvas, at 640 x 360.
+class LiveryGarage : public OffscreenGame {
+  public:
+    explicit LiveryGarage(benchmark::State& state) : OffscreenGame(state, 640, 360, nullptr) {
+        if (!device_)
+            return;
         World& world = te_->world();
         GameObject* spawn = world.CreateObject("SpawnPoint");
         GameObject* truck = world.CreateObject("Truck", spawn->transform());
@@ -71,8 +189,12 @@ class LiveryGarage {
                 Ref<Mesh>(Mesh::Builtin(PrimitiveType::Cube));
             go->AddComponent<MeshRenderer>()->set_sharedMaterial(box);
         }
+        auto* cam = world.CreateObject("Camera")->AddComponent<Camera>();
+        cam->transform()->setPosition({0, 1.5f, -4});
+        cam->transform()->setEulerAngles({15, 0, 0});
         GameObject* panel = world.CreateObject("LiveryPanel");
         panel->SetActive(false);
+        panel->AddComponent<Canvas>();
         ui_ = panel->AddComponent<game::GarageTruckTextureUI>();
         ui_->spawnRootHint = Ref<Transform>(spawn->transform());
         ui_->showInterstitialOnSave = false;
@@ -88,67 +210,61 @@ class LiveryGarage {
         te_->Step(2);
         ok_ = true;
     }
-    ~LiveryGarage() {
-        if (te_)
-            te_->world().DestroyAll();
-        if (te_)
-            te_->Step(3);
-        if (device_)
-            render().AttachDevice(nullptr);
-        te_.reset();
-        Log::SetTerminalOutput(true);
-    }
-    bool ok() const { return ok_; }
 
     // The answer comes inside the pick call; the gallery load runs on a worker thread while the
-    // frames go on, and the preview is made in the frame after it is done.
-    void Pick() {
+    // frames go on, and the preview is made in the frame after it is done. Returns the longest
+    // frame.
+    double Pick() {
         Texture2D* before = ui_->previewTexture();
         picker_->QueuePath(photo_);
-        ui_->pickButton->onClick.Invoke();
-        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (ui_->previewTexture() == before && std::chrono::steady_clock::now() < give_up)
-            te_->Step();
+        return LongestFrame([&] { ui_->pickButton->onClick.Invoke(); },
+                            [&] { return ui_->previewTexture() != before; });
     }
-    void Save() { ui_->saveButton->onClick.Invoke(); }
+    // Until the livery is written and painted: the encoding and the write run on a worker.
+    double Save() {
+        return LongestFrame([&] { ui_->saveButton->onClick.Invoke(); },
+                            [&] { return !ui_->hasUnsavedPreview(); });
+    }
     // Lets the device finish and the frame end, so destroyed textures are freed.
     void Settle() {
         glFinish();
         te_->Step();
     }
-    const std::string& photo() const { return photo_; }
     bool Painted() const {
         return ui_->previewTexture() && ui_->previewTexture()->width() == 2048 &&
                ui_->appliedSavedTexture() && !ui_->hasUnsavedPreview();
     }
 
   private:
-    RenderSystem& render() { return te_->engine().GetService<RenderSystem>(); }
-
-    testing::TempFolder folder_;
-    testing::ScopedEnv env_;
-    std::unique_ptr<RenderDevice> device_;
-    std::unique_ptr<TestEngine> te_;
-    ScriptedGalleryPicker* picker_ = nullptr;
     game::GarageTruckTextureUI* ui_ = nullptr;
-    std::string photo_;
-    bool ok_ = false;
 };
 
 void BM_LiveryPickToSavedAndPainted(benchmark::State& state) {
     LiveryGarage garage(state);
     if (!garage.ok())
         return;
+    double pick = 0, save = 0, ordinary = 0, pick_ms = 0, save_ms = 0;
     for (auto _ : state) {
-        garage.Pick();
-        garage.Save();
+        auto start = Clock::now();
+        pick = std::max(pick, garage.Pick());
+        pick_ms += MsSince(start);
+        start = Clock::now();
+        save = std::max(save, garage.Save());
+        save_ms += MsSince(start);
         glFinish();
         state.PauseTiming();
         if (!garage.Painted())
             state.SkipWithError("the livery was not saved and painted");
         garage.Settle();
+        ordinary = std::max(ordinary, garage.OrdinaryFrames(5));
         state.ResumeTiming();
     }
+    state.counters["pick_frame_max_ms"] = pick;
+    state.counters["save_frame_max_ms"] = save;
+    state.counters["ordinary_frame_max_ms"] = ordinary;
+    state.counters["pick_ms"] = pick_ms / static_cast<double>(state.iterations());
+    state.counters["save_ms"] = save_ms / static_cast<double>(state.iterations());
+    state.counters["jpeg_MB"] = static_cast<double>(PhotoJpeg().size()) / 1e6;
 }
 BENCHMARK(BM_LiveryPickToSavedAndPainted)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -180,6 +296,89 @@ void BM_LiverySaveOnly(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_LiverySaveOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The game's garage scene at 1280 x 720 with its own livery panel, banner picker and poster
+// picker, the photo-like picture in the scripted gallery: the longest frame of a livery pick and
+// save and of each picture pick, against the longest of 60 ordinary frames of the same garage.
+class GarageScene : public OffscreenGame {
+  public:
+    explicit GarageScene(benchmark::State& state)
+        : OffscreenGame(state, 1280, 720, "project.json") {
+        if (!device_)
+            return;
+        if (!te_->LoadScene("Garage")) {
+            state.SkipWithError("the Garage scene did not load");
+            return;
+        }
+        te_->Step(30);
+        livery_ = FindFirstObjectOfType<game::GarageTruckTextureUI>();
+        banner_ = FindFirstObjectOfType<game::UserTexturePicker>();
+        poster_ = FindFirstObjectOfType<game::RuntimeMaterialTexturePicker>();
+        if (!livery_ || !banner_ || !poster_ || !livery_->pickButton || !livery_->saveButton) {
+            state.SkipWithError("the garage has no livery panel or picture pickers");
+            return;
+        }
+        livery_->showInterstitialOnSave = false;
+        ok_ = true;
+    }
+
+    double LiveryPick() {
+        Texture2D* before = livery_->previewTexture();
+        picker_->QueuePath(photo_);
+        return LongestFrame([&] { livery_->pickButton->onClick.Invoke(); },
+                            [&] { return livery_->previewTexture() != before; });
+    }
+    double LiverySave() {
+        return LongestFrame([&] { livery_->saveButton->onClick.Invoke(); },
+                            [&] { return !livery_->hasUnsavedPreview(); });
+    }
+    // A picture pick until its file is written and its key stored (the key is removed first).
+    template <class Picker>
+    double PicturePick(Picker* picker, const std::string& key) {
+        Prefs::DeleteKey(key);
+        picker_->QueuePath(photo_);
+        return LongestFrame([&] { picker->PickTextureFromGallery(); },
+                            [&] { return Prefs::HasKey(key); });
+    }
+    game::UserTexturePicker* banner() const { return banner_; }
+    game::RuntimeMaterialTexturePicker* poster() const { return poster_; }
+    bool LiverySaved() const {
+        return livery_->appliedSavedTexture() && !livery_->hasUnsavedPreview();
+    }
+
+  private:
+    game::GarageTruckTextureUI* livery_ = nullptr;
+    game::UserTexturePicker* banner_ = nullptr;
+    game::RuntimeMaterialTexturePicker* poster_ = nullptr;
+};
+
+// Each iteration: a livery pick and save, a banner pick and a poster pick; the counters are
+// the longest frame of each over all iterations, and the longest ordinary frame.
+void BM_GarageLongestFrames(benchmark::State& state) {
+    GarageScene garage(state);
+    if (!garage.ok())
+        return;
+    double pick = 0, save = 0, banner = 0, poster = 0, ordinary = 0;
+    for (auto _ : state) {
+        pick = std::max(pick, garage.LiveryPick());
+        save = std::max(save, garage.LiverySave());
+        if (!garage.LiverySaved()) {
+            state.SkipWithError("the livery was not saved");
+            break;
+        }
+        banner = std::max(
+            banner, garage.PicturePick(garage.banner(),
+                                       game::UserTextureFiles::PrefsKey(garage.banner()->saveKey)));
+        poster = std::max(poster, garage.PicturePick(garage.poster(), garage.poster()->prefsKey));
+        ordinary = std::max(ordinary, garage.OrdinaryFrames(60));
+    }
+    state.counters["livery_pick_frame_max_ms"] = pick;
+    state.counters["livery_save_frame_max_ms"] = save;
+    state.counters["banner_pick_frame_max_ms"] = banner;
+    state.counters["poster_pick_frame_max_ms"] = poster;
+    state.counters["ordinary_frame_max_ms"] = ordinary;
+}
+BENCHMARK(BM_GarageLongestFrames)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 // The gallery's decode of the photo and its fit to 2048, on the calling thread.
 void BM_GalleryDecodeAndFit(benchmark::State& state) {

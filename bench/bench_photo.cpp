@@ -1,15 +1,19 @@
 // Photo mode on the game's town at 1920 x 1080: one capture at superSize 2 from the shutter to
 // the PNG in the gallery folder, run frame by frame as the game runs it (the longest frame
 // shows whether the frames stall while the photo is encoded), and the PNG encoding of that 4K
-// photo alone, ours against libpng at its default settings.
+// photo alone, ours against libpng at its default settings, and the same for a photo-like
+// livery picture.
 #include <benchmark/benchmark.h>
 
 #include <png.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <random>
 #include <string>
 
 #include <epoxy/gl.h>
@@ -172,26 +176,59 @@ const game::PhotoPicture& TownPicture(benchmark::State& state) {
     return picture;
 }
 
-// Our encoder; the argument is the number of worker threads (0: one per core, up to 8).
-void BM_PngEncodeOurs(benchmark::State& state) {
-    const game::PhotoPicture& p = TownPicture(state);
+// A 2048 x 1536 RGBA picture with a photo's entropy (gradients, soft shapes, fine texture and
+// sensor noise): what a livery save encodes.
+const game::PhotoPicture& PhotoLikePicture(benchmark::State&) {
+    static game::PhotoPicture picture;
+    if (picture.empty()) {
+        const int w = 2048, h = 1536;
+        picture.width = w;
+        picture.height = h;
+        picture.rgb.resize(size_t(w) * h * 4);
+        std::mt19937 random(7);
+        std::normal_distribution<float> noise(0.0f, 4.0f);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const float t = float(y) / h,
+                            grain = 14 * std::sin(x * 0.03f + 7 * std::sin(y * 0.006f));
+                const float c[3] = {90 + 120 * t + 40 * std::sin(x * 0.002f),
+                                    140 + 60 * t + 30 * std::cos(y * 0.003f), 230 - 150 * t};
+                uint8_t* p = &picture.rgb[(size_t(y) * w + x) * 4];
+                for (int k = 0; k < 3; ++k)
+                    p[k] = static_cast<uint8_t>(
+                        std::clamp(c[k] + grain + noise(random), 0.0f, 255.0f));
+                p[3] = 255;
+            }
+    }
+    return picture;
+}
+
+int Channels(const game::PhotoPicture& p) {
+    return static_cast<int>(p.rgb.size() / (size_t(p.width) * p.height));
+}
+
+using Picture = const game::PhotoPicture& (*)(benchmark::State&);
+
+// Our encoder; the argument is the number of bands (0: one per core, up to 8; 1: the calling
+// thread alone).
+void PngEncodeOurs(benchmark::State& state, Picture picture) {
+    const game::PhotoPicture& p = picture(state);
     if (p.empty())
         return;
     size_t bytes = 0;
     for (auto _ : state) {
         std::string error;
         const std::vector<uint8_t> png = PngWriter::Encode(
-            p.width, p.height, 3, p.rgb.data(), &error, static_cast<int>(state.range(0)));
+            p.width, p.height, Channels(p), p.rgb.data(), &error, static_cast<int>(state.range(0)));
         bytes = png.size();
         benchmark::DoNotOptimize(png.data());
     }
     state.counters["png_MB"] = static_cast<double>(bytes) / 1e6;
 }
-BENCHMARK(BM_PngEncodeOurs)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // libpng's simplified writer at its defaults (compression level 6, adaptive filters).
-void BM_PngEncodeLibpngDefault(benchmark::State& state) {
-    const game::PhotoPicture& p = TownPicture(state);
+void PngEncodeLibpngDefault(benchmark::State& state, Picture picture) {
+    const game::PhotoPicture& p = picture(state);
     if (p.empty())
         return;
     size_t bytes = 0;
@@ -201,8 +238,8 @@ void BM_PngEncodeLibpngDefault(benchmark::State& state) {
         image.version = PNG_IMAGE_VERSION;
         image.width = static_cast<png_uint_32>(p.width);
         image.height = static_cast<png_uint_32>(p.height);
-        image.format = PNG_FORMAT_RGB;
-        const auto stride = static_cast<png_int_32>(p.width * 3);
+        image.format = Channels(p) == 4 ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
+        const auto stride = static_cast<png_int_32>(p.width * Channels(p));
         // One pass into a buffer of the largest size the picture can take.
         std::vector<uint8_t> out(PNG_IMAGE_PNG_SIZE_MAX(image));
         png_alloc_size_t size = out.size();
@@ -216,7 +253,24 @@ void BM_PngEncodeLibpngDefault(benchmark::State& state) {
     }
     state.counters["png_MB"] = static_cast<double>(bytes) / 1e6;
 }
-BENCHMARK(BM_PngEncodeLibpngDefault)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The town's 4K photo, then the photo-like livery picture.
+BENCHMARK_CAPTURE(PngEncodeOurs, Town, TownPicture)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(PngEncodeLibpngDefault, Town, TownPicture)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(PngEncodeOurs, PhotoLike, PhotoLikePicture)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(PngEncodeLibpngDefault, PhotoLike, PhotoLikePicture)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 

@@ -2,16 +2,20 @@
 // the whole frame on the offscreen device (Mesa's software renderer when there is no GPU).
 #include <benchmark/benchmark.h>
 
+#include <time.h>
 #include <unistd.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
-#include <map>
 #include <memory>
 #include <random>
 #include <string>
+#include <vector>
 
 #include <epoxy/gl.h>
 
+#include "bench/town_anchor.h"
 #include "bench/town_on_device.h"
 #include "platform/core/log.h"
 #include "platform/data/testing.h"
@@ -21,6 +25,7 @@
 #include "platform/render/line_renderer.h"
 #include "platform/render/mesh_filter.h"
 #include "platform/render/mesh_renderer.h"
+#include "platform/render/quality_settings.h"
 #include "platform/render/render_device.h"
 #include "platform/render/render_environment.h"
 #include "platform/render/render_system.h"
@@ -153,12 +158,15 @@ void BM_GameTownFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_GameTownFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The same frames without a device: simulation, culling and draw lists only.
-void BM_GameTownFrameWithoutDevice(benchmark::State& state) {
+// The same frames without a device: simulation, culling and draw lists only, with or without
+// the interface laid out and filled in (the game's share of the frame, nothing drawn).
+void TownFramesWithoutDevice(benchmark::State& state, bool interface) {
     Log::SetTerminalOutput(false);
     TestEngine te({.assets_root = {}, .project_file = "project.json"});
     RenderSystem& system = te.engine().GetService<RenderSystem>();
     system.SetScreenSize(kWidth, kHeight);
+    if (interface)
+        UiRenderer::Install(te.engine());
     if (!te.LoadScene("Town")) {
         state.SkipWithError("the Town scene did not load");
         return;
@@ -174,6 +182,12 @@ void BM_GameTownFrameWithoutDevice(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(frame.opaque.data());
     }
+    if (interface)
+        state.counters["overlay_draws"] = static_cast<double>(system.overlay().commands().size());
+}
+
+void BM_GameTownFrameWithoutDevice(benchmark::State& state) {
+    TownFramesWithoutDevice(state, false);
 }
 BENCHMARK(BM_GameTownFrameWithoutDevice)->Unit(benchmark::kMillisecond);
 
@@ -187,161 +201,145 @@ void BM_TownDrawOnDevice(benchmark::State& state) {
         glFinish();
     }
     const RenderStats& stats = town.system->last_frame_stats();
+    state.counters["mesh_uploads"] = town.device->frame_stats().mesh_uploads;
+    state.counters["texture_uploads"] = town.device->frame_stats().texture_uploads;
     state.counters["draw_calls"] = stats.draw_calls;
     state.counters["triangles"] = stats.triangles;
     state.counters["renderers"] = static_cast<double>(town.system->renderers().size());
 }
 BENCHMARK(BM_TownDrawOnDevice)->Unit(benchmark::kMillisecond);
 
-// The anchor for BM_TownDrawOnDevice: a bare GL program on the same context drawing the same
-// camera items (each its own draw, one mesh buffer each) with a small lit, fogged shader.
-const char* kAnchorVertex = R"(#version 330 core
-layout(location = 0) in vec3 a_position;
-layout(location = 1) in vec3 a_normal;
-uniform mat4 u_model;
-uniform mat4 u_view_proj;
-out vec3 v_world;
-out vec3 v_normal;
-void main() {
-    vec4 world = u_model * vec4(a_position, 1.0);
-    v_world = world.xyz;
-    v_normal = mat3(u_model) * a_normal;
-    gl_Position = u_view_proj * world;
+// The game's whole town frame against its anchor (bench/town_anchor.h says what the anchor
+// draws), in turns in one process: rounds of frames of each, the medians of the rounds' mean
+// main-thread CPU time and wall time per frame, every frame waited for.
+double ThreadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
 }
-)";
-const char* kAnchorFragment = R"(#version 330 core
-in vec3 v_world;
-in vec3 v_normal;
-uniform vec4 u_color;
-uniform vec3 u_light_dir;
-uniform vec3 u_camera;
-out vec4 o_color;
-void main() {
-    vec3 n = normalize(v_normal);
-    vec3 ambient = mix(vec3(0.34, 0.32, 0.28), vec3(0.5, 0.55, 0.62), n.y * 0.5 + 0.5);
-    vec3 c = u_color.rgb * (ambient + max(dot(n, -u_light_dir), 0.0));
-    float keep = clamp((460.0 - length(v_world - u_camera)) / 370.0, 0.0, 1.0);
-    o_color = vec4(mix(vec3(0.78, 0.85, 0.92), c, keep), u_color.a);
+double WallMs() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
 }
-)";
-
-GLuint AnchorShader(GLenum kind, const char* source) {
-    GLuint shader = glCreateShader(kind);
-    glShaderSource(shader, 1, &source, nullptr);
-    glCompileShader(shader);
-    return shader;
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
 }
 
-void BM_TownDrawAnchor(benchmark::State& state) {
+// The town's frame-time scaler would move the world picture's size while measured: the game
+// draws at the factor in force when the anchor copied it, every frame.
+struct FixedFactor {
+    QualitySettings* quality = nullptr;
+    float factor = 1;
+    void Hold() const { quality->set_factor(factor); }
+};
+
+bool StartTownAndAnchor(TownOnDevice& town, bench::TownAnchor& anchor, benchmark::State& state,
+                        FixedFactor* fixed, bool tint_in_vertices = false) {
+    if (!town.Start(SharedContext(), state, true))
+        return false;
+    fixed->quality = &town.te->engine().GetService<QualitySettings>();
+    fixed->factor = fixed->quality->factor();
+    fixed->Hold();
+    town.te->Step();
+    std::string why;
+    if (!anchor.Capture(*town.system, *town.device, &why, tint_in_vertices)) {
+        state.SkipWithError(why.c_str());
+        return false;
+    }
+    return true;
+}
+
+// Argument 1: the anchor's colour through the vertex stage as the device does it (0: plain).
+void BM_TownFrameAgainstAnchor(benchmark::State& state) {
     TownOnDevice town;
-    if (!town.Start(SharedContext(), state, false))
+    bench::TownAnchor anchor;
+    FixedFactor fixed;
+    if (!StartTownAndAnchor(town, anchor, state, &fixed, state.range(0) != 0))
         return;
-    Camera* cam = town.system->main_camera();
-    if (!cam) {
-        state.SkipWithError("the Town scene has no main camera");
-        return;
-    }
-    CameraFrame frame;
-    DrawCollector geometry;
-    town.system->BuildCameraFrame(*cam, &frame, &geometry);
-    std::vector<DrawItem> items = frame.opaque;
-    for (const DrawItem& item : frame.transparent)
-        if (item.mesh)
-            items.push_back(item);
-
-    const GLuint program = glCreateProgram();
-    const GLuint vs = AnchorShader(GL_VERTEX_SHADER, kAnchorVertex),
-                 fs = AnchorShader(GL_FRAGMENT_SHADER, kAnchorFragment);
-    glAttachShader(program, vs);
-    glAttachShader(program, fs);
-    glLinkProgram(program);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
-    const GLint u_model = glGetUniformLocation(program, "u_model"),
-                u_view_proj = glGetUniformLocation(program, "u_view_proj"),
-                u_color = glGetUniformLocation(program, "u_color"),
-                u_light_dir = glGetUniformLocation(program, "u_light_dir"),
-                u_camera = glGetUniformLocation(program, "u_camera");
-
-    struct Buffers {
-        GLuint vao = 0, vbo = 0, ibo = 0;
-        GLsizei count = 0;
-    };
-    std::map<std::pair<const Mesh*, int>, Buffers> meshes;
-    for (const DrawItem& item : items) {
-        if (!item.mesh)
-            continue;
-        Buffers& b = meshes[{item.mesh, item.submesh}];
-        if (b.vao)
-            continue;
-        std::vector<float> vertices;
-        const Mesh& m = *item.mesh;
-        for (size_t i = 0; i < m.vertexCount(); ++i) {
-            const Vector3 p = m.vertices()[i];
-            const Vector3 n = i < m.normals().size() ? m.normals()[i] : Vector3(0, 1, 0);
-            vertices.insert(vertices.end(), {p.x, p.y, p.z, n.x, n.y, n.z});
-        }
-        const std::vector<uint32_t>& indices = m.GetTriangles(item.submesh);
-        b.count = static_cast<GLsizei>(indices.size());
-        glGenVertexArrays(1, &b.vao);
-        glBindVertexArray(b.vao);
-        glGenBuffers(1, &b.vbo);
-        glBindBuffer(GL_ARRAY_BUFFER, b.vbo);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(float)),
-                     vertices.data(), GL_STATIC_DRAW);
-        glGenBuffers(1, &b.ibo);
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, b.ibo);
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER,
-                     static_cast<GLsizeiptr>(indices.size() * sizeof(uint32_t)), indices.data(),
-                     GL_STATIC_DRAW);
-        glEnableVertexAttribArray(0);
-        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 24, nullptr);
-        glEnableVertexAttribArray(1);
-        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 24, reinterpret_cast<void*>(12));
-    }
-    glBindVertexArray(0);
-
-    const Matrix4 view_proj = frame.projection * frame.view;
-    const Vector3 light = math::Normalize(frame.light.direction);
-    int draws = 0, triangles = 0;
+    constexpr int kRounds = 9, kFrames = 30;
+    std::vector<double> game_cpu, anchor_cpu, game_wall, anchor_wall, ratio;
     for (auto _ : state) {
-        draws = triangles = 0;
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        glViewport(0, 0, kWidth, kHeight);
-        glClearColor(0.34f, 0.55f, 0.86f, 1);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        glEnable(GL_DEPTH_TEST);
-        glEnable(GL_CULL_FACE);
-        glFrontFace(GL_CW);
-        glUseProgram(program);
-        glUniformMatrix4fv(u_view_proj, 1, GL_FALSE, &view_proj[0][0]);
-        glUniform3f(u_light_dir, light.x, light.y, light.z);
-        glUniform3f(u_camera, frame.position.x, frame.position.y, frame.position.z);
-        for (const DrawItem& item : items) {
-            const auto found = meshes.find({item.mesh, item.submesh});
-            if (found == meshes.end())
-                continue;
-            const Color c = item.material->color();
-            glUniform4f(u_color, c.r, c.g, c.b, c.a);
-            glUniformMatrix4fv(u_model, 1, GL_FALSE, &item.model[0][0]);
-            glBindVertexArray(found->second.vao);
-            glDrawElements(GL_TRIANGLES, found->second.count, GL_UNSIGNED_INT, nullptr);
-            ++draws;
-            triangles += found->second.count / 3;
+        for (int round = 0; round < kRounds; ++round) {
+            double cpu = ThreadCpuMs(), wall = WallMs();
+            for (int i = 0; i < kFrames; ++i) {
+                fixed.Hold();
+                town.te->Step();
+                glFinish();
+            }
+            game_cpu.push_back((ThreadCpuMs() - cpu) / kFrames);
+            game_wall.push_back((WallMs() - wall) / kFrames);
+            cpu = ThreadCpuMs();
+            wall = WallMs();
+            for (int i = 0; i < kFrames; ++i) {
+                anchor.DrawFrame();
+                glFinish();
+            }
+            anchor_cpu.push_back((ThreadCpuMs() - cpu) / kFrames);
+            anchor_wall.push_back((WallMs() - wall) / kFrames);
+            ratio.push_back(game_cpu.back() / anchor_cpu.back());
         }
-        glBindVertexArray(0);
+    }
+    const RenderStats& stats = town.system->last_frame_stats();
+    state.counters["game_cpu_ms"] = Median(game_cpu);
+    state.counters["anchor_cpu_ms"] = Median(anchor_cpu);
+    state.counters["cpu_ratio"] = Median(ratio);
+    state.counters["game_wall_ms"] = Median(game_wall);
+    state.counters["anchor_wall_ms"] = Median(anchor_wall);
+    state.counters["game_draws"] = stats.draw_calls;
+    state.counters["game_triangles"] = stats.triangles;
+    state.counters["anchor_draws"] = anchor.draw_calls();
+    state.counters["anchor_triangles"] = anchor.triangles();
+    const RenderDevice::WorldPictureInfo world = town.device->world_picture();
+    state.counters["world_width"] = world.width;
+    state.counters["world_samples"] = world.samples;
+    state.counters["anchor_world_width"] = anchor.world_width();
+    state.SetLabel(SharedContext()->renderer());
+}
+BENCHMARK(BM_TownFrameAgainstAnchor)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
+
+// The anchor's frames alone.
+void BM_TownFrameAnchor(benchmark::State& state) {
+    TownOnDevice town;
+    bench::TownAnchor anchor;
+    FixedFactor fixed;
+    if (!StartTownAndAnchor(town, anchor, state, &fixed))
+        return;
+    for (auto _ : state) {
+        anchor.DrawFrame();
         glFinish();
     }
-    state.counters["draw_calls"] = draws;
-    state.counters["triangles"] = triangles;
-    for (auto& [key, b] : meshes) {
-        glDeleteVertexArrays(1, &b.vao);
-        glDeleteBuffers(1, &b.vbo);
-        glDeleteBuffers(1, &b.ibo);
-    }
-    glDeleteProgram(program);
+    state.counters["draw_calls"] = anchor.draw_calls();
+    state.counters["triangles"] = anchor.triangles();
 }
-BENCHMARK(BM_TownDrawAnchor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TownFrameAnchor)->Unit(benchmark::kMillisecond);
+
+// The game's whole town frame with its interface alone.
+void BM_TownFrameWithInterface(benchmark::State& state) {
+    TownOnDevice town;
+    if (!town.Start(SharedContext(), state, true))
+        return;
+    for (auto _ : state) {
+        town.te->Step();
+        glFinish();
+    }
+    state.counters["draw_calls"] = town.system->last_frame_stats().draw_calls;
+    state.counters["triangles"] = town.system->last_frame_stats().triangles;
+    state.counters["mesh_uploads"] = town.device->frame_stats().mesh_uploads;
+    state.counters["texture_uploads"] = town.device->frame_stats().texture_uploads;
+}
+BENCHMARK(BM_TownFrameWithInterface)->Unit(benchmark::kMillisecond);
+
+void BM_TownFrameWithInterfaceWithoutDevice(benchmark::State& state) {
+    TownFramesWithoutDevice(state, true);
+}
+BENCHMARK(BM_TownFrameWithInterfaceWithoutDevice)->Unit(benchmark::kMillisecond);
 
 // Resident memory in MB, from /proc.
 double ResidentMegabytes() {

@@ -11,9 +11,6 @@
 #include "driving/simple_car_controller_mobile.h"
 #include "driving/steering_wheel_ui.h"
 #include "driving/steering_wheel_ui_polar.h"
-#include "garage/owned_trucks_store.h"
-#include "garage/selected_truck_store.h"
-#include "garage/truck_database.h"
 #include "minimap/minimap_camera_follow.h"
 #include "minimap/minimap_player_arrow_ui.h"
 #include "photo/photo_mode_manager.h"
@@ -23,6 +20,9 @@
 #include "platform/scene/game_object.h"
 #include "platform/scene/world.h"
 #include "platform/traffic/traffic_component.h"
+#include "progress/owned_trucks_store.h"
+#include "progress/selected_truck_store.h"
+#include "progress/truck_database.h"
 
 namespace game {
 namespace {

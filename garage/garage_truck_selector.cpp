@@ -3,12 +3,7 @@
 #include <algorithm>
 
 #include "cameras/camera_modes_controller.h"
-#include "garage/cash_hud.h"
-#include "garage/owned_trucks_store.h"
-#include "garage/selected_truck_store.h"
 #include "garage/spawn_point.h"
-#include "garage/truck_database.h"
-#include "garage/wallet.h"
 #include "photo/photo_mode_manager.h"
 #include "platform/core/format.h"
 #include "platform/core/log.h"
@@ -17,6 +12,11 @@
 #include "platform/render/camera.h"
 #include "platform/scene/world.h"
 #include "platform/ui/sprite.h"
+#include "progress/cash_hud.h"
+#include "progress/owned_trucks_store.h"
+#include "progress/selected_truck_store.h"
+#include "progress/truck_database.h"
+#include "progress/wallet.h"
 
 namespace game {
 

@@ -11,11 +11,7 @@
 
 #include "cameras/camera_modes_controller.h"
 #include "garage/gameplay_player_spawner.h"
-#include "garage/owned_trucks_store.h"
-#include "garage/selected_truck_store.h"
 #include "garage/selection_container_sync.h"
-#include "garage/truck_database.h"
-#include "garage/wallet.h"
 #include "photo/photo_mode_manager.h"
 #include "platform/audio/audio_system.h"
 #include "platform/core/culture.h"
@@ -28,6 +24,10 @@
 #include "platform/scene/time.h"
 #include "platform/scene/world.h"
 #include "platform/ui/text.h"
+#include "progress/owned_trucks_store.h"
+#include "progress/selected_truck_store.h"
+#include "progress/truck_database.h"
+#include "progress/wallet.h"
 
 namespace game {
 

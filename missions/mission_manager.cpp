@@ -1,6 +1,5 @@
 #include "missions/mission_manager.h"
 
-#include "garage/wallet.h"
 #include "missions/mission_trigger.h"
 #include "platform/core/format.h"
 #include "platform/core/log.h"
@@ -8,6 +7,7 @@
 #include "platform/data/template.h"
 #include "platform/scene/transform.h"
 #include "platform/scene/world.h"
+#include "progress/wallet.h"
 
 namespace game {
 

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "garage/wallet.h"
 #include "missions/cargo_anchor.h"
 #include "missions/mission_definition.h"
 #include "missions/mission_manager.h"
@@ -22,6 +21,7 @@
 #include "platform/scene/time.h"
 #include "platform/scene/transform.h"
 #include "platform/scene/world.h"
+#include "progress/wallet.h"
 
 namespace game::mission_test {
 

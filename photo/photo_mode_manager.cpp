@@ -1,8 +1,6 @@
 #include "photo/photo_mode_manager.h"
 
-#include <chrono>
 #include <cmath>
-#include <future>
 #include <limits>
 
 #include "photo/media_store_saver.h"
@@ -13,7 +11,8 @@
 #include "platform/device/android_permission.h"
 #include "platform/input/input.h"
 #include "platform/input/screen.h"
-#include "platform/render/png_writer.h"
+#include "platform/render/png_encode_operation.h"
+#include "platform/render/png_encoder.h"
 #include "platform/scene/engine.h"
 #include "platform/scene/time.h"
 #include "platform/scene/world.h"
@@ -351,20 +350,17 @@ engine::Routine PhotoModeManager::CaptureRoutine() {
     }
     const std::time_t taken = std::time(nullptr);
 
-    // The encoding runs on worker threads; frames go on meanwhile.
+    // The encoding runs on the encode workers; frames go on meanwhile.
     std::vector<uint8_t> png;
     if (!picture.empty()) {
-        std::string error;
-        auto job = std::async(std::launch::async, [&picture, &error] {
-            return engine::PngWriter::Encode(picture.width, picture.height, 3, picture.rgb.data(),
-                                             &error);
-        });
-        // Looked at once each frame has been drawn, when the workers have had its time.
-        while (job.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
-            co_await engine::WaitForEndOfFrame();
-        png = job.get();
-        if (png.empty())
-            Log::Warning("[PhotoMode] Render capture failed: " + error);
+        const std::shared_ptr<engine::PngEncodeOperation> encode =
+            engine::PngEncoder::Current()->EncodeAsync(picture.width, picture.height, 3,
+                                                       std::move(picture.rgb));
+        co_await engine::WaitFor(encode);
+        if (encode->ok())
+            png = std::move(encode->png());
+        else
+            Log::Warning("[PhotoMode] Render capture failed: " + encode->error());
     }
     if (png.empty()) {
         Log::Warning("[PhotoMode] No image bytes to save.");

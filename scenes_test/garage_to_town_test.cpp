@@ -15,9 +15,6 @@
 #include "driving/simple_car_controller_mobile.h"
 #include "driving/steering_wheel_ui.h"
 #include "garage/garage_truck_selector.h"
-#include "garage/reset_prefs_button.h"
-#include "garage/truck_database.h"
-#include "garage/wallet.h"
 #include "minimap/minimap_camera_follow.h"
 #include "minimap/minimap_player_arrow_ui.h"
 #include "photo/orbit_photo_camera.h"
@@ -33,6 +30,9 @@
 #include "platform/traffic/traffic_component.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/text.h"
+#include "progress/reset_prefs_button.h"
+#include "progress/truck_database.h"
+#include "progress/wallet.h"
 #include "scenes_test/screen_taps.h"
 
 namespace game {

@@ -11,7 +11,6 @@
 #include <utility>
 #include <vector>
 
-#include "garage/truck_database.h"
 #include "platform/core/file_test_support.h"
 #include "platform/core/files.h"
 #include "platform/data/template.h"
@@ -22,9 +21,11 @@
 #include "platform/render/image_codec.h"
 #include "platform/render/mesh_filter.h"
 #include "platform/render/mesh_renderer.h"
+#include "platform/render/png_encoder.h"
 #include "platform/scene/game_object.h"
 #include "platform/scene/scene_manager.h"
 #include "platform/ui/rect_transform.h"
+#include "progress/truck_database.h"
 #include "scenes_test/screen_taps.h"
 #include "textures/apply_truck_custom_texture_on_spawn.h"
 #include "textures/garage_truck_texture_ui.h"
@@ -146,6 +147,10 @@ TEST_F(LiveryContent, ALiverySavedInTheGarageIsOnTheTruckInTheTown) {
             << editor->previewTexture()->name() << " " << r->HasPropertyBlock(slot);
     editor->showInterstitialOnSave = false;  // an advert would take the next taps
     Tap("LiverySave");
+    // The PNG is encoded and written on a worker; the save ends at a later frame's start.
+    engine::PngEncoder::Current()->WaitForEncodes();
+    test->Step();
+    EXPECT_FALSE(editor->hasUnsavedPreview());
     const std::string id = editor->currentTruckId();
     const fs::path file = data.path() / "CustomTruckTextures" / (id + ".png");
     EXPECT_TRUE(fs::exists(file));

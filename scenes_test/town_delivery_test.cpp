@@ -15,7 +15,6 @@
 #include <nlohmann/json.hpp>
 
 #include "driving/simple_car_controller_mobile.h"
-#include "garage/wallet.h"
 #include "missions/cargo_anchor.h"
 #include "missions/mission_manager.h"
 #include "missions/mission_offer_ui.h"
@@ -33,6 +32,7 @@
 #include "platform/scene/world.h"
 #include "platform/traffic/traffic_component.h"
 #include "platform/ui/rect_transform.h"
+#include "progress/wallet.h"
 #include "scenes_test/traffic_overlap.h"
 
 namespace game {

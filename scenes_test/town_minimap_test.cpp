@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "garage/selected_truck_store.h"
 #include "minimap/minimap_camera_follow.h"
 #include "minimap/minimap_marker_simple.h"
 #include "minimap/minimap_route_gps.h"
@@ -23,6 +22,7 @@
 #include "platform/render/renderer.h"
 #include "platform/scene/game_object.h"
 #include "platform/scene/world.h"
+#include "progress/selected_truck_store.h"
 
 namespace game {
 namespace {

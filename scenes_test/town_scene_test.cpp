@@ -10,7 +10,6 @@
 #include "driving/simple_car_controller_mobile.h"
 #include "driving/steering_wheel_ui.h"
 #include "driving/toggle_gear.h"
-#include "garage/selected_truck_store.h"
 #include "platform/core/log.h"
 #include "platform/data/testing.h"
 #include "platform/input/scripted_input_source.h"
@@ -24,6 +23,7 @@
 #include "platform/scene/time.h"
 #include "platform/scene/world.h"
 #include "platform/ui/button.h"
+#include "progress/selected_truck_store.h"
 #include "tools/town_builder/town_layout.h"
 
 namespace game {

@@ -7,7 +7,6 @@
 #include <string>
 
 #include "driving/simple_car_controller_mobile.h"
-#include "garage/truck_database.h"
 #include "missions/cargo_anchor.h"
 #include "platform/data/template.h"
 #include "platform/data/testing.h"
@@ -18,6 +17,7 @@
 #include "platform/scene/game_object.h"
 #include "platform/scene/time.h"
 #include "platform/ui/sprite.h"
+#include "progress/truck_database.h"
 #include "textures/truck_id_tag.h"
 
 namespace game {

@@ -1,6 +1,7 @@
 #include "textures/garage_truck_texture_ui.h"
 
 #include <exception>
+#include <filesystem>
 #include <memory>
 
 #include "ads/interstitial_ad_manager.h"
@@ -12,6 +13,8 @@
 #include "platform/data/type_registry.h"
 #include "platform/gallery/gallery_service.h"
 #include "platform/gallery/image_load_operation.h"
+#include "platform/render/png_encode_operation.h"
+#include "platform/render/png_encoder.h"
 #include "platform/scene/game_object.h"
 #include "platform/scene/time.h"
 #include "platform/scene/world.h"
@@ -177,18 +180,21 @@ bool GarageTruckTextureUI::HasSavedLivery() const {
     return !path.empty() && engine::IsExistingFile(path);
 }
 
-void GarageTruckTextureUI::ApplySavedTextureToCurrent() {
-    if (!_currentTruckRoot || _currentTruckId.empty())
+void GarageTruckTextureUI::ApplySavedTextureToCurrent(engine::Texture2D* saved) {
+    if (!_currentTruckRoot || _currentTruckId.empty()) {
+        if (saved)
+            engine::Destroy(saved);
         return;
-    if (HasSavedLivery()) {
-        if (engine::Texture2D* loaded =
-                TryLoadTextureFromFile(TruckCustomTextureStore::GetSavedPath(_currentTruckId))) {
-            ReleaseAppliedSavedTexture();
-            ApplyTextureToTargets(_currentTruckRoot.get(), loaded);
-            _appliedSavedTexture = engine::Ref<engine::Texture2D>(loaded);
-            _hasUnsavedPreview = false;
-            return;
-        }
+    }
+    engine::Texture2D* loaded = saved;
+    if (!loaded && HasSavedLivery())
+        loaded = TryLoadTextureFromFile(TruckCustomTextureStore::GetSavedPath(_currentTruckId));
+    if (loaded) {
+        ReleaseAppliedSavedTexture();
+        ApplyTextureToTargets(_currentTruckRoot.get(), loaded);
+        _appliedSavedTexture = engine::Ref<engine::Texture2D>(loaded);
+        _hasUnsavedPreview = false;
+        return;
     }
     ClearAllPropertyBlocks(_currentTruckRoot.get());
     if (!useMaterialPropertyBlock)
@@ -196,22 +202,27 @@ void GarageTruckTextureUI::ApplySavedTextureToCurrent() {
     ReleaseAppliedSavedTexture();
 }
 
-void GarageTruckTextureUI::RefreshPreviewUI() {
+void GarageTruckTextureUI::RefreshPreviewUI(bool showApplied) {
     if (previewRawImage) {
+        ReleaseUiPreviewSavedTexture();
         if (_hasUnsavedPreview && _previewTex) {
             previewRawImage->texture = engine::Ref<engine::Object>(_previewTex.get());
-            ReleaseUiPreviewSavedTexture();
+        } else if (showApplied && _appliedSavedTexture) {
+            previewRawImage->texture = engine::Ref<engine::Object>(_appliedSavedTexture.get());
         } else {
-            ReleaseUiPreviewSavedTexture();
             _uiPreviewSavedTexture =
                 engine::Ref<engine::Texture2D>(TryLoadSavedTexture(_currentTruckId));
             previewRawImage->texture = engine::Ref<engine::Object>(_uiPreviewSavedTexture.get());
         }
     }
+    RefreshButtons();
+}
+
+void GarageTruckTextureUI::RefreshButtons() {
     if (saveButton)
-        saveButton->interactable = _hasUnsavedPreview && _previewTex;
+        saveButton->interactable = _hasUnsavedPreview && _previewTex && !_saving;
     if (resetButton)
-        resetButton->interactable = !_currentTruckId.empty() &&
+        resetButton->interactable = !_saving && !_currentTruckId.empty() &&
                                     !TruckCustomTextureStore::GetSavedPath(_currentTruckId).empty();
     if (cancelButton)
         cancelButton->interactable = true;
@@ -316,6 +327,10 @@ engine::Routine GarageTruckTextureUI::LoadPreviewFromPath(std::string path) {
 // ---- save, reset, cancel ----
 
 void GarageTruckTextureUI::OnSaveClicked() {
+    if (_saving) {
+        engine::Log::Info("[GarageTexture] Livery masih disimpan.");
+        return;
+    }
     if (!_hasUnsavedPreview || !_previewTex || _currentTruckId.empty()) {
         engine::Log::Warning(
             "[GarageTexture] Tidak ada preview untuk disimpan atau truckId belum terdeteksi.");
@@ -332,25 +347,66 @@ void GarageTruckTextureUI::OnSaveClicked() {
     if (maxSaveSize >= 1)
         toSave = ResizeIfNeeded(readable, maxSaveSize);
     TemporaryTexture toSaveGuard(toSave, {readable, preview});
+    // The encoding and the write run on the encode workers; the copies made for the save have
+    // handed over their pixels and go now, the preview's are copied.
+    engine::PngEncoder* encoder = engine::PngEncoder::Current();
+    std::shared_ptr<engine::PngEncodeOperation> encode;
+    if (toSave != preview)
+        encode = encoder->EncodeAsync(toSave->width(), toSave->height(), toSave->channels(),
+                                      std::move(toSave->raw_pixels()), path);
+    else
+        encode = encoder->EncodeAsync(*toSave, path);
+    StartRoutine(SaveRoutine(id, path, engine::Ref<engine::Texture2D>(preview), encode));
+}
+
+engine::Routine GarageTruckTextureUI::SaveRoutine(
+    std::string id, std::string path, engine::Ref<engine::Texture2D> preview,
+    std::shared_ptr<engine::PngEncodeOperation> encode) {
+    _saving = true;
+    // Also when the routine is stopped half way (its object deactivated).
+    struct Done {
+        bool& flag;
+        ~Done() { flag = false; }
+    } done{_saving};
+    RefreshButtons();
+    co_await engine::WaitFor(encode);
     try {
-        const std::vector<uint8_t> png = toSave->EncodeToPNG();
-        if (png.empty())
-            throw std::runtime_error("the picture could not be encoded as PNG");
-        std::string error;
-        if (!engine::WriteFileAtomic(path, {reinterpret_cast<const char*>(png.data()), png.size()},
-                                     &error))
-            throw std::runtime_error(error);
+        if (!encode->ok())
+            throw std::runtime_error(encode->error());
         TruckCustomTextureStore::SavePath(id, path);
         engine::Log::Info("[GarageTexture] Saved: " + path);
-        ApplySavedTextureToCurrent();
-        _hasUnsavedPreview = false;
+        // The truck and the preview image show what was saved: the pixels just written, not a
+        // second decode of the file. A picture picked during the save stays the preview.
+        const bool newerPreview = _hasUnsavedPreview && _previewTex != preview;
+        const bool painted = _currentTruckId == id && !newerPreview;
+        if (painted)
+            ApplySavedTextureToCurrent(SavedLiveryTexture(*encode, id));
+        if (!newerPreview)
+            _hasUnsavedPreview = false;
         if (showInterstitialOnSave)
             ShowInterstitialSafe();
-        RefreshPreviewUI();
+        _saving = false;
+        RefreshPreviewUI(painted);
     } catch (const std::exception& e) {
         engine::Log::Error(
             engine::Format("[GarageTexture] Gagal menyimpan: {0}", engine::FullErrorText(e)));
     }
+    _saving = false;
+    RefreshButtons();
+}
+
+engine::Texture2D* GarageTruckTextureUI::SavedLiveryTexture(engine::PngEncodeOperation& encode,
+                                                            const std::string& id) {
+    auto* texture = engine::NewAsset<engine::Texture2D>(
+        encode.width(), encode.height(),
+        encode.channels() == 4 ? engine::TextureFormat::RGBA32 : engine::TextureFormat::RGB24,
+        false, false);
+    texture->set_name(id);
+    texture->raw_pixels() = std::move(encode.pixels());
+    texture->Apply(false);
+    texture->set_wrapMode(engine::TextureWrapMode::Repeat);
+    texture->set_filterMode(engine::FilterMode::Bilinear);
+    return texture;
 }
 
 void GarageTruckTextureUI::ShowInterstitialSafe() {
@@ -370,6 +426,11 @@ void GarageTruckTextureUI::ShowInterstitialSafe() {
 }
 
 void GarageTruckTextureUI::OnResetClicked() {
+    // The save's file and key would come back after the reset.
+    if (_saving) {
+        engine::Log::Info("[GarageTexture] Livery masih disimpan.");
+        return;
+    }
     if (_currentTruckId.empty()) {
         engine::Log::Warning("[GarageTexture] TruckId belum terdeteksi.");
         return;

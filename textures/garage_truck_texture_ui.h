@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,6 +16,10 @@
 #include "platform/ui/button.h"
 #include "platform/ui/raw_image.h"
 #include "textures/truck_texture_targets_by_material.h"
+
+namespace engine {
+class PngEncodeOperation;
+}
 
 namespace game {
 
@@ -51,6 +56,7 @@ class GarageTruckTextureUI : public engine::Component {
     // For tests.
     engine::Texture2D* previewTexture() const { return _previewTex.get(); }
     bool hasUnsavedPreview() const { return _hasUnsavedPreview; }
+    bool saving() const { return _saving; }
     engine::Texture2D* appliedSavedTexture() const { return _appliedSavedTexture.get(); }
     engine::Texture2D* uiPreviewSavedTexture() const { return _uiPreviewSavedTexture.get(); }
     engine::GameObject* currentTruck() const { return _currentTruckRoot.get(); }
@@ -81,8 +87,19 @@ class GarageTruckTextureUI : public engine::Component {
     engine::GameObject* DetectActiveTruckUnderSpawn() const;
     void OnTruckSpawned(engine::GameObject* truck);
     void ResolveTruckId();
-    void ApplySavedTextureToCurrent();
-    void RefreshPreviewUI();
+    // `saved`: the current truck's saved livery already in hand (owned from here on), instead of
+    // reading its file.
+    void ApplySavedTextureToCurrent(engine::Texture2D* saved = nullptr);
+    // With `showApplied`, right after a save: the image shows the livery just painted on the
+    // truck instead of a second copy read from the file.
+    void RefreshPreviewUI(bool showApplied = false);
+    void RefreshButtons();
+    engine::Routine SaveRoutine(std::string id, std::string path,
+                                engine::Ref<engine::Texture2D> preview,
+                                std::shared_ptr<engine::PngEncodeOperation> encode);
+    // A texture of the pixels a save has just written (they move into it).
+    static engine::Texture2D* SavedLiveryTexture(engine::PngEncodeOperation& encode,
+                                                 const std::string& id);
     void ShowInterstitialSafe();
     bool HasSavedLivery() const;
     void SetPreview(engine::Texture2D* texture);
@@ -120,6 +137,8 @@ class GarageTruckTextureUI : public engine::Component {
     engine::Ref<engine::Transform> _spawnRootResolved;
     engine::Ref<engine::GameObject> _lastDetectedTruckGO;
     float _nextPollTime = 0;
+    // A save's encoding and write are running.
+    bool _saving = false;
 };
 
 }  // namespace game

@@ -5,6 +5,7 @@
 #include "platform/gallery/scripted_gallery_picker.h"
 #include "platform/render/image_test_support.h"
 #include "platform/render/offscreen_device_test_support.h"
+#include "platform/render/png_encoder.h"
 #include "platform/render/render_texture.h"
 #include "platform/ui/button.h"
 #include "platform/ui/raw_image.h"
@@ -92,6 +93,13 @@ class GarageEditorTest : public TexturesTest {
         engine::GalleryService::Current()->WaitForLoads();
         Step(2);
     }
+    // Saves the preview: the encoding and the write run on a worker, and the save ends at the
+    // start of a later frame.
+    void Save() {
+        ui->saveButton->onClick.Invoke();
+        engine::PngEncoder::Current()->WaitForEncodes();
+        Step();
+    }
     static Color32 First(engine::Texture* t) {
         return static_cast<Texture2D*>(t)->GetPixels32().front();
     }
@@ -130,7 +138,7 @@ TEST_F(GarageEditorTest, APickIsPaintedOnExactlyTheListedSlotsAndSavedAsAPng) {
 
     const size_t assets = engine::AssetStore::Current().size();
     LogCapture log;
-    ui->saveButton->onClick.Invoke();
+    Save();
     const fs::path file = data() / "CustomTruckTextures" / "canter_01.png";
     EXPECT_EQ(prefs().GetString("trucktex.path.canter_01"), file.string());
     EXPECT_TRUE(log.Has(LogLevel::Info, "[GarageTexture] Saved: " + file.string()));
@@ -148,9 +156,16 @@ TEST_F(GarageEditorTest, APickIsPaintedOnExactlyTheListedSlotsAndSavedAsAPng) {
     EXPECT_EQ(Shown(BoxOf(truck), 0), ui->appliedSavedTexture());
     EXPECT_FALSE(ui->saveButton->interactable);
     EXPECT_TRUE(ui->resetButton->interactable);
+    // The image shows the livery as painted; no readable or reduced copy was made and the file
+    // was not read back: one texture more, the saved livery.
+    EXPECT_EQ(ui->previewRawImage->texture.get(), ui->appliedSavedTexture());
+    EXPECT_EQ(engine::AssetStore::Current().size(), assets + 1);
+    // A later refresh reads the file again for the image, as before the save.
+    ui_object->SetActive(false);
+    ui_object->SetActive(true);
+    ASSERT_NE(ui->uiPreviewSavedTexture(), nullptr);
     EXPECT_EQ(ui->previewRawImage->texture.get(), ui->uiPreviewSavedTexture());
-    // No readable or reduced copy was made: only the saved livery twice (truck and image).
-    EXPECT_EQ(engine::AssetStore::Current().size(), assets + 2);
+    EXPECT_EQ(First(ui->uiPreviewSavedTexture()), kBlue);
 }
 
 TEST_F(GarageEditorTest, OnTheOffscreenDeviceTheSavedFileHoldsThePickedPicture) {
@@ -169,7 +184,7 @@ TEST_F(GarageEditorTest, OnTheOffscreenDeviceTheSavedFileHoldsThePickedPicture) 
     const Color32 p = First(ui->previewTexture());
     EXPECT_NEAR(p.r, 30, 3);
     EXPECT_NEAR(p.g, 160, 3);
-    ui->saveButton->onClick.Invoke();
+    Save();
     const Decoded saved = ReadPicture(data() / "CustomTruckTextures" / "canter_01.png");
     EXPECT_EQ(saved.width, 600);
     ASSERT_FALSE(saved.rgba.empty());
@@ -190,7 +205,7 @@ TEST_F(GarageEditorTest, AFailedSaveKeepsTheEarlierLiveryAndThePreview) {
     {
         LogCapture log;
         engine::testing::FileSizeLimit disk_full(16);
-        ui->saveButton->onClick.Invoke();
+        Save();
         EXPECT_TRUE(log.HasContaining(LogLevel::Error, "[GarageTexture] Gagal menyimpan: "));
     }
     EXPECT_EQ(engine::ReadFileBytes(earlier), earlier_bytes);
@@ -204,13 +219,85 @@ TEST_F(GarageEditorTest, AFailedSaveKeepsTheEarlierLiveryAndThePreview) {
     fs::remove(earlier);
     fs::create_directories(fs::path(earlier) / "inside");
     LogCapture log;
-    ui->saveButton->onClick.Invoke();
+    Save();
     EXPECT_TRUE(log.HasContaining(LogLevel::Error, "[GarageTexture] Gagal menyimpan: "));
     EXPECT_TRUE(ui->hasUnsavedPreview());
     // Cancel shows what is saved (the key's file is gone: the truck is cleared).
     ui->cancelButton->onClick.Invoke();
     EXPECT_EQ(ui->previewTexture(), nullptr);
     EXPECT_FALSE(BoxOf(truck)->HasPropertyBlock(0));
+}
+
+// The file is written but the key can't be stored: a save failure like any other, with the
+// earlier key, the unsaved preview and Save all kept for another try.
+TEST_F(GarageEditorTest, APreferenceStoreThatCannotBeSavedFailsTheSave) {
+    GameObject* truck = Truck("canter_01");
+    const std::string earlier = SaveLivery("canter_01", kRed);
+    Open();
+    Pick(Picture("new.png", 300, 200, kBlue));
+    Texture2D* preview = ui->previewTexture();
+    {
+        FailingPrefs failing(data());
+        LogCapture log;
+        Save();
+        EXPECT_TRUE(log.HasContaining(LogLevel::Error, "[GarageTexture] Gagal menyimpan: "));
+        EXPECT_FALSE(log.HasContaining(LogLevel::Info, "[GarageTexture] Saved: "));
+        EXPECT_EQ(failing.store().GetString("trucktex.path.canter_01"), earlier);
+    }
+    EXPECT_TRUE(ui->hasUnsavedPreview());
+    EXPECT_EQ(Shown(BoxOf(truck), 0), preview);
+    EXPECT_TRUE(ui->saveButton->interactable);
+    // The store well again, the same preview saves.
+    LogCapture log;
+    Save();
+    EXPECT_TRUE(log.HasContaining(LogLevel::Info, "[GarageTexture] Saved: "));
+    EXPECT_FALSE(ui->hasUnsavedPreview());
+}
+
+// While the file is written the frames go on: Save and Reset wait, the key and the log line come
+// when the write has ended, and a picture picked meanwhile stays the unsaved preview.
+TEST_F(GarageEditorTest, TheSaveEndsAfterItsWriteAndAPickMeanwhileStaysThePreview) {
+    GameObject* truck = Truck("canter_01");
+    Open();
+    Pick(Picture("first.png", 64, 64, kBlue));
+    LogCapture log;
+    ui->saveButton->onClick.Invoke();
+    EXPECT_TRUE(ui->saving());
+    EXPECT_FALSE(ui->saveButton->interactable);
+    EXPECT_FALSE(ui->resetButton->interactable);
+    EXPECT_FALSE(prefs().HasKey("trucktex.path.canter_01"));
+    EXPECT_FALSE(log.HasContaining(LogLevel::Info, "[GarageTexture] Saved: "));
+    ui->saveButton->onClick.Invoke();  // a second click while saving does nothing
+    EXPECT_TRUE(log.Has(LogLevel::Info, "[GarageTexture] Livery masih disimpan."));
+    EXPECT_EQ(engine::PngEncoder::Current()->running(), 1);
+    Pick(Picture("second.png", 32, 32, kRed));
+    Texture2D* second = ui->previewTexture();
+    engine::PngEncoder::Current()->WaitForEncodes();
+    Step();
+    EXPECT_FALSE(ui->saving());
+    EXPECT_TRUE(log.Has(
+        LogLevel::Info,
+        "[GarageTexture] Saved: " + (data() / "CustomTruckTextures" / "canter_01.png").string()));
+    EXPECT_EQ(ReadPicture(data() / "CustomTruckTextures" / "canter_01.png").width, 64);
+    EXPECT_TRUE(ui->hasUnsavedPreview());
+    EXPECT_EQ(Shown(BoxOf(truck), 0), second);
+    EXPECT_TRUE(ui->saveButton->interactable);
+    EXPECT_TRUE(ui->resetButton->interactable);
+}
+
+// The panel goes while its file is written: the file is still written whole, and nothing
+// reaches the destroyed editor.
+TEST_F(GarageEditorTest, DestroyedWhileSavingTheFileIsStillWrittenWhole) {
+    Truck("canter_01");
+    Open();
+    Pick(Picture("p.png", 64, 32, kBlue));
+    ui->saveButton->onClick.Invoke();
+    engine::Destroy(ui_object);
+    Step();
+    engine::PngEncoder::Current()->WaitForEncodes();
+    Step(3);
+    EXPECT_EQ(ReadPicture(data() / "CustomTruckTextures" / "canter_01.png").width, 64);
+    EXPECT_FALSE(prefs().HasKey("trucktex.path.canter_01"));
 }
 
 TEST_F(GarageEditorTest, TheSavedLiveryIsPaintedOnOpenAndResetRemovesKeyAndFile) {
@@ -425,7 +512,7 @@ TEST_F(GarageEditorTest, AFailedReductionLeavesNoCopyAndRestoresTheTarget) {
     EXPECT_TRUE(ui->hasUnsavedPreview());
     engine::RenderTexture::set_active(nullptr);
     // With the device well again the same save writes the reduced picture.
-    ui->saveButton->onClick.Invoke();
+    Save();
     EXPECT_EQ(ReadPicture(data() / "CustomTruckTextures" / "canter_01.png").width, 100);
     EXPECT_EQ(ui->previewTexture()->width(), 300);
 }

@@ -8,11 +8,15 @@
 #include "platform/core/log.h"
 #include "platform/data/type_registry.h"
 #include "platform/gallery/gallery_service.h"
+#include "platform/gallery/image_load_operation.h"
 #include "platform/prefs/prefs.h"
+#include "platform/render/png_encode_operation.h"
+#include "platform/render/png_encoder.h"
 #include "platform/scene/engine.h"
 #include "platform/scene/game_object.h"
 #include "textures/picture_file.h"
 #include "textures/user_picture_pick.h"
+#include "textures/user_texture_files.h"
 #include "textures/user_texture_routines.h"
 
 namespace game {
@@ -118,8 +122,12 @@ engine::Routine RuntimeMaterialTexturePicker::LoadFromFileAndApply(std::string p
 
 engine::Routine RuntimeMaterialTexturePicker::LoadFromGalleryAndApply(std::string path) {
     co_await engine::NextFrame();
-    engine::Texture2D* picture = engine::GalleryService::LoadImageAtPath(
-        path, maxSize >= 1 ? maxSize : 2048, true, true, false);
+    // Read, decoded and fitted on a worker thread; the routine waits the frames.
+    const std::shared_ptr<engine::ImageLoadOperation> load =
+        engine::GalleryService::Current()->LoadImageAtPathAsync(path, maxSize >= 1 ? maxSize : 2048,
+                                                                true, true, false);
+    co_await engine::WaitFor(load);
+    engine::Texture2D* picture = load->texture();
     if (!picture) {
         engine::Log::Error("[TexturePicker] Gagal memuat gambar dari galeri.");
         co_return;
@@ -129,26 +137,31 @@ engine::Routine RuntimeMaterialTexturePicker::LoadFromGalleryAndApply(std::strin
     UpdatePreview(picture);
     if (!persistBetweenSessions)
         co_return;
-    engine::Texture2D* copy = nullptr;
+    // Released when the routine ends, also when it is stopped while the file is written.
+    struct Copy {
+        engine::Ref<engine::Texture2D> texture;
+        ~Copy() {
+            if (texture)
+                engine::Destroy(texture.get());
+        }
+    } copy;
     try {
-        copy = R::MakeReadableCopy(picture, maxSize);
+        copy.texture = engine::Ref<engine::Texture2D>(R::MakeReadableCopy(picture, maxSize));
         const std::filesystem::path file = StoredFilePath();
         std::string error;
         if (!engine::EnsureFolder(file.parent_path(), &error))
             throw std::runtime_error("cannot create " + file.parent_path().string() + ": " + error);
-        const std::vector<uint8_t> png = copy->EncodeToPNG();
-        if (png.empty())
-            throw std::runtime_error("the picture could not be encoded as PNG");
-        if (!engine::WriteFileAtomic(file, {reinterpret_cast<const char*>(png.data()), png.size()},
-                                     &error))
-            throw std::runtime_error(error);
-        engine::Prefs::SetString(prefsKey, file.string());
-        engine::Prefs::Save();
+        // Encoded and written on the encode workers; the key is stored once the file is whole.
+        const std::shared_ptr<engine::PngEncodeOperation> encode =
+            engine::PngEncoder::Current()->EncodeAsync(*copy.texture, file);
+        co_await engine::WaitFor(encode);
+        if (!encode->ok())
+            throw std::runtime_error(encode->error());
+        UserTextureFiles::StorePath(prefsKey, file.string());
     } catch (const std::exception& e) {
         engine::Log::Warning(std::string("[TexturePicker] Gagal menyimpan salinan persist: ") +
                              e.what());
     }
-    engine::Destroy(copy);
 }
 
 void RuntimeMaterialTexturePicker::ReleaseCurrent() {

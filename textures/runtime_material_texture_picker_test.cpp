@@ -1,7 +1,9 @@
 #include "textures/runtime_material_texture_picker.h"
 
 #include "platform/core/log.h"
+#include "platform/gallery/gallery_service.h"
 #include "platform/gallery/scripted_gallery_picker.h"
+#include "platform/render/png_encoder.h"
 #include "platform/render/render_texture.h"
 #include "textures/textures_test_support.h"
 
@@ -47,6 +49,15 @@ class MaterialPickerTest : public TexturesTest {
         gallery.QueuePath(path);
         p->PickTextureFromGallery();
         Step(2);
+        Finish();
+    }
+    // The gallery load and then the PNG's encoding and write run on workers; the routine
+    // resumes at the start of the frame after each.
+    void Finish() {
+        engine::GalleryService::Current()->WaitForLoads();
+        Step();
+        engine::PngEncoder::Current()->WaitForEncodes();
+        Step();
     }
     fs::path Stored() const { return data() / "user_textures" / "user_texture.png"; }
 
@@ -108,6 +119,22 @@ TEST_F(MaterialPickerTest, ResetGivesTheSlotItsOwnTextureAndForgetsThePath) {
     Start(next);
     Step(2);
     EXPECT_EQ(next->currentTexture(), nullptr);
+}
+
+// The copy is written but its path can't be stored: the persist warning, the picture stays
+// applied and the key keeps its earlier value.
+TEST_F(MaterialPickerTest, APreferenceStoreThatCannotBeSavedIsAPersistWarning) {
+    RuntimeMaterialTexturePicker* p = Make();
+    Start(p);
+    prefs().SetString("UserChosenTexturePath", "/earlier.png");
+    FailingPrefs failing(data());
+    LogCapture log;
+    Pick(p, Picture("a.png", 10, 10));
+    EXPECT_TRUE(
+        log.HasContaining(LogLevel::Warning, "[TexturePicker] Gagal menyimpan salinan persist: "));
+    EXPECT_EQ(failing.store().GetString("UserChosenTexturePath"), "/earlier.png");
+    ASSERT_NE(p->currentTexture(), nullptr);
+    EXPECT_EQ(Shown(renderer, 0), p->currentTexture());
 }
 
 TEST_F(MaterialPickerTest, ADirectMaterialWithoutARendererIsWrittenAndGetsItsTextureBack) {

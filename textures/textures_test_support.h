@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "platform/core/files.h"
 #include "platform/data/testing.h"
 #include "platform/prefs/preference_store.h"
+#include "platform/prefs/prefs.h"
 #include "platform/render/image_codec.h"
 #include "platform/render/material.h"
 #include "platform/render/mesh_renderer.h"
@@ -112,6 +114,27 @@ inline engine::Texture* Shown(const engine::Renderer* r, int slot) {
     const Material* m = r->DrawMaterial(slot);
     return m ? m->ResolveTexture(r->PropertyBlock(slot)) : nullptr;
 }
+
+// While it lives, the game's preferences are a store whose saves fail: a folder stands where
+// its file would be written. It starts with the values of the store it replaces.
+class FailingPrefs {
+  public:
+    explicit FailingPrefs(const fs::path& folder)
+        : previous_(engine::Prefs::Current()),
+          store_(engine::PreferenceStore::OpenFile(folder / "failing_prefs.json")) {
+        if (previous_)
+            for (const std::string& key : previous_->Keys())
+                store_->SetString(key, previous_->GetString(key));
+        fs::create_directories(folder / "failing_prefs.json" / "in_the_way");
+        engine::Prefs::SetCurrent(store_.get());
+    }
+    ~FailingPrefs() { engine::Prefs::SetCurrent(previous_); }
+    engine::PreferenceStore& store() { return *store_; }
+
+  private:
+    engine::PreferenceStore* previous_;
+    std::unique_ptr<engine::PreferenceStore> store_;
+};
 
 // An engine whose persistent data folder is a temporary folder.
 class TexturesTest : public ::testing::Test {

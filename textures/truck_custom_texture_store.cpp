@@ -7,6 +7,7 @@
 #include "platform/core/log.h"
 #include "platform/prefs/prefs.h"
 #include "platform/scene/engine.h"
+#include "textures/user_texture_files.h"
 
 namespace game {
 
@@ -15,8 +16,7 @@ std::string TruckCustomTextureStore::GetSavedPath(const std::string& truckId) {
 }
 
 void TruckCustomTextureStore::SavePath(const std::string& truckId, const std::string& path) {
-    engine::Prefs::SetString(KeyPrefix + truckId, path);
-    engine::Prefs::Save();
+    UserTextureFiles::StorePath(KeyPrefix + truckId, path);
 }
 
 void TruckCustomTextureStore::Clear(const std::string& truckId) {

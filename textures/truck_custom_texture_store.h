@@ -15,7 +15,8 @@ class TruckCustomTextureStore {
 
     // "" when the key is missing.
     static std::string GetSavedPath(const std::string& truckId);
-    // Stores the path ("" for none) and saves the preference store.
+    // Stores the path ("" for none) and saves the preference store. When the store cannot be
+    // saved, the key keeps its earlier value and std::runtime_error is thrown.
     static void SavePath(const std::string& truckId, const std::string& path);
     // Deletes the key and saves the preference store; the file stays.
     static void Clear(const std::string& truckId);

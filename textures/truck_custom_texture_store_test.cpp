@@ -33,6 +33,17 @@ TEST_F(StoreTest, EveryWriteAndClearIsSavedAtOnce) {
     EXPECT_EQ(prefs().save_count(), saves + 3);
 }
 
+TEST_F(StoreTest, AStoreThatCannotBeSavedFailsTheSaveAndKeepsTheEarlierKey) {
+    TruckCustomTextureStore::SavePath("old", "/x/old.png");
+    FailingPrefs failing(data());
+    for (const char* id : {"old", "new"}) {
+        SCOPED_TRACE(id);
+        EXPECT_THROW(TruckCustomTextureStore::SavePath(id, "/x/other.png"), std::runtime_error);
+    }
+    EXPECT_EQ(failing.store().GetString("trucktex.path.old"), "/x/old.png");
+    EXPECT_FALSE(failing.store().HasKey("trucktex.path.new"));
+}
+
 TEST_F(StoreTest, ClearLeavesTheFile) {
     const fs::path file = TruckCustomTextureStore::BuildFilePath("a");
     WritePng(file, 2, 2, {1, 2, 3, 255});

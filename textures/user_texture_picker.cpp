@@ -8,7 +8,10 @@
 #include "platform/data/named_lookup.h"
 #include "platform/data/type_registry.h"
 #include "platform/gallery/gallery_service.h"
+#include "platform/gallery/image_load_operation.h"
 #include "platform/prefs/prefs.h"
+#include "platform/render/png_encode_operation.h"
+#include "platform/render/png_encoder.h"
 #include "platform/scene/game_object.h"
 #include "textures/picture_file.h"
 #include "textures/user_picture_pick.h"
@@ -138,8 +141,12 @@ void UserTexturePicker::PickTextureFromGallery() {
 
 engine::Routine UserTexturePicker::LoadFromGallerySaveAndPreview(std::string path) {
     co_await engine::NextFrame();
-    engine::Texture2D* loaded = engine::GalleryService::LoadImageAtPath(
-        path, maxSize >= 1 ? maxSize : 2048, true, true, false);
+    // Read, decoded and fitted on a worker thread; the routine waits the frames.
+    const std::shared_ptr<engine::ImageLoadOperation> load =
+        engine::GalleryService::Current()->LoadImageAtPathAsync(path, maxSize >= 1 ? maxSize : 2048,
+                                                                true, true, false);
+    co_await engine::WaitFor(load);
+    engine::Texture2D* loaded = load->texture();
     if (!loaded) {
         engine::Log::Error("[UserTexturePicker] Gagal memuat gambar dari galeri.");
         co_return;
@@ -156,14 +163,13 @@ engine::Routine UserTexturePicker::LoadFromGallerySaveAndPreview(std::string pat
     if (!engine::EnsureFolder(FolderPath(), &error))
         throw std::runtime_error("cannot create " + FolderPath() + ": " + error);
     try {
-        const std::vector<uint8_t> png = copy.texture->EncodeToPNG();
-        if (png.empty())
-            throw std::runtime_error("the picture could not be encoded as PNG");
-        if (!engine::WriteFileAtomic(file, {reinterpret_cast<const char*>(png.data()), png.size()},
-                                     &error))
-            throw std::runtime_error(error);
-        engine::Prefs::SetString(PrefsKey(), file);
-        engine::Prefs::Save();
+        // Encoded and written on the encode workers; the key is stored once the file is whole.
+        const std::shared_ptr<engine::PngEncodeOperation> encode =
+            engine::PngEncoder::Current()->EncodeAsync(*copy.texture, file);
+        co_await engine::WaitFor(encode);
+        if (!encode->ok())
+            throw std::runtime_error(encode->error());
+        UserTextureFiles::StorePath(PrefsKey(), file);
     } catch (const std::exception& e) {
         engine::Log::Error(std::string("[UserTexturePicker] Gagal menyimpan PNG: ") + e.what());
     }

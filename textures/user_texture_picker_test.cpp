@@ -1,8 +1,10 @@
 #include "textures/user_texture_picker.h"
 
 #include "platform/core/log.h"
+#include "platform/gallery/gallery_service.h"
 #include "platform/gallery/scripted_gallery_picker.h"
 #include "platform/render/image_test_support.h"
+#include "platform/render/png_encoder.h"
 #include "platform/render/render_texture.h"
 #include "textures/textures_test_support.h"
 #include "textures/user_texture_binder.h"
@@ -43,6 +45,15 @@ class PickerTest : public TexturesTest {
         gallery.QueuePath(path);
         picker->PickTextureFromGallery();
         Step(2);
+        Finish();
+    }
+    // The gallery load and then the PNG's encoding and write run on workers; the routine
+    // resumes at the start of the frame after each.
+    void Finish() {
+        engine::GalleryService::Current()->WaitForLoads();
+        Step();
+        engine::PngEncoder::Current()->WaitForEncodes();
+        Step();
     }
     engine::Object* RawShown() const { return picker->previewRawImage->texture.get(); }
     engine::Sprite* SpriteShown() const { return picker->previewImage->sprite.get(); }
@@ -74,6 +85,20 @@ TEST_F(PickerTest, A4000By3000PhotoIsStoredAt1024By768WithItsPreference) {
     EXPECT_FLOAT_EQ(SpriteShown()->rect.width, 1024);
     EXPECT_EQ(log.Count(LogLevel::Warning) + log.Count(LogLevel::Error), 0u);
     EXPECT_EQ(render().temporaries_in_use(), 0u);
+}
+
+// The file is written but its path can't be stored: the picker's save error, and the key keeps
+// its earlier value.
+TEST_F(PickerTest, APreferenceStoreThatCannotBeSavedIsASaveError) {
+    Start();
+    Pick(Picture("first.png", 10, 10));
+    ASSERT_EQ(prefs().GetString("UTXP_BannerMarkas"), File().string());
+    prefs().SetString("UTXP_BannerMarkas", "/earlier.png");
+    FailingPrefs failing(data());
+    LogCapture log;
+    Pick(Picture("second.png", 12, 12));
+    EXPECT_TRUE(log.HasContaining(LogLevel::Error, "[UserTexturePicker] Gagal menyimpan PNG: "));
+    EXPECT_EQ(failing.store().GetString("UTXP_BannerMarkas"), "/earlier.png");
 }
 
 struct StoredCase {
@@ -258,7 +283,7 @@ TEST_F(PickerTest, ABinderShowsThePickAtTheNextFocusRegain) {
     picker->PickTextureFromGallery();
     Step(3);  // focus lost, then regained with the answer; the write is a frame later
     EXPECT_EQ(binder->currentTexture()->width(), 10);
-    Step(2);
+    Finish();
     EXPECT_EQ(ReadPicture(File()).width, 12);
     te_.engine().SetFocus(false);
     Step();

@@ -56,9 +56,9 @@ inline std::vector<uint8_t> PngClaimingSize(uint32_t width, uint32_t height) {
     return png;
 }
 
-// A w x h JPEG of one grey (or the given colour).
-inline std::vector<uint8_t> EncodeJpeg(int w, int h, uint8_t r = 200, uint8_t g = 200,
-                                       uint8_t b = 200) {
+// A w x h JPEG whose rows `row(y, rgb)` fills (w RGB pixels, top row first) at a quality.
+template <class Row>
+std::vector<uint8_t> EncodeJpegRows(int w, int h, int quality, Row row) {
     jpeg_compress_struct info;
     jpeg_error_mgr error;
     info.err = jpeg_std_error(&error);
@@ -71,13 +71,12 @@ inline std::vector<uint8_t> EncodeJpeg(int w, int h, uint8_t r = 200, uint8_t g 
     info.input_components = 3;
     info.in_color_space = JCS_RGB;
     jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, 95, TRUE);
+    jpeg_set_quality(&info, quality, TRUE);
     jpeg_start_compress(&info, TRUE);
-    std::vector<uint8_t> row(static_cast<size_t>(w) * 3);
-    for (size_t i = 0; i < row.size(); i += 3)
-        row[i] = r, row[i + 1] = g, row[i + 2] = b;
+    std::vector<uint8_t> pixels(static_cast<size_t>(w) * 3);
     while (info.next_scanline < info.image_height) {
-        JSAMPROW r = row.data();
+        row(static_cast<int>(info.next_scanline), pixels.data());
+        JSAMPROW r = pixels.data();
         jpeg_write_scanlines(&info, &r, 1);
     }
     jpeg_finish_compress(&info);
@@ -110,6 +109,15 @@ inline std::vector<uint8_t> EncodeInterlacedPng(int w, int h, const std::vector<
     png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
     png_destroy_write_struct(&png, &info);
     return out;
+}
+
+// A w x h JPEG of one grey (or the given colour).
+inline std::vector<uint8_t> EncodeJpeg(int w, int h, uint8_t r = 200, uint8_t g = 200,
+                                       uint8_t b = 200) {
+    return EncodeJpegRows(w, h, 95, [&](int, uint8_t* rgb) {
+        for (int x = 0; x < w; ++x)
+            rgb[x * 3] = r, rgb[x * 3 + 1] = g, rgb[x * 3 + 2] = b;
+    });
 }
 
 }  // namespace engine::image_test

@@ -1,24 +1,91 @@
 #include "platform/render/overlay_draw_list.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace engine {
 
+namespace {
+
+using Vertex = OverlayDrawList::Vertex;
+
+Vertex Between(const Vertex& a, const Vertex& b, float t) {
+    auto mix = [t](uint8_t x, uint8_t y) {
+        return static_cast<uint8_t>(std::lround(x + (static_cast<float>(y) - x) * t));
+    };
+    return {a.position + (b.position - a.position) * t, a.uv + (b.uv - a.uv) * t,
+            Color32{mix(a.color.r, b.color.r), mix(a.color.g, b.color.g), mix(a.color.b, b.color.b),
+                    mix(a.color.a, b.color.a)}};
+}
+
+// The part of a polygon on the kept side of x = edge (axis 0) or y = edge (axis 1).
+int ClipAgainst(const Vertex* in, int n, int axis, float edge, bool keep_above, Vertex* out) {
+    int count = 0;
+    for (int i = 0; i < n; ++i) {
+        const Vertex& a = in[i];
+        const Vertex& b = in[(i + 1) % n];
+        const float da = (a.position[axis] - edge) * (keep_above ? 1.0f : -1.0f);
+        const float db = (b.position[axis] - edge) * (keep_above ? 1.0f : -1.0f);
+        if (da >= 0)
+            out[count++] = a;
+        if ((da < 0) != (db < 0))
+            out[count++] = Between(a, b, da / (da - db));
+    }
+    return count;
+}
+
+}  // namespace
+
 OverlayDrawList::Command& OverlayDrawList::CommandFor(Texture* texture) {
-    const bool clipped = !clips_.empty();
-    const RectInt clip = clipped ? clips_.back() : RectInt{};
     if (!commands_.empty()) {
         Command& last = commands_.back();
-        if (last.texture.get() == texture && last.textured == (texture != nullptr) &&
-            last.clipped == clipped && (!clipped || last.clip == clip))
+        if (!texture)
+            return last;
+        if (!last.textured) {
+            last.texture = Ref<Texture>(texture);
+            last.textured = true;
+        }
+        if (last.texture.get() == texture)
             return last;
     }
     Command c;
     c.texture = Ref<Texture>(texture);
     c.textured = texture != nullptr;
-    c.clip = clip;
-    c.clipped = clipped;
     c.first_index = static_cast<uint32_t>(indices_.size());
     commands_.push_back(c);
     return commands_.back();
+}
+
+void OverlayDrawList::AddClipped(const Vertex (&corners)[3], RectInt clip) {
+    const float x0 = static_cast<float>(clip.x), x1 = static_cast<float>(clip.xMax());
+    const float y0 = static_cast<float>(clip.y), y1 = static_cast<float>(clip.yMax());
+    float lo_x = corners[0].position.x, hi_x = lo_x, lo_y = corners[0].position.y, hi_y = lo_y;
+    for (const Vertex& v : corners) {
+        lo_x = std::min(lo_x, v.position.x);
+        hi_x = std::max(hi_x, v.position.x);
+        lo_y = std::min(lo_y, v.position.y);
+        hi_y = std::max(hi_y, v.position.y);
+    }
+    const auto base = static_cast<uint32_t>(vertices_.size());
+    if (lo_x >= x0 && hi_x <= x1 && lo_y >= y0 && hi_y <= y1) {
+        vertices_.insert(vertices_.end(), corners, corners + 3);
+        indices_.insert(indices_.end(), {base, base + 1, base + 2});
+        return;
+    }
+    if (hi_x <= x0 || lo_x >= x1 || hi_y <= y0 || lo_y >= y1)
+        return;
+    // Each edge of the rectangle adds at most one corner.
+    Vertex a[7], b[7];
+    int n = ClipAgainst(corners, 3, 0, x0, true, a);
+    n = ClipAgainst(a, n, 0, x1, false, b);
+    n = ClipAgainst(b, n, 1, y0, true, a);
+    n = ClipAgainst(a, n, 1, y1, false, b);
+    if (n < 3)
+        return;
+    vertices_.insert(vertices_.end(), b, b + n);
+    for (int i = 1; i + 1 < n; ++i)
+        indices_.insert(indices_.end(), {base, base + static_cast<uint32_t>(i),
+                                         base + static_cast<uint32_t>(i + 1)});
 }
 
 void OverlayDrawList::AddTriangles(std::span<const Vertex> vertices,
@@ -30,12 +97,29 @@ void OverlayDrawList::AddTriangles(std::span<const Vertex> vertices,
     for (size_t i = 0; i < whole; ++i)
         if (indices[i] >= vertices.size())
             return;
+    if (!clips_.empty() && clips_.back().empty())
+        return;
     Command& c = CommandFor(texture);
-    const auto base = static_cast<uint32_t>(vertices_.size());
-    vertices_.insert(vertices_.end(), vertices.begin(), vertices.end());
-    for (size_t i = 0; i < whole; ++i)
-        indices_.push_back(base + indices[i]);
-    c.index_count += static_cast<uint32_t>(whole);
+    const size_t first_vertex = vertices_.size(), first_index = indices_.size();
+    if (clips_.empty()) {
+        const auto base = static_cast<uint32_t>(vertices_.size());
+        vertices_.insert(vertices_.end(), vertices.begin(), vertices.end());
+        for (size_t i = 0; i < whole; ++i)
+            indices_.push_back(base + indices[i]);
+    } else {
+        for (size_t i = 0; i < whole; i += 3) {
+            const Vertex corners[3] = {vertices[indices[i]], vertices[indices[i + 1]],
+                                       vertices[indices[i + 2]]};
+            AddClipped(corners, clips_.back());
+        }
+    }
+    if (!texture)
+        for (size_t i = first_vertex; i < vertices_.size(); ++i)
+            vertices_[i].uv = Vector2(kUntextured);
+    c.index_count += static_cast<uint32_t>(indices_.size() - first_index);
+    // A clipped-away first draw leaves no empty command behind.
+    if (c.index_count == 0 && &c == &commands_.back() && c.first_index == indices_.size())
+        commands_.pop_back();
 }
 
 void OverlayDrawList::AddQuad(const Vector2 (&corners)[4], const Vector2 (&uvs)[4], Color color,

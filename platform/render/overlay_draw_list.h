@@ -13,7 +13,9 @@
 namespace engine {
 
 // Screen-space triangles drawn over every camera: what the user interface hands the device each
-// frame. Positions are pixels from the lower-left corner of the screen.
+// frame. Positions are pixels from the lower-left corner of the screen. The triangles go into as
+// few draws as their textures allow: untextured ones join any draw (their texture coordinate
+// says so, kUntextured), and clipping is done here on the triangles, so a clip starts no draw.
 class OverlayDrawList {
   public:
     struct Vertex {
@@ -24,11 +26,11 @@ class OverlayDrawList {
     struct Command {
         Ref<Texture> texture;  // none draws white
         bool textured = false;
-        RectInt clip;
-        bool clipped = false;
         uint32_t first_index = 0;
         uint32_t index_count = 0;
     };
+    // The texture coordinate of an untextured vertex: it shows white whatever the draw samples.
+    static constexpr float kUntextured = -65536;
 
     // An axis-aligned rectangle; uv picks the part of the texture.
     void AddRect(Rect rect, Color color, Texture* texture = nullptr, Rect uv = {0, 0, 1, 1});
@@ -49,6 +51,8 @@ class OverlayDrawList {
 
   private:
     Command& CommandFor(Texture* texture);
+    // Appends the part of a triangle inside the clip; none when it is all outside.
+    void AddClipped(const Vertex (&corners)[3], RectInt clip);
 
     std::vector<Vertex> vertices_;
     std::vector<uint32_t> indices_;

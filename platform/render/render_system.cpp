@@ -431,10 +431,9 @@ void RenderSystem::RenderCamera(Camera& camera) {
         ClearOnCpu(camera);
         return;
     }
-    CameraFrame frame;
     geometry_.Clear();
-    BuildCameraFrame(camera, &frame, &geometry_);
-    device_->DrawCamera(frame);
+    BuildCameraFrame(camera, &frame_items_, &geometry_);
+    device_->DrawCamera(frame_items_);
 }
 
 void RenderSystem::RenderFrame() {

@@ -147,6 +147,8 @@ class RenderSystem {
     std::vector<DebugLine> debug_lines_;
     OverlayDrawList overlay_;
     DrawCollector geometry_;
+    // Kept from camera to camera and frame to frame, with the room its lists have grown to.
+    CameraFrame frame_items_;
     RenderStats stats_;
     int64_t frame_ = 0;
     // Declared last: freed first, before the device and targets it refers to.

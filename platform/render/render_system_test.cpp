@@ -170,22 +170,75 @@ TEST_F(RenderSystemTest, TheOverlayIsFilledEachFrame) {
 
 TEST(OverlayDrawListTest, MergesDrawsAndRefusesIndicesPastItsVertices) {
     OverlayDrawList list;
-    Texture2D t(2, 2);
-    list.AddRect({0, 0, 1, 1}, Color::white(), &t);
+    Texture2D t(2, 2), other(2, 2);
+    list.AddRect({0, 0, 1, 1}, Color::white());
     list.AddRect({1, 0, 1, 1}, Color::white(), &t);
     list.PushClip({0, 0, 5, 5});
     list.AddRect({2, 0, 1, 1}, Color::white(), &t);
     list.PopClip();
     list.AddRect({3, 0, 1, 1}, Color::white());
-    ASSERT_EQ(list.commands().size(), 3u);
-    EXPECT_EQ(list.commands()[0].index_count, 12u);
-    EXPECT_TRUE(list.commands()[1].clipped);
+    list.AddRect({4, 0, 1, 1}, Color::white(), &other);
+    // Untextured rectangles and a clip join the draw of the texture around them.
+    ASSERT_EQ(list.commands().size(), 2u);
+    EXPECT_EQ(list.commands()[0].texture.get(), &t);
+    EXPECT_EQ(list.commands()[0].index_count, 24u);
+    EXPECT_EQ(list.commands()[1].texture.get(), &other);
+    EXPECT_EQ(list.vertices()[0].uv, Vector2(OverlayDrawList::kUntextured));
+    EXPECT_EQ(list.vertices()[4].uv, Vector2(0, 0));
 
+    const size_t indices = list.indices().size(), vertices = list.vertices().size();
+    EXPECT_EQ(indices, 30u);
     const OverlayDrawList::Vertex v[3] = {};
     const uint32_t bad[3] = {0, 1, 3};
     list.AddTriangles(v, bad);
-    EXPECT_EQ(list.indices().size(), 24u);
-    EXPECT_EQ(list.vertices().size(), 16u);
+    EXPECT_EQ(list.indices().size(), indices);
+    EXPECT_EQ(list.vertices().size(), vertices);
+}
+
+// The triangles inside a clip: cut to it, their texture coordinates and colours carried along.
+TEST(OverlayDrawListTest, ClipsTrianglesToTheClipRectangle) {
+    struct Case {
+        const char* what;
+        RectInt clip;
+        Rect rect;
+        size_t triangles;
+        Vector2 low, high;  // the corners of what is left
+    };
+    const Case cases[] = {
+        {"inside", {0, 0, 10, 10}, {2, 2, 4, 4}, 2, {2, 2}, {6, 6}},
+        {"across the right edge", {0, 0, 10, 10}, {8, 2, 4, 4}, 2, {8, 2}, {10, 6}},
+        {"over a corner", {0, 0, 10, 10}, {-2, -2, 4, 4}, 2, {0, 0}, {2, 2}},
+        {"outside", {0, 0, 10, 10}, {12, 2, 4, 4}, 0, {}, {}},
+        {"an empty clip", {0, 0, 0, 0}, {2, 2, 4, 4}, 0, {}, {}},
+    };
+    Texture2D t(2, 2);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        OverlayDrawList list;
+        list.PushClip(c.clip);
+        list.AddRect(c.rect, Color::white(), &t);
+        EXPECT_GE(list.indices().size() / 3, c.triangles);
+        if (c.triangles == 0) {
+            EXPECT_TRUE(list.indices().empty());
+            EXPECT_TRUE(list.empty());
+            continue;
+        }
+        Vector2 low(1e9f), high(-1e9f);
+        for (uint32_t i : list.indices()) {
+            const OverlayDrawList::Vertex& v = list.vertices()[i];
+            low = glm::min(low, v.position);
+            high = glm::max(high, v.position);
+            // The texture stays where it was on the screen: uv follows position.
+            const Vector2 uv =
+                (v.position - Vector2(c.rect.x, c.rect.y)) / Vector2(c.rect.width, c.rect.height);
+            EXPECT_NEAR(v.uv.x, uv.x, 1e-5f);
+            EXPECT_NEAR(v.uv.y, uv.y, 1e-5f);
+        }
+        EXPECT_EQ(low, c.low);
+        EXPECT_EQ(high, c.high);
+        ASSERT_EQ(list.commands().size(), 1u);
+        EXPECT_EQ(list.commands()[0].index_count, list.indices().size());
+    }
 }
 
 }  // namespace

@@ -97,22 +97,25 @@ void RectTransform::UpdateLayout() {
 void RectTransform::SyncChain(uint64_t pass) {
     if (pass_ == pass)
         return;
-    if (!DrivingCanvas())
-        if (RectTransform* p = parentRect())
-            p->SyncChain(pass);
-    SyncSelf(pass);
+    // Looked up once for the pass: each lookup goes through the object's components.
+    Canvas* canvas = DrivingCanvas();
+    RectTransform* parent = canvas ? nullptr : parentRect();
+    if (parent)
+        parent->SyncChain(pass);
+    SyncSelf(pass, canvas, parent);
 }
 
-void RectTransform::SyncSelf(uint64_t pass) {
+void RectTransform::SyncSelf(uint64_t pass, Canvas* canvas, const RectTransform* p) {
     pass_ = pass;
     Transform* t = transform();
     if (!t)
         return;
-    if (Canvas* c = DrivingCanvas()) {
-        rect_ = rect();
+    if (Canvas* c = canvas) {
+        const UiRect area = c->ScreenArea(ScreenSize());
+        const float s = c->effectiveScaleFactor();
+        const Vector2 size = area.size() / s;
+        rect_ = {-pivot.x * size.x, -pivot.y * size.y, size.x, size.y};
         if (c->onScreenOverlay()) {
-            const UiRect area = c->ScreenArea(ScreenSize());
-            const float s = c->effectiveScaleFactor();
             const Vector3 at(area.x + pivot.x * area.width, area.y + pivot.y * area.height, 0);
             if (t->position() != at)
                 t->setPosition(at);
@@ -128,7 +131,6 @@ void RectTransform::SyncSelf(uint64_t pass) {
     if (synced_ && (local.x != written_.x || local.y != written_.y))
         anchoredPosition += Vector2(local.x - written_.x, local.y - written_.y);
 
-    const RectTransform* p = parentRect();
     const UiRect parent = !p ? UiRect{} : p->pass_ == pass ? p->rect_ : p->rect();
     const Vector2 size = (anchorMax - anchorMin) * parent.size() + sizeDelta;
     rect_ = {-pivot.x * size.x, -pivot.y * size.y, size.x, size.y};

@@ -67,7 +67,8 @@ class RectTransform : public Component {
     // children.
     static uint64_t NewPass();
     void SyncChain(uint64_t pass);
-    void SyncSelf(uint64_t pass);
+    // The driving canvas and the parent's rectangle as SyncChain found them.
+    void SyncSelf(uint64_t pass, Canvas* canvas, const RectTransform* parent);
 
     Vector2 written_{0, 0};
     bool synced_ = false;

@@ -1,9 +1,9 @@
-#include "garage/selected_truck_debug.h"
+#include "progress/selected_truck_debug.h"
 
-#include "garage/selected_truck_store.h"
 #include "platform/core/format.h"
 #include "platform/core/log.h"
 #include "platform/data/type_registry.h"
+#include "progress/selected_truck_store.h"
 
 namespace game {
 

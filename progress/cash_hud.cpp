@@ -1,9 +1,9 @@
-#include "garage/cash_hud.h"
+#include "progress/cash_hud.h"
 
-#include "garage/wallet.h"
 #include "platform/core/format.h"
 #include "platform/data/type_registry.h"
 #include "platform/scene/time.h"
+#include "progress/wallet.h"
 
 namespace game {
 

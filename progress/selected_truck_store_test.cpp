@@ -1,4 +1,4 @@
-#include "garage/selected_truck_store.h"
+#include "progress/selected_truck_store.h"
 
 #include <gtest/gtest.h>
 
@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "garage/truck_database.h"
 #include "platform/core/log.h"
 #include "platform/prefs/preference_store.h"
 #include "platform/prefs/prefs.h"
+#include "progress/truck_database.h"
 
 namespace game {
 namespace {

@@ -1,11 +1,11 @@
-#include "garage/selected_truck_store.h"
+#include "progress/selected_truck_store.h"
 
 #include <algorithm>
 
-#include "garage/truck_database.h"
 #include "platform/core/format.h"
 #include "platform/core/log.h"
 #include "platform/prefs/prefs.h"
+#include "progress/truck_database.h"
 
 namespace game {
 

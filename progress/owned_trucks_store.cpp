@@ -1,10 +1,10 @@
-#include "garage/owned_trucks_store.h"
+#include "progress/owned_trucks_store.h"
 
 #include <string>
 #include <vector>
 
-#include "garage/truck_database.h"
 #include "platform/prefs/prefs.h"
+#include "progress/truck_database.h"
 
 namespace game {
 

@@ -1,4 +1,4 @@
-#include "garage/owned_trucks_store.h"
+#include "progress/owned_trucks_store.h"
 
 #include <gtest/gtest.h>
 
@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "garage/truck_database.h"
 #include "platform/prefs/preference_store.h"
 #include "platform/prefs/prefs.h"
+#include "progress/truck_database.h"
 
 namespace game {
 namespace {

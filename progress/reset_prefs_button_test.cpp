@@ -1,4 +1,4 @@
-#include "garage/reset_prefs_button.h"
+#include "progress/reset_prefs_button.h"
 
 #include <gtest/gtest.h>
 
@@ -6,10 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "garage/cash_hud.h"
-#include "garage/owned_trucks_store.h"
-#include "garage/truck_database.h"
-#include "garage/wallet.h"
 #include "platform/core/culture.h"
 #include "platform/core/log.h"
 #include "platform/data/testing.h"
@@ -18,6 +14,10 @@
 #include "platform/scene/game_object.h"
 #include "platform/scene/world.h"
 #include "platform/ui/text.h"
+#include "progress/cash_hud.h"
+#include "progress/owned_trucks_store.h"
+#include "progress/truck_database.h"
+#include "progress/wallet.h"
 
 namespace game {
 namespace {

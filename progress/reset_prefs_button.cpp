@@ -1,13 +1,13 @@
-#include "garage/reset_prefs_button.h"
+#include "progress/reset_prefs_button.h"
 
-#include "garage/cash_hud.h"
-#include "garage/owned_trucks_store.h"
-#include "garage/wallet.h"
 #include "platform/core/format.h"
 #include "platform/core/log.h"
 #include "platform/data/type_registry.h"
 #include "platform/prefs/prefs.h"
 #include "platform/scene/world.h"
+#include "progress/cash_hud.h"
+#include "progress/owned_trucks_store.h"
+#include "progress/wallet.h"
 
 namespace game {
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "garage/truck_database.h"
 #include "platform/core/ref.h"
 #include "platform/data/registration.h"
 #include "platform/scene/component.h"
+#include "progress/truck_database.h"
 
 namespace game {
 

@@ -1,4 +1,4 @@
-#include "garage/truck_database.h"
+#include "progress/truck_database.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
-#include "garage/start_cash_initializer.h"
+#include "progress/start_cash_initializer.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
 
-#include "garage/wallet.h"
 #include "platform/data/testing.h"
 #include "platform/prefs/preference_store.h"
 #include "platform/scene/game_object.h"
+#include "progress/wallet.h"
 
 namespace game {
 namespace {

@@ -1,11 +1,9 @@
-#include "garage/cash_hud.h"
+#include "progress/cash_hud.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
 
-#include "garage/start_cash_initializer.h"
-#include "garage/wallet.h"
 #include "platform/core/culture.h"
 #include "platform/core/log.h"
 #include "platform/data/testing.h"
@@ -13,6 +11,8 @@
 #include "platform/scene/game_object.h"
 #include "platform/scene/time.h"
 #include "platform/ui/text_label.h"
+#include "progress/start_cash_initializer.h"
+#include "progress/wallet.h"
 
 namespace game {
 namespace {

@@ -1,4 +1,4 @@
-#include "garage/selected_truck_debug.h"
+#include "progress/selected_truck_debug.h"
 
 #include <gtest/gtest.h>
 
@@ -6,11 +6,11 @@
 #include <optional>
 #include <string>
 
-#include "garage/selected_truck_store.h"
 #include "platform/core/log.h"
 #include "platform/data/testing.h"
 #include "platform/prefs/preference_store.h"
 #include "platform/scene/game_object.h"
+#include "progress/selected_truck_store.h"
 
 namespace game {
 namespace {

@@ -1,7 +1,7 @@
-#include "garage/start_cash_initializer.h"
+#include "progress/start_cash_initializer.h"
 
-#include "garage/wallet.h"
 #include "platform/data/type_registry.h"
+#include "progress/wallet.h"
 
 namespace game {
 

@@ -1,4 +1,4 @@
-#include "garage/wallet.h"
+#include "progress/wallet.h"
 
 #include <gtest/gtest.h>
 
