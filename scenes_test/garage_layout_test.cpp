@@ -146,8 +146,8 @@ TEST_F(GarageLayout, FitsAnyWindowWithoutOverlaps) {
 }
 
 TEST_F(GarageLayout, EveryLabelShowsWholeForEachTruckAndInTheDialogs) {
-    for (const Screen s :
-         {Screen{800, 600}, Screen{1280, 720}, Screen{720, 1280}, Screen{3840, 2160}}) {
+    for (const Screen s : {Screen{800, 600}, Screen{1280, 720}, Screen{720, 1280},
+                           Screen{1080, 2400}, Screen{3840, 2160}}) {
         SCOPED_TRACE(std::to_string(s.width) + " x " + std::to_string(s.height));
         Load(s);
         Browse();

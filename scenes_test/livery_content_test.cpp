@@ -4,9 +4,12 @@
 // are wired to the editor and the pickers.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/core/file_test_support.h"
 #include "platform/core/files.h"
@@ -16,6 +19,7 @@
 #include "platform/gallery/scripted_gallery_picker.h"
 #include "platform/input/scripted_input_source.h"
 #include "platform/render/image_codec.h"
+#include "platform/render/mesh_filter.h"
 #include "platform/render/mesh_renderer.h"
 #include "platform/render/png_encoder.h"
 #include "platform/scene/game_object.h"
@@ -28,6 +32,7 @@
 #include "textures/truck_id_tag.h"
 #include "textures/truck_texture_targets_by_material.h"
 #include "textures/user_texture_binder.h"
+#include "tools/town_builder/town_layout.h"
 
 namespace game {
 namespace {
@@ -35,6 +40,7 @@ namespace {
 namespace fs = std::filesystem;
 using engine::GameObject;
 using engine::Vector2;
+using engine::Vector3;
 
 std::string Png(int w, int h, uint8_t r, uint8_t g, uint8_t b) {
     std::vector<uint8_t> rgba(static_cast<size_t>(w) * h * 4, 255);
@@ -178,6 +184,66 @@ TEST_F(LiveryContent, TheTownBillboardsShowTheBannerPicture) {
     for (UserTextureBinder* b : binders) {
         ASSERT_NE(b->currentTexture(), nullptr) << b->gameObject()->name();
         EXPECT_EQ(b->currentTexture()->width(), 300);
+    }
+}
+
+// Seen from the road, each billboard shows its picture the right way round: the picture is on
+// the side of its frame that faces the nearest road's centre line, that side's normal points
+// at the road, and its texture runs left to right and bottom to top for a driver looking at it.
+TEST_F(LiveryContent, TheTownBillboardsShowTheirPictureToTheRoad) {
+    ASSERT_TRUE(test->LoadScene("Town"));
+    test->Step();
+    const auto binders = engine::FindObjectsOfType<UserTextureBinder>(true);
+    ASSERT_GE(binders.size(), 3u);
+    for (UserTextureBinder* b : binders) {
+        GameObject* face = b->gameObject();
+        SCOPED_TRACE(face->transform()->parent()->gameObject()->name());
+        engine::Transform* frame = face->transform()->parent()->Find("Frame");
+        ASSERT_NE(frame, nullptr);
+        const Vector3 at = face->transform()->position();
+        // The nearest centre line, north-south (x fixed) or east-west (z fixed).
+        Vector3 road_point = at;
+        float nearest = 1e9f;
+        for (int i = 0; i <= TownGrid::kBlocks; ++i) {
+            const float line = static_cast<float>(TownGrid::RoadLine(i));
+            if (std::abs(at.x - line) < nearest)
+                nearest = std::abs(at.x - line), road_point = {line, at.y, at.z};
+            if (std::abs(at.z - line) < nearest)
+                nearest = std::abs(at.z - line), road_point = {at.x, at.y, line};
+        }
+        const Vector3 to_road = engine::math::Normalize(road_point - at);
+        // The frame stands behind the picture, as seen from the road.
+        const Vector3 front = engine::math::Normalize(at - frame->position());
+        EXPECT_GT(glm::dot(front, to_road), 0.98f) << "picture faces away from the road";
+
+        // The mesh side facing the road, in world space.
+        auto* filter = face->GetComponent<engine::MeshFilter>();
+        ASSERT_TRUE(filter && filter->sharedMesh);
+        const engine::Mesh& mesh = *filter->sharedMesh;
+        const engine::Matrix4 m = face->transform()->localToWorldMatrix();
+        const glm::mat3 normal_m = glm::transpose(glm::inverse(glm::mat3(m)));
+        std::vector<std::pair<Vector3, Vector2>> side;  // world position, uv
+        for (size_t i = 0; i < mesh.vertexCount(); ++i) {
+            const Vector3 n = engine::math::Normalize(normal_m * mesh.normals()[i]);
+            if (glm::dot(n, to_road) > std::cos(10 * engine::math::kDeg2Rad))
+                side.emplace_back(Vector3(m * engine::Vector4(mesh.vertices()[i], 1)),
+                                  mesh.uv()[i]);
+        }
+        ASSERT_EQ(side.size(), 4u) << "no single side of the picture faces the road";
+        // A driver looking at it: forward from the road, up the world's up, right as the
+        // camera's right in this engine's axes.
+        const Vector3 up{0, 1, 0};
+        const Vector3 right = glm::cross(up, -to_road);
+        for (const auto& [p, uv] : side)
+            for (const auto& [q, uv2] : side) {
+                const Vector3 d = q - p;
+                if (uv2.x > uv.x + 0.5f && std::abs(uv2.y - uv.y) < 0.01f) {
+                    EXPECT_GT(glm::dot(d, right), 1.0f) << "mirrored";
+                }
+                if (uv2.y > uv.y + 0.5f && std::abs(uv2.x - uv.x) < 0.01f) {
+                    EXPECT_GT(glm::dot(d, up), 1.0f) << "upside down";
+                }
+            }
     }
 }
 

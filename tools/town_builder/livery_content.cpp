@@ -99,8 +99,8 @@ Json PictureMaterial(const std::string& texture) {
          {{"shader", "Standard"}, {"color", {1.0, 1.0, 1.0, 1.0}}, {"mainTexture", Ref(texture)}}}};
 }
 
-// A billboard on two posts at the pavement's edge, its face (a thin box) turned to the road,
-// showing the user picture of the banner save key.
+// A billboard on two posts at the pavement's edge showing the user picture of the banner save key.
+// The picture (a thin box) sits on the frame's local -z side: a yaw of 90 turns it west, -90 east.
 SceneObject Billboard(const std::string& name, const std::string& id, Vec3 at, double yaw) {
     SceneObject board(name);
     board.At(at).Turned({0, yaw, 0});
@@ -124,10 +124,10 @@ bool AddBillboards(std::vector<GeneratedFile>* files, std::string* error) {
     return Edit(files, kTownPath, error, [](Json& scene) {
         SceneObject group("Billboards");
         // Beside the avenue the truck leaves on, on the pavements of the blocks either side.
-        group.Add(
-            Billboard("Billboard Avenue East", "billboardAvenueEast", {36.4, 0.2, -100}, -90));
-        group.Add(Billboard("Billboard Avenue West", "billboardAvenueWest", {19.6, 0.2, -80}, 90));
-        group.Add(Billboard("Billboard Market", "billboardMarket", {36.4, 0.2, -44}, -90));
+        // Each picture faces the avenue between them; the west one clear of the crossing road.
+        group.Add(Billboard("Billboard Avenue East", "billboardAvenueEast", {36.4, 0.2, -100}, 90));
+        group.Add(Billboard("Billboard Avenue West", "billboardAvenueWest", {19.6, 0.2, -70}, -90));
+        group.Add(Billboard("Billboard Market", "billboardMarket", {36.4, 0.2, -44}, 90));
         Json& objects = scene["objects"];
         // Before the mission zones, which stay last.
         auto at = objects.end();
