@@ -183,20 +183,13 @@ GameObject* ObjectBuilder::BuildObject(const Json& data, Transform* parent,
         auto field = ctx.Enter(key);
         if (key == "name" || key == "active") {
             continue;
-        } else if (key == "id") {
-            scope.Register(v, go, ctx);
-        } else if (ApplyObjectKey(go, key, v, ctx, keep)) {
+        } else if (ApplyEntryKey(go, key, v, ctx, scope, keep, children)) {
             continue;
         } else if (key == "components") {
             if (v.is_array())
                 components = &v;
             else
                 ctx.Error("expected an array of components, " + DescribeJson(v));
-        } else if (key == "children") {
-            if (v.is_array())
-                children = &v;
-            else
-                ctx.Error("expected an array of objects, " + DescribeJson(v));
         } else {
             ctx.Error("no such field in an object");
         }
@@ -284,15 +277,8 @@ GameObject* ObjectBuilder::BuildInstance(const Json& data, Transform* parent,
         if (key == "template" || key == "name" || key == "active" || key == "overrides" ||
             key == "dontDestroyOnLoad") {
             continue;
-        } else if (key == "id") {
-            scope.Register(v, go, own);
-        } else if (ApplyObjectKey(go, key, v, own, unused)) {
+        } else if (ApplyEntryKey(go, key, v, own, scope, unused, children)) {
             continue;
-        } else if (key == "children") {
-            if (v.is_array())
-                children = &v;
-            else
-                own.Error("expected an array of objects, " + DescribeJson(v));
         } else if (key == "components") {
             own.Error("a template instance lists no components: set fields through \"overrides\"");
         } else {
@@ -425,6 +411,23 @@ void ObjectBuilder::ReportUnused(const std::vector<Override>& overrides, ReadCon
             ctx.Error("object '" + o.at->name() + "' (path '" + o.path_text + "') has no " +
                       o.type->name);
     }
+}
+
+bool ObjectBuilder::ApplyEntryKey(GameObject* go, const std::string& key, const Json& v,
+                                  ReadContext& ctx, Scope& scope, bool& keep,
+                                  const Json*& children) {
+    if (key == "id") {
+        scope.Register(v, go, ctx);
+        return true;
+    }
+    if (key == "children") {
+        if (v.is_array())
+            children = &v;
+        else
+            ctx.Error("expected an array of objects, " + DescribeJson(v));
+        return true;
+    }
+    return ApplyObjectKey(go, key, v, ctx, keep);
 }
 
 bool ObjectBuilder::ApplyObjectKey(GameObject* go, const std::string& key, const Json& v,
