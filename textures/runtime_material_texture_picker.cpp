@@ -53,21 +53,13 @@ void RuntimeMaterialTexturePicker::Awake() {
         "[TexturePicker] Assign salah satu: targetRenderer ATAU directMaterial.",
         "[TexturePicker] targetMaterialIndex out of range. Renderer punya {0} material.",
         "[TexturePicker] Material target null di slot tersebut."};
-    R::SlotTarget target;
-    if (!R::ResolveSlotTarget(directMaterial.get(), targetRenderer.get(), targetMaterialIndex,
-                              targetMaterialNameContains, preferNameOverIndex, textureSlotName,
-                              errors, &target)) {
-        _inert = true;
-        set_enabled(false);
-        return;
-    }
-    if (directMaterial && !targetRenderer)
-        usePropertyBlock = false;
-    _resolvedMatIndex = target.materialIndex;
-    _resolvedSlotName = target.slotName;
-    _slotId = target.slotId;
-    _defaultTexture = target.original;
-    if (_defaultTexture)
+    const bool resolved = R::AwakeSlotTarget(*this, errors,
+                                             {.inert = _inert,
+                                              .materialIndex = _resolvedMatIndex,
+                                              .slotName = _resolvedSlotName,
+                                              .slotId = _slotId,
+                                              .original = _defaultTexture});
+    if (resolved && _defaultTexture)
         UpdatePreview(_defaultTexture.get());
 }
 

@@ -40,20 +40,12 @@ void UserTextureBinder::Awake() {
         "[UserTextureBinder] Assign targetRenderer ATAU directMaterial.",
         "[UserTextureBinder] targetMaterialIndex out of range. Renderer punya {0} material.",
         "[UserTextureBinder] Material target null."};
-    R::SlotTarget target;
-    if (!R::ResolveSlotTarget(directMaterial.get(), targetRenderer.get(), targetMaterialIndex,
-                              targetMaterialNameContains, preferNameOverIndex, textureSlotName,
-                              errors, &target)) {
-        _inert = true;
-        set_enabled(false);
-        return;
-    }
-    if (directMaterial && !targetRenderer)
-        usePropertyBlock = false;
-    _resolvedMatIndex = target.materialIndex;
-    _resolvedSlotName = target.slotName;
-    _slotId = target.slotId;
-    _originalDefaultTexture = target.original;
+    R::AwakeSlotTarget(*this, errors,
+                       {.inert = _inert,
+                        .materialIndex = _resolvedMatIndex,
+                        .slotName = _resolvedSlotName,
+                        .slotId = _slotId,
+                        .original = _originalDefaultTexture});
 }
 
 void UserTextureBinder::OnEnable() {

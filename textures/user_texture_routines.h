@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 
 #include "platform/render/image_resize.h"
 #include "platform/render/material.h"
@@ -77,6 +78,37 @@ void ForceAlphaOne(engine::Material* material);
 
 // A sprite over the whole texture, pivot at its centre, 100 pixels per unit; the caller owns it.
 engine::Sprite* MakePreviewSprite(engine::Texture* texture);
+
+// The members a user-picture component keeps its resolved slot target in.
+struct SlotTargetMembers {
+    bool& inert;
+    int& materialIndex;
+    std::string& slotName;
+    int& slotId;
+    engine::Ref<engine::Texture>& original;
+};
+// A user-picture component's set-up, the same for each: the slot target resolved from the
+// component's target fields into its members; a material asset with no renderer is written
+// directly, never through a property block. With no target to write (logged in the component's
+// words) the component turns inert and disables itself, and this returns false.
+template <class Component>
+bool AwakeSlotTarget(Component& c, const SlotTargetErrors& errors, const SlotTargetMembers& keep) {
+    SlotTarget target;
+    if (!ResolveSlotTarget(c.directMaterial.get(), c.targetRenderer.get(), c.targetMaterialIndex,
+                           c.targetMaterialNameContains, c.preferNameOverIndex, c.textureSlotName,
+                           errors, &target)) {
+        keep.inert = true;
+        c.set_enabled(false);
+        return false;
+    }
+    if (c.directMaterial && !c.targetRenderer)
+        c.usePropertyBlock = false;
+    keep.materialIndex = target.materialIndex;
+    keep.slotName = std::move(target.slotName);
+    keep.slotId = target.slotId;
+    keep.original = target.original;
+    return true;
+}
 
 }  // namespace UserTextureRoutines
 }  // namespace game

@@ -53,16 +53,7 @@ class Event {
     using Handler = std::function<void(Args...)>;
 
     ListenerId AddListener(Handler handler, const Object* owner = nullptr) {
-        PurgeDeadListeners();
-        auto l = std::make_shared<Listener>();
-        l->id = event_detail::NextListenerId();
-        l->handler = std::move(handler);
-        if (owner) {
-            l->owner = owner->life();
-            l->has_owner = true;
-        }
-        code_.push_back(std::move(l));
-        return code_.back()->id;
+        return Add(code_, std::move(handler), owner).id;
     }
 
     template <class T>
@@ -94,15 +85,7 @@ class Event {
 
     // A listener set in scene data; owner is the component the call reaches.
     void AddPersistentListener(Handler handler, const Object* owner) {
-        PurgeDeadListeners();
-        auto l = std::make_shared<Listener>();
-        l->id = event_detail::NextListenerId();
-        l->handler = std::move(handler);
-        if (owner) {
-            l->owner = owner->life();
-            l->has_owner = true;
-        }
-        persistent_.push_back(std::move(l));
+        Add(persistent_, std::move(handler), owner);
     }
 
     size_t code_listener_count() const { return code_.size(); }
@@ -114,7 +97,7 @@ class Event {
         snapshot.insert(snapshot.end(), persistent_.begin(), persistent_.end());
         snapshot.insert(snapshot.end(), code_.begin(), code_.end());
         for (const auto& l : snapshot) {
-            if (l->has_owner && !(l->owner && l->owner->alive))
+            if (Gone(*l))
                 continue;
             try {
                 l->handler(args...);
@@ -130,7 +113,7 @@ class Event {
     // Listeners whose owner is gone are never called again: adding drops them, so an event that
     // outlives scenes does not fill up with them.
     void PurgeDeadListeners() {
-        auto dead = [](const auto& l) { return l->has_owner && !(l->owner && l->owner->alive); };
+        auto dead = [](const auto& l) { return Gone(*l); };
         std::erase_if(persistent_, dead);
         std::erase_if(code_, dead);
     }
@@ -142,6 +125,25 @@ class Event {
         bool has_owner = false;
         event_detail::MethodKey key;
     };
+
+    // Whether the listener's owner is destroyed.
+    static bool Gone(const Listener& l) { return l.has_owner && !(l.owner && l.owner->alive); }
+
+    // A new listener at the end of `list`, once the dead ones are dropped.
+    Listener& Add(std::vector<std::shared_ptr<Listener>>& list, Handler handler,
+                  const Object* owner) {
+        PurgeDeadListeners();
+        auto l = std::make_shared<Listener>();
+        l->id = event_detail::NextListenerId();
+        l->handler = std::move(handler);
+        if (owner) {
+            l->owner = owner->life();
+            l->has_owner = true;
+        }
+        list.push_back(std::move(l));
+        return *list.back();
+    }
+
     std::vector<std::shared_ptr<Listener>> persistent_;
     std::vector<std::shared_ptr<Listener>> code_;
 };

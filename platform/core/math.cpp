@@ -94,8 +94,17 @@ float ExpBlend(float rate, float step) {
 
 namespace {
 
+bool IsFinite(float v) {
+    return std::isfinite(v);
+}
 bool IsFinite(Vector3 v) {
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+float Dot(float a, float b) {
+    return a * b;
+}
+float Dot(Vector3 a, Vector3 b) {
+    return glm::dot(a, b);
 }
 
 struct Damping {
@@ -110,40 +119,33 @@ Damping DampingFor(float smooth_time, float dt) {
     return {omega, 1.0f / (1.0f + x + 0.48f * x * x + 0.235f * x * x * x)};
 }
 
-}  // namespace
-
-float SmoothDamp(float current, float target, float& velocity, float smooth_time, float dt) {
+// A number and a vector are damped alike.
+template <class T>
+T SmoothDampAny(T current, T target, T& velocity, float smooth_time, float dt) {
     if (!(dt > 0))
         return current;
     const Damping d = DampingFor(smooth_time, dt);
-    const float change = current - target;
-    const float temp = (velocity + d.omega * change) * dt;
+    const T change = current - target;
+    const T temp = (velocity + d.omega * change) * dt;
     velocity = (velocity - d.omega * temp) * d.decay;
-    float out = target + (change + temp) * d.decay;
+    T out = target + (change + temp) * d.decay;
     // Never pass the target.
-    if ((target - current) * (out - target) > 0 || !std::isfinite(out) ||
-        !std::isfinite(velocity)) {
+    if (Dot(target - current, out - target) > 0 || !IsFinite(out) || !IsFinite(velocity)) {
         out = target;
-        velocity = 0;
+        velocity = T(0);
     }
     return out;
 }
 
+}  // namespace
+
+float SmoothDamp(float current, float target, float& velocity, float smooth_time, float dt) {
+    return SmoothDampAny(current, target, velocity, smooth_time, dt);
+}
+
 Vector3 SmoothDamp(Vector3 current, Vector3 target, Vector3& velocity, float smooth_time,
                    float dt) {
-    if (!(dt > 0))
-        return current;
-    const Damping d = DampingFor(smooth_time, dt);
-    const Vector3 change = current - target;
-    const Vector3 temp = (velocity + d.omega * change) * dt;
-    velocity = (velocity - d.omega * temp) * d.decay;
-    Vector3 out = target + (change + temp) * d.decay;
-    const bool finite = IsFinite(out) && IsFinite(velocity);
-    if (glm::dot(target - current, out - target) > 0 || !finite) {
-        out = target;
-        velocity = Vector3(0);
-    }
-    return out;
+    return SmoothDampAny(current, target, velocity, smooth_time, dt);
 }
 
 Vector3 Normalize(Vector3 v) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <optional>
 
 #include "platform/core/files.h"
 #include "platform/core/json.h"
@@ -85,6 +86,18 @@ std::string Joined(const std::vector<std::string>& parts, const std::string& sep
     return out;
 }
 
+// An entry's "name", when it has one that is a string; any other is logged.
+std::optional<std::string> ReadName(const Json& data, const std::string& file,
+                                    const std::string& fallback) {
+    auto n = data.find("name");
+    if (n == data.end())
+        return std::nullopt;
+    if (n->is_string())
+        return n->get<std::string>();
+    Log::Error(file + ": " + fallback + ", field 'name': expected a string, " + DescribeJson(*n));
+    return std::nullopt;
+}
+
 }  // namespace
 
 ObjectBuilder::ObjectBuilder(World& world, std::string file)
@@ -147,14 +160,7 @@ GameObject* ObjectBuilder::BuildObject(const Json& data, Transform* parent,
     if (data.contains("template"))
         return BuildInstance(data, parent, fallback, depth, scope, root);
 
-    std::string name = "GameObject";
-    if (auto n = data.find("name"); n != data.end()) {
-        if (n->is_string())
-            name = n->get<std::string>();
-        else
-            Log::Error(file + ": " + fallback + ", field 'name': expected a string, " +
-                       DescribeJson(*n));
-    }
+    std::string name = ReadName(data, file, fallback).value_or("GameObject");
     if (root && root->name)
         name = *root->name;
     ReadContext ctx(file, "object '" + name + "'", &scope);
@@ -183,20 +189,13 @@ GameObject* ObjectBuilder::BuildObject(const Json& data, Transform* parent,
         auto field = ctx.Enter(key);
         if (key == "name" || key == "active") {
             continue;
-        } else if (key == "id") {
-            scope.Register(v, go, ctx);
-        } else if (ApplyObjectKey(go, key, v, ctx, keep)) {
+        } else if (ApplyEntryKey(go, key, v, ctx, scope, keep, children)) {
             continue;
         } else if (key == "components") {
             if (v.is_array())
                 components = &v;
             else
                 ctx.Error("expected an array of components, " + DescribeJson(v));
-        } else if (key == "children") {
-            if (v.is_array())
-                children = &v;
-            else
-                ctx.Error("expected an array of objects, " + DescribeJson(v));
         } else {
             ctx.Error("no such field in an object");
         }
@@ -219,14 +218,7 @@ GameObject* ObjectBuilder::BuildInstance(const Json& data, Transform* parent,
                                          const std::string& fallback, int depth, Scope& scope,
                                          const RootSettings* root) {
     const std::string& file = scope.file();
-    std::optional<std::string> name;
-    if (auto n = data.find("name"); n != data.end()) {
-        if (n->is_string())
-            name = n->get<std::string>();
-        else
-            Log::Error(file + ": " + fallback + ", field 'name': expected a string, " +
-                       DescribeJson(*n));
-    }
+    const std::optional<std::string> name = ReadName(data, file, fallback);
     ReadContext ctx(file, name ? "object '" + *name + "'" : fallback, &scope);
     const Template* tpl = InstanceTemplate(*data.find("template"), ctx);
     if (!tpl)
@@ -284,15 +276,8 @@ GameObject* ObjectBuilder::BuildInstance(const Json& data, Transform* parent,
         if (key == "template" || key == "name" || key == "active" || key == "overrides" ||
             key == "dontDestroyOnLoad") {
             continue;
-        } else if (key == "id") {
-            scope.Register(v, go, own);
-        } else if (ApplyObjectKey(go, key, v, own, unused)) {
+        } else if (ApplyEntryKey(go, key, v, own, scope, unused, children)) {
             continue;
-        } else if (key == "children") {
-            if (v.is_array())
-                children = &v;
-            else
-                own.Error("expected an array of objects, " + DescribeJson(v));
         } else if (key == "components") {
             own.Error("a template instance lists no components: set fields through \"overrides\"");
         } else {
@@ -425,6 +410,23 @@ void ObjectBuilder::ReportUnused(const std::vector<Override>& overrides, ReadCon
             ctx.Error("object '" + o.at->name() + "' (path '" + o.path_text + "') has no " +
                       o.type->name);
     }
+}
+
+bool ObjectBuilder::ApplyEntryKey(GameObject* go, const std::string& key, const Json& v,
+                                  ReadContext& ctx, Scope& scope, bool& keep,
+                                  const Json*& children) {
+    if (key == "id") {
+        scope.Register(v, go, ctx);
+        return true;
+    }
+    if (key == "children") {
+        if (v.is_array())
+            children = &v;
+        else
+            ctx.Error("expected an array of objects, " + DescribeJson(v));
+        return true;
+    }
+    return ApplyObjectKey(go, key, v, ctx, keep);
 }
 
 bool ObjectBuilder::ApplyObjectKey(GameObject* go, const std::string& key, const Json& v,

@@ -65,6 +65,10 @@ class ObjectBuilder final : public ReferenceScope {
     const Template* InstanceTemplate(const Json& value, ReadContext& ctx);
     std::vector<Override> ReadOverrides(const Json& value, ReadContext& ctx, Scope& scope);
     void ReportUnused(const std::vector<Override>& overrides, ReadContext& ctx);
+    // The keys an object and a template instance read alike: the id, the object's own keys and
+    // the children, built once the entry is read. False for any other key.
+    bool ApplyEntryKey(GameObject* go, const std::string& key, const Json& v, ReadContext& ctx,
+                       Scope& scope, bool& keep, const Json*& children);
     bool ApplyObjectKey(GameObject* go, const std::string& key, const Json& v, ReadContext& ctx,
                         bool& keep);
     void BuildChildren(const Json& children, GameObject* go, int depth, Scope& scope);

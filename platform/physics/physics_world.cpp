@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "platform/core/log.h"
 #include "platform/physics/body_builder.h"
@@ -35,6 +36,40 @@ bool Near(Quaternion a, Quaternion b) {
 // Whether the step moves the body, so that its pose goes back to the transform.
 bool Owned(const BodyState& s) {
     return (!s.built.kinematic && (s.awake || s.body->isActive())) || s.moved;
+}
+
+// Puts a component on its world's list once, its state pointing at the world, and has the
+// structure resolved before the next step; false where it is there already.
+template <class T>
+bool Enlist(std::vector<T*>& list, T* item, PhysicsWorld* world, bool& structure_dirty) {
+    if (std::find(list.begin(), list.end(), item) != list.end())
+        return false;
+    item->physics_state().world = world;
+    list.push_back(item);
+    structure_dirty = true;
+    return true;
+}
+
+// Enlist for a body or a collider, whose pose is read from its transform at the next build.
+template <class T>
+bool EnlistPosed(std::vector<T*>& list, T* item, PhysicsWorld* world, bool& structure_dirty) {
+    if (!Enlist(list, item, world, structure_dirty))
+        return false;
+    auto& s = item->physics_state();
+    s.transform = item->transform();
+    s.dirty = true;
+    return true;
+}
+
+// Takes a component off its world's list; false where it was not on it. The caller clears the
+// state's world once the component is torn down.
+template <class T>
+bool Delist(std::vector<T*>& list, T* item) {
+    auto it = std::find(list.begin(), list.end(), item);
+    if (it == list.end())
+        return false;
+    list.erase(it);
+    return true;
 }
 
 }  // namespace
@@ -119,22 +154,13 @@ float PhysicsWorld::interpolation_fraction() const {
 // ---- registration ----
 
 void PhysicsWorld::AddBody(Rigidbody* body) {
-    if (std::find(bodies_.begin(), bodies_.end(), body) != bodies_.end())
-        return;
-    BodyState& s = body->physics_state();
-    s.world = this;
-    s.transform = body->transform();
-    s.dirty = true;
-    s.has_pose = false;
-    bodies_.push_back(body);
-    structure_dirty_ = true;
+    if (EnlistPosed(bodies_, body, this, structure_dirty_))
+        body->physics_state().has_pose = false;
 }
 
 void PhysicsWorld::RemoveBody(Rigidbody* body) {
-    auto it = std::find(bodies_.begin(), bodies_.end(), body);
-    if (it == bodies_.end())
+    if (!Delist(bodies_, body))
         return;
-    bodies_.erase(it);
     std::erase(wheeled_, body);
     impl_->builder.TearDown(*body);
     for (Collider* c : colliders_) {
@@ -159,22 +185,13 @@ void PhysicsWorld::RemoveBody(Rigidbody* body) {
 }
 
 void PhysicsWorld::AddCollider(Collider* collider) {
-    if (std::find(colliders_.begin(), colliders_.end(), collider) != colliders_.end())
-        return;
-    ColliderState& s = collider->physics_state();
-    s.world = this;
-    s.transform = collider->transform();
-    s.dirty = true;
-    s.body = nullptr;
-    colliders_.push_back(collider);
-    structure_dirty_ = true;
+    if (EnlistPosed(colliders_, collider, this, structure_dirty_))
+        collider->physics_state().body = nullptr;
 }
 
 void PhysicsWorld::RemoveCollider(Collider* collider) {
-    auto it = std::find(colliders_.begin(), colliders_.end(), collider);
-    if (it == colliders_.end())
+    if (!Delist(colliders_, collider))
         return;
-    colliders_.erase(it);
     impl_->contacts.DropPairsOf(collider, true);
     ColliderState& s = collider->physics_state();
     Rigidbody* body = s.body;
@@ -186,19 +203,13 @@ void PhysicsWorld::RemoveCollider(Collider* collider) {
 }
 
 void PhysicsWorld::AddWheel(WheelCollider* wheel) {
-    if (std::find(wheels_.begin(), wheels_.end(), wheel) != wheels_.end())
-        return;
-    wheel->physics_state().world = this;
-    wheel->physics_state().body = nullptr;
-    wheels_.push_back(wheel);
-    structure_dirty_ = true;
+    if (Enlist(wheels_, wheel, this, structure_dirty_))
+        wheel->physics_state().body = nullptr;
 }
 
 void PhysicsWorld::RemoveWheel(WheelCollider* wheel) {
-    auto it = std::find(wheels_.begin(), wheels_.end(), wheel);
-    if (it == wheels_.end())
+    if (!Delist(wheels_, wheel))
         return;
-    wheels_.erase(it);
     WheelState& s = wheel->physics_state();
     if (s.body) {
         auto& list = s.body->physics_state().wheels;
