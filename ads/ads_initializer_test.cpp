@@ -15,6 +15,8 @@ class AdsInitializerTest : public ads_test::AdsSceneTest {};
 
 TEST_F(AdsInitializerTest, TheFirstStartsTheServiceOnceAndStaysAcrossLoads) {
     engine::LogCapture log;
+    // Completions through the main-thread queue, so the worker can't log before the check below.
+    service().SetRaiseEventsOnMainThread(true);
     auto* first = engine::GameObject::Create("Ads")->AddComponent<AdsInitializer>();
     EXPECT_TRUE(AdsInitializer::initialized) << "set without waiting for the completion";
     EXPECT_EQ(service().initialize_requests(), 1);
