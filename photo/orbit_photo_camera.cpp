@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "driving/ui_input_locker.h"
+#include "platform/data/type_registry.h"
 #include "platform/input/input.h"
 #include "platform/input/screen.h"
 #include "platform/scene/game_object.h"
