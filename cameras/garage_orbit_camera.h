@@ -87,10 +87,14 @@ class GarageOrbitCamera : public engine::Component {
     void HandleInput();
     void HandleMouse();
     void HandleTouches();
-    void GestureStep(const std::vector<engine::Touch>& live);
+    // One step of the gesture in progress, over the fingers not blocked by the interface.
+    void StartGesture(const std::vector<engine::Touch>& live);
+    void RotateStep(const std::vector<engine::Touch>& live);
+    void PinchStep(const std::vector<engine::Touch>& live);
+    void StartRotate(const std::vector<engine::Touch>& live);
+    void StartPinch(int fingerId0, int fingerId1, const std::vector<engine::Touch>& live);
     bool IsPointerOverUI() const;
     void Store(const std::vector<engine::Touch>& live, int fingerId);
-    void RepickPinch(const std::vector<engine::Touch>& live);
 
     engine::Vector3 _posVel{0, 0, 0};
     bool _rotInit = false;
