@@ -105,9 +105,9 @@ class GarageEditorTest : public TexturesTest {
 };
 
 TEST_F(GarageEditorTest, APickIsPaintedOnExactlyTheListedSlotsAndSavedAsAPng) {
-    GameObject* truck = Truck("canter_01");
+    GameObject* truck = Truck("rusa_bak");
     Open();
-    EXPECT_EQ(ui->currentTruckId(), "canter_01");
+    EXPECT_EQ(ui->currentTruckId(), "rusa_bak");
     Pick(Picture("wide.png", 4000, 3000, kBlue));
     ASSERT_EQ(picker.requests().size(), 1u);
     EXPECT_EQ(picker.requests()[0].title, "Pilih gambar");
@@ -131,8 +131,8 @@ TEST_F(GarageEditorTest, APickIsPaintedOnExactlyTheListedSlotsAndSavedAsAPng) {
     const size_t assets = engine::AssetStore::Current().size();
     LogCapture log;
     ui->saveButton->onClick.Invoke();
-    const fs::path file = data() / "CustomTruckTextures" / "canter_01.png";
-    EXPECT_EQ(prefs().GetString("trucktex.path.canter_01"), file.string());
+    const fs::path file = data() / "CustomTruckTextures" / "rusa_bak.png";
+    EXPECT_EQ(prefs().GetString("trucktex.path.rusa_bak"), file.string());
     EXPECT_TRUE(log.Has(LogLevel::Info, "[GarageTexture] Saved: " + file.string()));
     EXPECT_TRUE(
         log.Has(LogLevel::Info, "[GarageTexture] InterstitialAdManager tidak ditemukan di scene."));
@@ -157,7 +157,7 @@ TEST_F(GarageEditorTest, OnTheOffscreenDeviceTheSavedFileHoldsThePickedPicture) 
     engine::testing::OffscreenDevice device;
     if (!device.ok())
         GTEST_SKIP() << "no offscreen OpenGL context: " << device.why();
-    Truck("canter_01");
+    Truck("rusa_bak");
     Open();
     const fs::path jpeg = data() / "Pictures" / "photo.jpg";
     fs::create_directories(jpeg.parent_path());
@@ -170,7 +170,7 @@ TEST_F(GarageEditorTest, OnTheOffscreenDeviceTheSavedFileHoldsThePickedPicture) 
     EXPECT_NEAR(p.r, 30, 3);
     EXPECT_NEAR(p.g, 160, 3);
     ui->saveButton->onClick.Invoke();
-    const Decoded saved = ReadPicture(data() / "CustomTruckTextures" / "canter_01.png");
+    const Decoded saved = ReadPicture(data() / "CustomTruckTextures" / "rusa_bak.png");
     EXPECT_EQ(saved.width, 600);
     ASSERT_FALSE(saved.rgba.empty());
     EXPECT_NEAR(saved.rgba[1], 160, 3);
@@ -179,8 +179,8 @@ TEST_F(GarageEditorTest, OnTheOffscreenDeviceTheSavedFileHoldsThePickedPicture) 
 }
 
 TEST_F(GarageEditorTest, AFailedSaveKeepsTheEarlierLiveryAndThePreview) {
-    GameObject* truck = Truck("canter_01");
-    const std::string earlier = SaveLivery("canter_01", kRed);
+    GameObject* truck = Truck("rusa_bak");
+    const std::string earlier = SaveLivery("rusa_bak", kRed);
     const auto earlier_bytes = engine::ReadFileBytes(earlier);
     Open();
     Pick(Picture("new.png", 300, 200, kBlue));
@@ -194,7 +194,7 @@ TEST_F(GarageEditorTest, AFailedSaveKeepsTheEarlierLiveryAndThePreview) {
         EXPECT_TRUE(log.HasContaining(LogLevel::Error, "[GarageTexture] Gagal menyimpan: "));
     }
     EXPECT_EQ(engine::ReadFileBytes(earlier), earlier_bytes);
-    EXPECT_EQ(prefs().GetString("trucktex.path.canter_01"), earlier);
+    EXPECT_EQ(prefs().GetString("trucktex.path.rusa_bak"), earlier);
     EXPECT_TRUE(ui->hasUnsavedPreview());
     EXPECT_EQ(Shown(BoxOf(truck), 0), preview);
     EXPECT_TRUE(ui->saveButton->interactable);
@@ -214,30 +214,30 @@ TEST_F(GarageEditorTest, AFailedSaveKeepsTheEarlierLiveryAndThePreview) {
 }
 
 TEST_F(GarageEditorTest, TheSavedLiveryIsPaintedOnOpenAndResetRemovesKeyAndFile) {
-    GameObject* truck = Truck("canter_01");
-    const std::string file = SaveLivery("canter_01", kRed);
+    GameObject* truck = Truck("rusa_bak");
+    const std::string file = SaveLivery("rusa_bak", kRed);
     Open();
     ASSERT_NE(ui->appliedSavedTexture(), nullptr);
     EXPECT_EQ(First(Shown(BoxOf(truck), 0)), kRed);
     EXPECT_TRUE(ui->resetButton->interactable);
     ui->resetButton->onClick.Invoke();
-    EXPECT_FALSE(prefs().HasKey("trucktex.path.canter_01"));
+    EXPECT_FALSE(prefs().HasKey("trucktex.path.rusa_bak"));
     EXPECT_FALSE(fs::exists(file));
     EXPECT_FALSE(BoxOf(truck)->HasPropertyBlock(0));
     EXPECT_EQ(ui->appliedSavedTexture(), nullptr);
     EXPECT_FALSE(ui->resetButton->interactable);
     // A key whose file is gone: Reset is offered and still clears the key.
-    TruckCustomTextureStore::SavePath("canter_01", "/nowhere/x.png");
+    TruckCustomTextureStore::SavePath("rusa_bak", "/nowhere/x.png");
     ui->OnDisable();
     ui->OnEnable();
     EXPECT_TRUE(ui->resetButton->interactable);
     ui->resetButton->onClick.Invoke();
-    EXPECT_FALSE(prefs().HasKey("trucktex.path.canter_01"));
+    EXPECT_FALSE(prefs().HasKey("trucktex.path.rusa_bak"));
 }
 
 TEST_F(GarageEditorTest, CancelWithoutAPreviewOnASavedLiveryDoesNothing) {
-    Truck("canter_01");
-    SaveLivery("canter_01", kRed);
+    Truck("rusa_bak");
+    SaveLivery("rusa_bak", kRed);
     Open();
     engine::Texture2D* shown = ui->uiPreviewSavedTexture();
     ASSERT_NE(shown, nullptr);
@@ -246,7 +246,7 @@ TEST_F(GarageEditorTest, CancelWithoutAPreviewOnASavedLiveryDoesNothing) {
 }
 
 TEST_F(GarageEditorTest, ACancelledPickChangesNothing) {
-    Truck("canter_01");
+    Truck("rusa_bak");
     Open();
     picker.QueueCancel(2);
     ui->pickButton->onClick.Invoke();
@@ -256,7 +256,7 @@ TEST_F(GarageEditorTest, ACancelledPickChangesNothing) {
 }
 
 TEST_F(GarageEditorTest, AnUndecodablePickKeepsTheEarlierPreviewAndWarns) {
-    GameObject* truck = Truck("canter_01");
+    GameObject* truck = Truck("rusa_bak");
     Open();
     Pick(Picture("good.png", 64, 32, kBlue));
     Texture2D* preview = ui->previewTexture();
@@ -280,7 +280,7 @@ TEST_F(GarageEditorTest, AnUndecodablePickKeepsTheEarlierPreviewAndWarns) {
 }
 
 TEST_F(GarageEditorTest, DestroyedWhilePickingTheAnswerIsDropped) {
-    Truck("canter_01");
+    Truck("rusa_bak");
     Open();
     ui->pickButton->onClick.Invoke();
     EXPECT_TRUE(picker.is_open());
@@ -292,7 +292,7 @@ TEST_F(GarageEditorTest, DestroyedWhilePickingTheAnswerIsDropped) {
 }
 
 TEST_F(GarageEditorTest, SwitchingTrucksKeepsOrDropsTheUnsavedPreview) {
-    GameObject* first = Truck("canter_01");
+    GameObject* first = Truck("rusa_bak");
     Open();
     Pick(Picture("p.png", 16, 16, kBlue));
     Texture2D* preview = ui->previewTexture();
@@ -300,20 +300,20 @@ TEST_F(GarageEditorTest, SwitchingTrucksKeepsOrDropsTheUnsavedPreview) {
 
     // To a truck without a livery: pending, not painted, still saveable for the new truck.
     first->SetActive(false);
-    GameObject* second = Truck("fuso_02");
+    GameObject* second = Truck("kenari_boks");
     te_.StepSeconds(0.3f);
-    EXPECT_EQ(ui->currentTruckId(), "fuso_02");
+    EXPECT_EQ(ui->currentTruckId(), "kenari_boks");
     EXPECT_TRUE(ui->hasUnsavedPreview());
     EXPECT_FALSE(BoxOf(second)->HasPropertyBlock(0));
     EXPECT_EQ(ui->previewRawImage->texture.get(), preview);
     EXPECT_TRUE(ui->saveButton->interactable);
 
     // To a truck with a livery: the preview leaves the view and Save is disabled.
-    SaveLivery("hino_03", kRed);
+    SaveLivery("pelikan_datar", kRed);
     second->SetActive(false);
-    GameObject* third = Truck("hino_03");
+    GameObject* third = Truck("pelikan_datar");
     te_.StepSeconds(0.3f);
-    EXPECT_EQ(ui->currentTruckId(), "hino_03");
+    EXPECT_EQ(ui->currentTruckId(), "pelikan_datar");
     EXPECT_FALSE(ui->hasUnsavedPreview());
     EXPECT_EQ(First(Shown(BoxOf(third), 0)), kRed);
     EXPECT_FALSE(ui->saveButton->interactable);
@@ -345,7 +345,7 @@ TEST_F(GarageEditorTest, DetectionTakesTheFirstActiveTaggedTruck) {
 }
 
 TEST_F(GarageEditorTest, WithoutATargetListTheWholeTruckIsPainted) {
-    GameObject* truck = Truck("canter_01", false);
+    GameObject* truck = Truck("rusa_bak", false);
     Open();
     Pick(Picture("p.png", 8, 8, kBlue));
     for (int slot : {0, 1, 2})
@@ -355,7 +355,7 @@ TEST_F(GarageEditorTest, WithoutATargetListTheWholeTruckIsPainted) {
 
 TEST_F(GarageEditorTest, AListWhoseRowsGiveNoPropertyPaintsNothingSilently) {
     Material* bare = NewMaterial("Bare", ShaderWith({}));
-    GameObject* truck = Truck("canter_01", false);
+    GameObject* truck = Truck("rusa_bak", false);
     truck->GetComponentInChildren<TruckIdTag>()
         ->gameObject()
         ->AddComponent<TruckTextureTargetsByMaterial>()
@@ -368,7 +368,7 @@ TEST_F(GarageEditorTest, AListWhoseRowsGiveNoPropertyPaintsNothingSilently) {
 }
 
 TEST_F(GarageEditorTest, BlocksAreCachedPerSlotAndClearingRemovesEveryBlock) {
-    GameObject* truck = Truck("canter_01");
+    GameObject* truck = Truck("rusa_bak");
     engine::MaterialPropertyBlock other;
     other.SetFloat("_Other", 1);
     CabOf(truck)->SetPropertyBlock(other, 0);
@@ -386,7 +386,7 @@ TEST_F(GarageEditorTest, BlocksAreCachedPerSlotAndClearingRemovesEveryBlock) {
 
 TEST_F(GarageEditorTest, MaterialModePaintsInstancesAndResetGoesBackToTheAssets) {
     ui->useMaterialPropertyBlock = false;
-    GameObject* truck = Truck("canter_01");
+    GameObject* truck = Truck("rusa_bak");
     Open();
     Pick(Picture("a.png", 8, 8, kBlue));
     MeshRenderer* r = BoxOf(truck);
@@ -405,7 +405,7 @@ TEST_F(GarageEditorTest, MaterialModePaintsInstancesAndResetGoesBackToTheAssets)
 }
 
 TEST_F(GarageEditorTest, AFailedReductionLeavesNoCopyAndRestoresTheTarget) {
-    Truck("canter_01");
+    Truck("rusa_bak");
     Open();
     Pick(Picture("p.png", 300, 200, kBlue));
     ui->maxSaveSize = 100;  // the save now reduces the preview through the device
@@ -420,13 +420,13 @@ TEST_F(GarageEditorTest, AFailedReductionLeavesNoCopyAndRestoresTheTarget) {
     EXPECT_EQ(render().temporaries_in_use(), 0u);
     Step(3);  // destroyed textures are freed two frames on
     EXPECT_LE(engine::AssetStore::Current().size(), assets + 1);  // the pooled temporary
-    EXPECT_FALSE(prefs().HasKey("trucktex.path.canter_01"));
-    EXPECT_FALSE(fs::exists(data() / "CustomTruckTextures" / "canter_01.png"));
+    EXPECT_FALSE(prefs().HasKey("trucktex.path.rusa_bak"));
+    EXPECT_FALSE(fs::exists(data() / "CustomTruckTextures" / "rusa_bak.png"));
     EXPECT_TRUE(ui->hasUnsavedPreview());
     engine::RenderTexture::set_active(nullptr);
     // With the device well again the same save writes the reduced picture.
     ui->saveButton->onClick.Invoke();
-    EXPECT_EQ(ReadPicture(data() / "CustomTruckTextures" / "canter_01.png").width, 100);
+    EXPECT_EQ(ReadPicture(data() / "CustomTruckTextures" / "rusa_bak.png").width, 100);
     EXPECT_EQ(ui->previewTexture()->width(), 300);
 }
 
