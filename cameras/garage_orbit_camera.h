@@ -75,7 +75,6 @@ class GarageOrbitCamera : public engine::Component {
     Gesture gesture() const { return _gesture; }
     float currentDistance() const { return _currentDistance; }
     float lastPinchDistance() const { return _lastPinchDistance; }
-    int rotateFingerId() const { return _rotateFingerId; }
     int pinchFingerId0() const { return _pinchFingerId0; }
     int pinchFingerId1() const { return _pinchFingerId1; }
     const std::set<int>& uiBlockedFingers() const { return _uiBlockedFingers; }
