@@ -2,6 +2,7 @@
 
 #include "platform/ads/ad_service.h"
 #include "platform/core/log.h"
+#include "platform/data/type_registry.h"
 #include "platform/scene/world.h"
 
 namespace game {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/data/type_registry.h"
+#include "platform/data/registration.h"
 #include "platform/scene/component.h"
 
 namespace game {

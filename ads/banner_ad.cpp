@@ -3,6 +3,7 @@
 #include "platform/ads/ad_service.h"
 #include "platform/ads/banner_view.h"
 #include "platform/core/log.h"
+#include "platform/data/type_registry.h"
 
 namespace game {
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "platform/ads/local_ad_network.h"
-#include "platform/data/type_registry.h"
+#include "platform/data/registration.h"
 #include "platform/scene/component.h"
 
 namespace engine {

@@ -7,6 +7,7 @@
 #include "platform/core/format.h"
 #include "platform/core/log.h"
 #include "platform/data/named_lookup.h"
+#include "platform/data/type_registry.h"
 #include "platform/scene/game_object.h"
 #include "platform/scene/world.h"
 

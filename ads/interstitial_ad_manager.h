@@ -6,7 +6,7 @@
 
 #include "platform/ads/interstitial_ad.h"
 #include "platform/core/ref.h"
-#include "platform/data/type_registry.h"
+#include "platform/data/registration.h"
 #include "platform/scene/component.h"
 
 namespace game {

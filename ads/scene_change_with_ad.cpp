@@ -1,6 +1,7 @@
 #include "ads/scene_change_with_ad.h"
 
 #include "platform/core/log.h"
+#include "platform/data/type_registry.h"
 #include "platform/scene/world.h"
 #include "shell/loading_screen.h"
 

@@ -4,7 +4,7 @@
 
 #include "ads/interstitial_ad_manager.h"
 #include "platform/core/ref.h"
-#include "platform/data/type_registry.h"
+#include "platform/data/registration.h"
 #include "platform/scene/component.h"
 
 namespace game {

@@ -172,8 +172,8 @@ void BM_PreferenceSave(benchmark::State& state) {
     std::filesystem::create_directories(dir);
     auto store = engine::PreferenceStore::OpenFile(dir / "prefs.json");
     store->SetInt("PLAYER_CASH", 50000);
-    store->SetString("OWNED_TRUCK_IDS", "canter_01,fuso_02,hino_03");
-    store->SetString("SELECTED_TRUCK_ID", "fuso_02");
+    store->SetString("OWNED_TRUCK_IDS", "rusa_bak,kenari_boks,pelikan_datar");
+    store->SetString("SELECTED_TRUCK_ID", "kenari_boks");
     store->SetInt("SELECTED_TRUCK_INDEX", 1);
     int cash = 0;
     for (auto _ : state) {

@@ -8,6 +8,7 @@
 #include "platform/data/type_registry.h"
 #include "platform/input/input.h"
 #include "platform/input/screen.h"
+#include "platform/input/touch_gesture.h"
 #include "platform/physics/physics.h"
 #include "platform/scene/game_object.h"
 #include "platform/scene/time.h"
@@ -29,10 +30,6 @@ constexpr Vector3 kBack{0, 0, -1};
 
 engine::Rigidbody* FirstBody(engine::Transform* root) {
     return root ? root->gameObject()->GetComponentInChildren<engine::Rigidbody>(false) : nullptr;
-}
-
-bool Ending(TouchPhase phase) {
-    return phase == TouchPhase::Ended || phase == TouchPhase::Canceled;
 }
 
 }  // namespace
@@ -153,12 +150,9 @@ bool CameraModesController::IsInIgnoredUIArea(Vector2 screenPos) const {
 }
 
 std::vector<Touch> CameraModesController::ValidTouches() const {
-    std::vector<Touch> valid;
-    for (int i = 0; i < Input::touchCount(); ++i) {
-        const Touch touch = Input::GetTouch(i);
-        if (!_uiLockedFingers.count(touch.fingerId) && !IsInIgnoredUIArea(touch.position))
-            valid.push_back(touch);
-    }
+    std::vector<Touch> valid = engine::UnlockedTouches(engine::CurrentTouches(), _uiLockedFingers);
+    // A finger that began outside is skipped while it is over an area.
+    std::erase_if(valid, [this](const Touch& touch) { return IsInIgnoredUIArea(touch.position); });
     return valid;
 }
 
@@ -173,19 +167,9 @@ bool CameraModesController::IsAnyValidLookInput() const {
 }
 
 void CameraModesController::HandleTouches() {
-    for (int i = 0; i < Input::touchCount(); ++i) {
-        const Touch touch = Input::GetTouch(i);
-        // A new touch decides afresh: finger ids are reused, and an end missed while the rig
-        // was off must not lock the next finger that gets the id.
-        if (touch.phase == TouchPhase::Began) {
-            if (IsInIgnoredUIArea(touch.position))
-                _uiLockedFingers.insert(touch.fingerId);
-            else
-                _uiLockedFingers.erase(touch.fingerId);
-        } else if (Ending(touch.phase)) {
-            _uiLockedFingers.erase(touch.fingerId);
-        }
-    }
+    engine::UpdateLockedFingers(
+        _uiLockedFingers, engine::CurrentTouches(),
+        [this](const Touch& touch) { return IsInIgnoredUIArea(touch.position); });
     const std::vector<Touch> valid = ValidTouches();
     const float udt = engine::Time::unscaledDeltaTime();
     switch (mode) {
@@ -199,12 +183,9 @@ void CameraModesController::HandleTouches() {
                 if (valid[0].phase == TouchPhase::Moved)
                     TurnStep(valid[0].deltaPosition.x * 0.02f, valid[0].deltaPosition.y * 0.02f);
             } else if (valid.size() >= 2) {
-                const Touch& a = valid[0];
-                const Touch& b = valid[1];
-                const float span = glm::length(a.position - b.position);
-                const float previous =
-                    glm::length((a.position - a.deltaPosition) - (b.position - b.deltaPosition));
-                const float z = (span - previous) / std::max(engine::Screen::dpi(), 1.0f) * 25;
+                // A screen that reports no density counts pixels as inches.
+                const float z = engine::PinchSpanChange(valid[0], valid[1]) /
+                                std::max(engine::Screen::dpi(), 1.0f) * 25;
                 if (std::abs(z) > 0.0001f)
                     ZoomStep(z);
             }

@@ -7,6 +7,7 @@
 #include "platform/data/type_registry.h"
 #include "platform/input/input.h"
 #include "platform/input/screen.h"
+#include "platform/input/touch_gesture.h"
 #include "platform/physics/physics.h"
 #include "platform/scene/time.h"
 #include "platform/ui/event_data.h"
@@ -26,21 +27,9 @@ namespace {
 
 constexpr Vector3 kBack{0, 0, -1};
 
-const Touch* FindTouch(const std::vector<Touch>& touches, int fingerId) {
-    for (const Touch& t : touches) {
-        if (t.fingerId == fingerId)
-            return &t;
-    }
-    return nullptr;
-}
-
 Vector2 PositionOf(const std::vector<Touch>& touches, int fingerId) {
-    const Touch* t = FindTouch(touches, fingerId);
+    const Touch* t = engine::FindTouch(touches, fingerId);
     return t ? t->position : Vector2(0, 0);
-}
-
-bool Ending(TouchPhase phase) {
-    return phase == TouchPhase::Ended || phase == TouchPhase::Canceled;
 }
 
 }  // namespace
@@ -217,7 +206,8 @@ bool GarageOrbitCamera::IsPointerOverUI() const {
 }
 
 void GarageOrbitCamera::HandleTouches() {
-    const int count = Input::touchCount();
+    const std::vector<Touch> touches = engine::CurrentTouches();
+    const int count = static_cast<int>(touches.size());
     _suppressThisFrame = count != _prevTouchCount;
     _prevTouchCount = count;
     if (count == 0) {
@@ -226,28 +216,12 @@ void GarageOrbitCamera::HandleTouches() {
     }
 
     const engine::EventSystem* events = engine::EventSystem::current();
-    std::vector<Touch> touches;
-    for (int i = 0; i < count; ++i)
-        touches.push_back(Input::GetTouch(i));
-    for (const Touch& touch : touches) {
-        // A new touch decides afresh: finger ids are reused, and one whose end was missed
-        // (no target meanwhile) must not block the next finger that gets the id.
-        if (touch.phase == TouchPhase::Began) {
-            if (ignoreWhenOverUI && events && events->IsPointerOverGameObject(touch.fingerId))
-                _uiBlockedFingers.insert(touch.fingerId);
-            else
-                _uiBlockedFingers.erase(touch.fingerId);
-        } else if (Ending(touch.phase)) {
-            _uiBlockedFingers.erase(touch.fingerId);
-        }
-    }
-
-    std::vector<Touch> live;
-    for (const Touch& touch : touches) {
-        if (_uiBlockedFingers.count(touch.fingerId))
-            continue;
-        live.push_back(touch);
-        if (touch.phase == TouchPhase::Began || Ending(touch.phase))
+    engine::UpdateLockedFingers(_uiBlockedFingers, touches, [&](const Touch& touch) {
+        return ignoreWhenOverUI && events && events->IsPointerOverGameObject(touch.fingerId);
+    });
+    const std::vector<Touch> live = engine::UnlockedTouches(touches, _uiBlockedFingers);
+    for (const Touch& touch : live) {
+        if (touch.phase == TouchPhase::Began || engine::IsEnding(touch.phase))
             _suppressThisFrame = true;
     }
     if (live.empty()) {
@@ -258,99 +232,107 @@ void GarageOrbitCamera::HandleTouches() {
         if (touch.phase == TouchPhase::Began || !_lastPosById.count(touch.fingerId))
             _lastPosById[touch.fingerId] = touch.position;
     }
-    GestureStep(live);
+    switch (_gesture) {
+        case Gesture::None:
+            StartGesture(live);
+            break;
+        case Gesture::RotateOne:
+            RotateStep(live);
+            break;
+        case Gesture::PinchTwo:
+            PinchStep(live);
+            break;
+    }
 }
 
 void GarageOrbitCamera::Store(const std::vector<Touch>& live, int fingerId) {
     _lastPosById[fingerId] = PositionOf(live, fingerId);
 }
 
-void GarageOrbitCamera::RepickPinch(const std::vector<Touch>& live) {
-    _pinchFingerId0 = live[0].fingerId;
-    _pinchFingerId1 = live[1].fingerId;
-    Store(live, _pinchFingerId0);
-    Store(live, _pinchFingerId1);
-    _lastPinchDistance = glm::length(live[0].position - live[1].position);
+void GarageOrbitCamera::StartRotate(const std::vector<Touch>& live) {
+    _gesture = Gesture::RotateOne;
+    _rotateFingerId = live[0].fingerId;
+    Store(live, _rotateFingerId);
 }
 
-void GarageOrbitCamera::GestureStep(const std::vector<Touch>& live) {
-    const float udt = engine::Time::unscaledDeltaTime();
-    switch (_gesture) {
-        case Gesture::None:
-            if (live.size() == 1) {
-                _gesture = Gesture::RotateOne;
-                _rotateFingerId = live[0].fingerId;
-                Store(live, _rotateFingerId);
-            } else {
-                _gesture = Gesture::PinchTwo;
-                RepickPinch(live);
-            }
-            break;
+void GarageOrbitCamera::StartPinch(int fingerId0, int fingerId1, const std::vector<Touch>& live) {
+    _gesture = Gesture::PinchTwo;
+    _pinchFingerId0 = fingerId0;
+    _pinchFingerId1 = fingerId1;
+    Store(live, _pinchFingerId0);
+    Store(live, _pinchFingerId1);
+    _lastPinchDistance =
+        glm::length(PositionOf(live, _pinchFingerId0) - PositionOf(live, _pinchFingerId1));
+}
 
-        case Gesture::RotateOne:
-            if (live.size() >= 2) {
-                _gesture = Gesture::PinchTwo;
-                _pinchFingerId0 = _rotateFingerId != -1 ? _rotateFingerId : live[0].fingerId;
-                _pinchFingerId1 = live[0].fingerId;
-                for (const Touch& touch : live) {
-                    if (touch.fingerId != _pinchFingerId0) {
-                        _pinchFingerId1 = touch.fingerId;
-                        break;
-                    }
-                }
-                Store(live, _pinchFingerId0);
-                Store(live, _pinchFingerId1);
-                _lastPinchDistance = glm::length(PositionOf(live, _pinchFingerId0) -
-                                                 PositionOf(live, _pinchFingerId1));
-                _suppressThisFrame = true;
-                break;
-            }
-            if (const Touch* finger = FindTouch(live, _rotateFingerId)) {
-                if (!_suppressThisFrame) {
-                    const Vector2 last = _lastPosById[_rotateFingerId];
-                    _lastPosById[_rotateFingerId] = finger->position;
-                    const Vector2 step = finger->position - last;
-                    const float dead = rotationDeadzonePixels;
-                    if (finger->phase == TouchPhase::Moved && glm::dot(step, step) > dead * dead) {
-                        const float dpi = engine::Screen::dpi();
-                        const float k = dpi > 0 ? dpi / 160 * 8 : 8;
-                        yaw += step.x / k * rotateSpeed * udt;
-                        pitch -= step.y / k * rotateSpeed * udt;
-                    }
-                }
-            } else {
-                _gesture = Gesture::None;
-                _rotateFingerId = -1;
-            }
-            break;
+// A new gesture neither turns nor zooms in its first frame.
+void GarageOrbitCamera::StartGesture(const std::vector<Touch>& live) {
+    if (live.size() == 1)
+        StartRotate(live);
+    else
+        StartPinch(live[0].fingerId, live[1].fingerId, live);
+}
 
-        case Gesture::PinchTwo: {
-            if (live.size() == 1) {
-                _gesture = Gesture::RotateOne;
-                _rotateFingerId = live[0].fingerId;
-                Store(live, _rotateFingerId);
-                _suppressThisFrame = true;
+void GarageOrbitCamera::RotateStep(const std::vector<Touch>& live) {
+    if (live.size() >= 2) {
+        // The rotating finger stays in the pinch, joined by the first other one.
+        const int first = _rotateFingerId != -1 ? _rotateFingerId : live[0].fingerId;
+        int second = live[0].fingerId;
+        for (const Touch& touch : live) {
+            if (touch.fingerId != first) {
+                second = touch.fingerId;
                 break;
             }
-            const Touch* a = FindTouch(live, _pinchFingerId0);
-            const Touch* b = FindTouch(live, _pinchFingerId1);
-            if (!a || !b) {
-                RepickPinch(live);
-                _suppressThisFrame = true;
-                break;
-            }
-            const float span = glm::length(a->position - b->position);
-            if (!_suppressThisFrame && a->phase != TouchPhase::Began &&
-                b->phase != TouchPhase::Began)
-                distance =
-                    math::Clamp(distance - (span - _lastPinchDistance) * pinchZoomSpeed * udt,
-                                minDistance, maxDistance);
-            _lastPinchDistance = span;
-            _lastPosById[_pinchFingerId0] = a->position;
-            _lastPosById[_pinchFingerId1] = b->position;
-            break;
         }
+        StartPinch(first, second, live);
+        _suppressThisFrame = true;
+        return;
     }
+    const Touch* finger = engine::FindTouch(live, _rotateFingerId);
+    if (!finger) {
+        _gesture = Gesture::None;
+        _rotateFingerId = -1;
+        return;
+    }
+    // A suppressed frame keeps the last position, so the next step spans both frames.
+    if (_suppressThisFrame)
+        return;
+    const Vector2 last = _lastPosById[_rotateFingerId];
+    _lastPosById[_rotateFingerId] = finger->position;
+    const Vector2 step = finger->position - last;
+    const float dead = rotationDeadzonePixels;
+    if (finger->phase != TouchPhase::Moved || glm::dot(step, step) <= dead * dead)
+        return;
+    // The same drag in inches turns the view alike on every screen.
+    const float dpi = engine::Screen::dpi();
+    const float k = dpi > 0 ? dpi / 160 * 8 : 8;
+    const float udt = engine::Time::unscaledDeltaTime();
+    yaw += step.x / k * rotateSpeed * udt;
+    pitch -= step.y / k * rotateSpeed * udt;
+}
+
+void GarageOrbitCamera::PinchStep(const std::vector<Touch>& live) {
+    if (live.size() == 1) {
+        StartRotate(live);
+        _suppressThisFrame = true;
+        return;
+    }
+    const Touch* a = engine::FindTouch(live, _pinchFingerId0);
+    const Touch* b = engine::FindTouch(live, _pinchFingerId1);
+    if (!a || !b) {
+        StartPinch(live[0].fingerId, live[1].fingerId, live);
+        _suppressThisFrame = true;
+        return;
+    }
+    const float span = glm::length(a->position - b->position);
+    if (!_suppressThisFrame && a->phase != TouchPhase::Began && b->phase != TouchPhase::Began) {
+        const float udt = engine::Time::unscaledDeltaTime();
+        distance = math::Clamp(distance - (span - _lastPinchDistance) * pinchZoomSpeed * udt,
+                               minDistance, maxDistance);
+    }
+    _lastPinchDistance = span;
+    _lastPosById[_pinchFingerId0] = a->position;
+    _lastPosById[_pinchFingerId1] = b->position;
 }
 
 }  // namespace game

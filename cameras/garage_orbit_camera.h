@@ -75,7 +75,6 @@ class GarageOrbitCamera : public engine::Component {
     Gesture gesture() const { return _gesture; }
     float currentDistance() const { return _currentDistance; }
     float lastPinchDistance() const { return _lastPinchDistance; }
-    int rotateFingerId() const { return _rotateFingerId; }
     int pinchFingerId0() const { return _pinchFingerId0; }
     int pinchFingerId1() const { return _pinchFingerId1; }
     const std::set<int>& uiBlockedFingers() const { return _uiBlockedFingers; }
@@ -87,10 +86,14 @@ class GarageOrbitCamera : public engine::Component {
     void HandleInput();
     void HandleMouse();
     void HandleTouches();
-    void GestureStep(const std::vector<engine::Touch>& live);
+    // One step of the gesture in progress, over the fingers not blocked by the interface.
+    void StartGesture(const std::vector<engine::Touch>& live);
+    void RotateStep(const std::vector<engine::Touch>& live);
+    void PinchStep(const std::vector<engine::Touch>& live);
+    void StartRotate(const std::vector<engine::Touch>& live);
+    void StartPinch(int fingerId0, int fingerId1, const std::vector<engine::Touch>& live);
     bool IsPointerOverUI() const;
     void Store(const std::vector<engine::Touch>& live, int fingerId);
-    void RepickPinch(const std::vector<engine::Touch>& live);
 
     engine::Vector3 _posVel{0, 0, 0};
     bool _rotInit = false;

@@ -5,6 +5,7 @@
 
 #include "platform/core/format.h"
 #include "platform/core/log.h"
+#include "platform/data/type_registry.h"
 #include "platform/scene/time.h"
 
 namespace game {

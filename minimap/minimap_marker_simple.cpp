@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "minimap/minimap_camera_follow.h"
+#include "platform/data/type_registry.h"
 #include "platform/scene/game_object.h"
 #include "platform/scene/project_settings.h"
 #include "platform/scene/world.h"

@@ -2,7 +2,7 @@
 
 #include "platform/core/math.h"
 #include "platform/core/ref.h"
-#include "platform/data/type_registry.h"
+#include "platform/data/registration.h"
 #include "platform/render/camera.h"
 #include "platform/scene/component.h"
 #include "platform/scene/transform.h"

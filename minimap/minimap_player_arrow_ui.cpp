@@ -1,5 +1,7 @@
 #include "minimap/minimap_player_arrow_ui.h"
 
+#include "platform/data/type_registry.h"
+
 namespace game {
 
 void MinimapPlayerArrowUI::Fields(engine::TypeBuilder<MinimapPlayerArrowUI>& t) {

@@ -8,6 +8,7 @@
 #include "platform/core/format.h"
 #include "platform/core/log.h"
 #include "platform/data/layer_mask.h"
+#include "platform/data/type_registry.h"
 #include "platform/nav/nav_mesh.h"
 #include "platform/physics/physics.h"
 #include "platform/scene/game_object.h"

@@ -7,7 +7,7 @@
 #include "missions/mission_trigger_type.h"
 #include "platform/core/math.h"
 #include "platform/core/ref.h"
-#include "platform/data/type_registry.h"
+#include "platform/data/registration.h"
 #include "platform/nav/nav_mesh_path.h"
 #include "platform/render/line_renderer.h"
 #include "platform/scene/component.h"

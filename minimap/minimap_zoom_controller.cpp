@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/data/type_registry.h"
 #include "platform/input/input.h"
 #include "platform/scene/game_object.h"
 #include "platform/scene/world.h"

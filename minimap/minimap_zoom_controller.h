@@ -4,7 +4,7 @@
 
 #include "minimap/minimap_camera_follow.h"
 #include "platform/core/ref.h"
-#include "platform/data/type_registry.h"
+#include "platform/data/registration.h"
 #include "platform/scene/component.h"
 #include "platform/ui/button.h"
 #include "platform/ui/pointer_handlers.h"

@@ -1,5 +1,6 @@
 #include "minimap/slider_handle_resizer.h"
 
+#include "platform/data/type_registry.h"
 #include "platform/ui/rect_transform.h"
 
 namespace game {

@@ -1,6 +1,7 @@
 #include "missions/cargo_anchor.h"
 
 #include "platform/core/log.h"
+#include "platform/data/type_registry.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/scene/transform.h"
 #include "platform/scene/world.h"

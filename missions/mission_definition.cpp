@@ -1,5 +1,7 @@
 #include "missions/mission_definition.h"
 
+#include "platform/data/type_registry.h"
+
 namespace game {
 
 void MissionDefinition::Fields(engine::TypeBuilder<MissionDefinition>& t) {

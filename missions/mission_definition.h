@@ -4,8 +4,8 @@
 
 #include "platform/core/object.h"
 #include "platform/core/ref.h"
+#include "platform/data/registration.h"
 #include "platform/data/template.h"
-#include "platform/data/type_registry.h"
 
 namespace game {
 

@@ -5,6 +5,7 @@
 #include "platform/core/log.h"
 #include "platform/core/math.h"
 #include "platform/data/template.h"
+#include "platform/data/type_registry.h"
 #include "platform/scene/transform.h"
 #include "platform/scene/world.h"
 #include "progress/wallet.h"

@@ -3,6 +3,7 @@
 #include "ads/interstitial_ad_manager.h"
 #include "missions/mission_manager.h"
 #include "platform/core/format.h"
+#include "platform/data/type_registry.h"
 
 namespace game {
 

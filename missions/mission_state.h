@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "platform/data/type_registry.h"
+#include "platform/data/registration.h"
 
 namespace game {
 

@@ -3,6 +3,7 @@
 #include "missions/mission_manager.h"
 #include "platform/core/format.h"
 #include "platform/core/log.h"
+#include "platform/data/type_registry.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/render/renderer.h"
 #include "platform/ui/canvas.h"

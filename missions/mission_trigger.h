@@ -5,7 +5,7 @@
 #include "missions/mission_definition.h"
 #include "missions/mission_trigger_type.h"
 #include "platform/core/ref.h"
-#include "platform/data/type_registry.h"
+#include "platform/data/registration.h"
 #include "platform/physics/collider.h"
 #include "platform/scene/component.h"
 #include "platform/scene/game_object.h"

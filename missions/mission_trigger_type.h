@@ -3,7 +3,7 @@
 #include <array>
 #include <string_view>
 
-#include "platform/data/type_registry.h"
+#include "platform/data/registration.h"
 
 namespace game {
 

@@ -1,6 +1,7 @@
 #include "missions/mission_ui.h"
 
 #include "missions/mission_manager.h"
+#include "platform/data/type_registry.h"
 
 namespace game {
 

@@ -2,6 +2,7 @@
 
 #include "missions/mission_manager.h"
 #include "missions/mission_trigger.h"
+#include "platform/data/type_registry.h"
 #include "platform/scene/world.h"
 
 namespace game {

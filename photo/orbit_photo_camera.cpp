@@ -3,8 +3,10 @@
 #include <cmath>
 
 #include "driving/ui_input_locker.h"
+#include "platform/data/type_registry.h"
 #include "platform/input/input.h"
 #include "platform/input/screen.h"
+#include "platform/input/touch_gesture.h"
 #include "platform/scene/game_object.h"
 #include "platform/scene/time.h"
 #include "platform/ui/event_system.h"
@@ -149,15 +151,8 @@ bool OrbitPhotoCamera::IsPointerOverUI(int touchId) {
 }
 
 void OrbitPhotoCamera::UpdateUiGuards() {
-    for (int i = 0; i < Input::touchCount(); ++i) {
-        const Touch touch = Input::GetTouch(i);
-        if (touch.phase == TouchPhase::Began) {
-            if (IsPointerOverUI(touch.fingerId))
-                _uiTouchIds.insert(touch.fingerId);
-        } else if (touch.phase == TouchPhase::Ended || touch.phase == TouchPhase::Canceled) {
-            _uiTouchIds.erase(touch.fingerId);
-        }
-    }
+    engine::UpdateLockedFingers(_uiTouchIds, engine::CurrentTouches(),
+                                [](const Touch& touch) { return IsPointerOverUI(touch.fingerId); });
 }
 
 void OrbitPhotoCamera::HandleOrbitInput() {
@@ -201,13 +196,11 @@ void OrbitPhotoCamera::HandleZoomInput() {
     const Touch b = Input::GetTouch(1);
     if (_uiTouchIds.count(a.fingerId) || _uiTouchIds.count(b.fingerId))
         return;
-    const float cur = glm::length(a.position - b.position);
-    const float prev = glm::length((a.position - a.deltaPosition) - (b.position - b.deltaPosition));
     // Without a known density there is no inch to measure the pinch in.
     const float dpi = engine::Screen::dpi();
     if (!(dpi > 0))
         return;
-    Pinch((cur - prev) / dpi);
+    Pinch(engine::PinchSpanChange(a, b) / dpi);
 }
 
 }  // namespace game

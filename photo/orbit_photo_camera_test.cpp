@@ -138,6 +138,27 @@ TEST_F(OrbitTest, FingersFromTheInterfaceAndHeldControlsNeverMoveTheCamera) {
     EXPECT_FLOAT_EQ(rig->targetYaw(), 0);
 }
 
+TEST_F(OrbitTest, AnInterfaceTouchWhoseEndWasMissedBlocksNoLaterFinger) {
+    OrbitPhotoCamera* rig = On();
+    MakeControl({100, 100}, {200, 200}, "Button");
+    // The touch on the button leaves photo mode; the finger is lifted while the camera is off.
+    input.TouchDown(1, {100, 100});
+    Frame();
+    ASSERT_EQ(rig->uiTouchIds().size(), 1u);
+    rig->gameObject()->SetActive(false);
+    input.TouchUp(1);
+    Frame();
+    rig->gameObject()->SetActive(true);
+    // The next finger gets the same id and drags on open screen at once.
+    input.TouchDown(2, {900, 500});
+    Frame();
+    EXPECT_TRUE(rig->uiTouchIds().empty());
+    EXPECT_TRUE(rig->dragging());
+    input.TouchMove(2, {910, 500});
+    Frame();
+    EXPECT_FLOAT_EQ(rig->targetYaw(), 10 * kDegreesPerPixel);
+}
+
 TEST_F(OrbitTest, SpreadingTwoFingersBringsTheCameraNearerUnlessTheDensityIsUnknown) {
     for (float dpi : {160.0f, 0.0f, -1.0f}) {
         SCOPED_TRACE(dpi);

@@ -1,6 +1,7 @@
 #include "photo/photo_camera_mouse.h"
 
 #include "driving/ui_input_locker.h"
+#include "platform/data/type_registry.h"
 #include "platform/input/input.h"
 #include "platform/input/input_system.h"
 #include "platform/ui/event_data.h"

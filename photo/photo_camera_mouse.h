@@ -2,7 +2,7 @@
 
 #include "photo/orbit_photo_camera.h"
 #include "platform/core/ref.h"
-#include "platform/data/type_registry.h"
+#include "platform/data/registration.h"
 #include "platform/scene/component.h"
 
 namespace game {

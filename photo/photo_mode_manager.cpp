@@ -8,6 +8,7 @@
 #include "platform/audio/audio_listener.h"
 #include "platform/core/files.h"
 #include "platform/core/log.h"
+#include "platform/data/type_registry.h"
 #include "platform/device/android_permission.h"
 #include "platform/input/input.h"
 #include "platform/input/screen.h"

@@ -10,7 +10,7 @@
 #include "platform/audio/audio_source.h"
 #include "platform/core/event.h"
 #include "platform/core/ref.h"
-#include "platform/data/type_registry.h"
+#include "platform/data/registration.h"
 #include "platform/input/key_code.h"
 #include "platform/scene/component.h"
 #include "platform/scene/game_object.h"

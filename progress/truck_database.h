@@ -17,8 +17,8 @@ namespace game {
 class TruckDatabase : public engine::Object {
   public:
     struct Entry {
-        std::string id = "canter_01";
-        std::string displayName = "Canter 01";
+        std::string id = "truck_01";
+        std::string displayName = "Truck 01";
         engine::Ref<engine::Object> icon;  // sprite
         engine::Ref<engine::Template> garagePrefab;
         engine::Ref<engine::Template> gameplayPrefab;

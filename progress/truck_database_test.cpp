@@ -27,8 +27,8 @@ void Fill(TruckDatabase& db, std::vector<std::optional<Entry>> rows) {
 
 TEST(TruckDatabaseTest, NewRowHasTheAuthoringDefaults) {
     const Entry e;
-    EXPECT_EQ(e.id, "canter_01");
-    EXPECT_EQ(e.displayName, "Canter 01");
+    EXPECT_EQ(e.id, "truck_01");
+    EXPECT_EQ(e.displayName, "Truck 01");
     EXPECT_FALSE(e.icon);
     EXPECT_FALSE(e.garagePrefab);
     EXPECT_FALSE(e.gameplayPrefab);
@@ -44,7 +44,7 @@ TEST(TruckDatabaseTest, EmptyCatalogueFindsNothing) {
         EXPECT_EQ(db.GetByIndex(index), nullptr) << index;
         EXPECT_EQ(db.ClampIndex(index), 0) << index;
     }
-    for (const char* id : {"", "canter_01", "x"}) {
+    for (const char* id : {"", "rusa_bak", "x"}) {
         EXPECT_EQ(db.IndexOfId(id), -1) << id;
         EXPECT_EQ(db.GetById(id), nullptr) << id;
     }
@@ -85,10 +85,10 @@ TEST(TruckDatabaseTest, MissingRowsAreSkipped) {
 
 TEST(TruckDatabaseTest, IdsCompareExactly) {
     TruckDatabase db;
-    Fill(db, {Row(""), Row("canter_01")});
-    for (const char* id : {"Canter_01", "CANTER_01", "canter_0", "canter_01 ", " canter_01", ""})
+    Fill(db, {Row(""), Row("rusa_bak")});
+    for (const char* id : {"Rusa_Bak", "RUSA_BAK", "rusa_ba", "rusa_bak ", " rusa_bak", ""})
         EXPECT_EQ(db.IndexOfId(id), -1) << "'" << id << "'";
-    EXPECT_EQ(db.IndexOfId("canter_01"), 1);
+    EXPECT_EQ(db.IndexOfId("rusa_bak"), 1);
 }
 
 TEST(TruckDatabaseTest, ValidateWarnsAboutIdsTheOwnedListCannotKeep) {

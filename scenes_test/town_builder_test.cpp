@@ -108,12 +108,12 @@ TEST(TownBuilder, EveryTruckKeepsTheTestTrucksPhysicsAndTheFirstItsLayout) {
     std::string error;
     const Json test_truck = TestTruck();
     ASSERT_TRUE(GenerateTownAssets(test_truck, kTownSeed, &assets, &error)) << error;
-    for (const TruckSpec& spec : TruckCatalogue()) {
-        const GeneratedFile* truck = FindFile(assets, DrivingTemplatePath(spec));
-        ASSERT_NE(truck, nullptr) << spec.id;
+    for (const TruckDesign& design : TruckCatalogue()) {
+        const GeneratedFile* truck = FindFile(assets, DrivingTemplatePath(design));
+        ASSERT_NE(truck, nullptr) << design.id;
         const Json built = Json::parse(truck->text);
         EXPECT_EQ(built.value("tag", ""), "Player");
-        ExpectSamePhysics(test_truck, built, spec.name, &spec == &TruckCatalogue().front());
+        ExpectSamePhysics(test_truck, built, design.name, &design == &TruckCatalogue().front());
     }
     EXPECT_EQ(DrivingTemplatePath(TruckCatalogue().front()), kTruckPath);
 }

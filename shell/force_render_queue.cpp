@@ -1,5 +1,6 @@
 #include "shell/force_render_queue.h"
 
+#include "platform/data/type_registry.h"
 #include "platform/render/material.h"
 #include "platform/render/renderer.h"
 #include "platform/scene/game_object.h"

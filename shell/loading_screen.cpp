@@ -7,6 +7,7 @@
 #include "platform/core/log.h"
 #include "platform/data/resources.h"
 #include "platform/data/template.h"
+#include "platform/data/type_registry.h"
 #include "platform/scene/game_object.h"
 #include "platform/scene/scene_manager.h"
 #include "platform/scene/time.h"

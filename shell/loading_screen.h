@@ -4,7 +4,7 @@
 #include <string>
 
 #include "platform/core/ref.h"
-#include "platform/data/type_registry.h"
+#include "platform/data/registration.h"
 #include "platform/scene/component.h"
 #include "platform/scene/routine.h"
 

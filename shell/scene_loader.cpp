@@ -1,6 +1,7 @@
 #include "shell/scene_loader.h"
 
 #include "platform/core/log.h"
+#include "platform/data/type_registry.h"
 #include "platform/scene/engine.h"
 #include "shell/loading_screen.h"
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/data/type_registry.h"
+#include "platform/data/registration.h"
 #include "platform/scene/component.h"
 
 namespace game {

@@ -26,13 +26,13 @@ class SpawnLiveryTest : public TexturesTest {
     SpawnLiveryTest() {
         truck = world().CreateObject("Truck");
         truck->SetActive(false);  // the component starts once the model is built
-        truck->AddComponent<TruckIdTag>()->id = "canter_01";
+        truck->AddComponent<TruckIdTag>()->id = "rusa_bak";
         apply = truck->AddComponent<ApplyTruckCustomTextureOnSpawn>();
     }
     void SaveLivery(Color32 c = {200, 10, 10, 255}) {
-        const std::string file = TruckCustomTextureStore::BuildFilePath("canter_01");
+        const std::string file = TruckCustomTextureStore::BuildFilePath("rusa_bak");
         WritePng(file, 8, 4, c);
-        TruckCustomTextureStore::SavePath("canter_01", file);
+        TruckCustomTextureStore::SavePath("rusa_bak", file);
     }
     TruckTextureTargetsByMaterial* Targets(std::vector<std::pair<Material*, std::string>> rows) {
         auto* list = truck->AddComponent<TruckTextureTargetsByMaterial>();
@@ -141,12 +141,12 @@ TEST_F(SpawnLiveryTest, NoIdNoKeyAGoneFileOrABrokenFileLeaveTheTruckSilently) {
     };
     const std::vector<Case> cases = {
         {"no key", [] {}},
-        {"a gone file", [] { TruckCustomTextureStore::SavePath("canter_01", "/nowhere/x.png"); }},
+        {"a gone file", [] { TruckCustomTextureStore::SavePath("rusa_bak", "/nowhere/x.png"); }},
         {"a broken file",
          [] {
-             const std::string file = TruckCustomTextureStore::BuildFilePath("canter_01");
+             const std::string file = TruckCustomTextureStore::BuildFilePath("rusa_bak");
              ASSERT_TRUE(engine::WriteFileAtomic(file, "not a picture"));
-             TruckCustomTextureStore::SavePath("canter_01", file);
+             TruckCustomTextureStore::SavePath("rusa_bak", file);
          }},
         {"an empty id",
          [this] {
@@ -172,10 +172,10 @@ TEST_F(SpawnLiveryTest, ALiveryOverTheBudgetIsRefusedFromItsHeaderAndABigOneCome
     Material* box = NewMaterial("Box");
     MeshRenderer* r = RendererOn(truck, "R", {box});
     Targets({{box, ""}});
-    const std::string file = TruckCustomTextureStore::BuildFilePath("canter_01");
+    const std::string file = TruckCustomTextureStore::BuildFilePath("rusa_bak");
     const std::vector<uint8_t> header = engine::image_test::PngClaimingSize(16384, 16384);
     ASSERT_TRUE(engine::WriteFileAtomic(file, std::string(header.begin(), header.end())));
-    TruckCustomTextureStore::SavePath("canter_01", file);
+    TruckCustomTextureStore::SavePath("rusa_bak", file);
     engine::ImageCodec::ResetStats();
     {
         LogCapture log;

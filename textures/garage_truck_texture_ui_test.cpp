@@ -113,9 +113,9 @@ class GarageEditorTest : public TexturesTest {
 };
 
 TEST_F(GarageEditorTest, APickIsPaintedOnExactlyTheListedSlotsAndSavedAsAPng) {
-    GameObject* truck = Truck("canter_01");
+    GameObject* truck = Truck("rusa_bak");
     Open();
-    EXPECT_EQ(ui->currentTruckId(), "canter_01");
+    EXPECT_EQ(ui->currentTruckId(), "rusa_bak");
     Pick(Picture("wide.png", 4000, 3000, kBlue));
     ASSERT_EQ(picker.requests().size(), 1u);
     EXPECT_EQ(picker.requests()[0].title, "Pilih gambar");
@@ -139,8 +139,8 @@ TEST_F(GarageEditorTest, APickIsPaintedOnExactlyTheListedSlotsAndSavedAsAPng) {
     const size_t assets = engine::AssetStore::Current().size();
     LogCapture log;
     Save();
-    const fs::path file = data() / "CustomTruckTextures" / "canter_01.png";
-    EXPECT_EQ(prefs().GetString("trucktex.path.canter_01"), file.string());
+    const fs::path file = data() / "CustomTruckTextures" / "rusa_bak.png";
+    EXPECT_EQ(prefs().GetString("trucktex.path.rusa_bak"), file.string());
     EXPECT_TRUE(log.Has(LogLevel::Info, "[GarageTexture] Saved: " + file.string()));
     EXPECT_TRUE(
         log.Has(LogLevel::Info, "[GarageTexture] InterstitialAdManager tidak ditemukan di scene."));
@@ -172,7 +172,7 @@ TEST_F(GarageEditorTest, OnTheOffscreenDeviceTheSavedFileHoldsThePickedPicture) 
     engine::testing::OffscreenDevice device;
     if (!device.ok())
         GTEST_SKIP() << "no offscreen OpenGL context: " << device.why();
-    Truck("canter_01");
+    Truck("rusa_bak");
     Open();
     const fs::path jpeg = data() / "Pictures" / "photo.jpg";
     fs::create_directories(jpeg.parent_path());
@@ -185,7 +185,7 @@ TEST_F(GarageEditorTest, OnTheOffscreenDeviceTheSavedFileHoldsThePickedPicture) 
     EXPECT_NEAR(p.r, 30, 3);
     EXPECT_NEAR(p.g, 160, 3);
     Save();
-    const Decoded saved = ReadPicture(data() / "CustomTruckTextures" / "canter_01.png");
+    const Decoded saved = ReadPicture(data() / "CustomTruckTextures" / "rusa_bak.png");
     EXPECT_EQ(saved.width, 600);
     ASSERT_FALSE(saved.rgba.empty());
     EXPECT_NEAR(saved.rgba[1], 160, 3);
@@ -194,8 +194,8 @@ TEST_F(GarageEditorTest, OnTheOffscreenDeviceTheSavedFileHoldsThePickedPicture) 
 }
 
 TEST_F(GarageEditorTest, AFailedSaveKeepsTheEarlierLiveryAndThePreview) {
-    GameObject* truck = Truck("canter_01");
-    const std::string earlier = SaveLivery("canter_01", kRed);
+    GameObject* truck = Truck("rusa_bak");
+    const std::string earlier = SaveLivery("rusa_bak", kRed);
     const auto earlier_bytes = engine::ReadFileBytes(earlier);
     Open();
     Pick(Picture("new.png", 300, 200, kBlue));
@@ -209,7 +209,7 @@ TEST_F(GarageEditorTest, AFailedSaveKeepsTheEarlierLiveryAndThePreview) {
         EXPECT_TRUE(log.HasContaining(LogLevel::Error, "[GarageTexture] Gagal menyimpan: "));
     }
     EXPECT_EQ(engine::ReadFileBytes(earlier), earlier_bytes);
-    EXPECT_EQ(prefs().GetString("trucktex.path.canter_01"), earlier);
+    EXPECT_EQ(prefs().GetString("trucktex.path.rusa_bak"), earlier);
     EXPECT_TRUE(ui->hasUnsavedPreview());
     EXPECT_EQ(Shown(BoxOf(truck), 0), preview);
     EXPECT_TRUE(ui->saveButton->interactable);
@@ -231,8 +231,8 @@ TEST_F(GarageEditorTest, AFailedSaveKeepsTheEarlierLiveryAndThePreview) {
 // The file is written but the key can't be stored: a save failure like any other, with the
 // earlier key, the unsaved preview and Save all kept for another try.
 TEST_F(GarageEditorTest, APreferenceStoreThatCannotBeSavedFailsTheSave) {
-    GameObject* truck = Truck("canter_01");
-    const std::string earlier = SaveLivery("canter_01", kRed);
+    GameObject* truck = Truck("rusa_bak");
+    const std::string earlier = SaveLivery("rusa_bak", kRed);
     Open();
     Pick(Picture("new.png", 300, 200, kBlue));
     Texture2D* preview = ui->previewTexture();
@@ -242,7 +242,7 @@ TEST_F(GarageEditorTest, APreferenceStoreThatCannotBeSavedFailsTheSave) {
         Save();
         EXPECT_TRUE(log.HasContaining(LogLevel::Error, "[GarageTexture] Gagal menyimpan: "));
         EXPECT_FALSE(log.HasContaining(LogLevel::Info, "[GarageTexture] Saved: "));
-        EXPECT_EQ(failing.store().GetString("trucktex.path.canter_01"), earlier);
+        EXPECT_EQ(failing.store().GetString("trucktex.path.rusa_bak"), earlier);
     }
     EXPECT_TRUE(ui->hasUnsavedPreview());
     EXPECT_EQ(Shown(BoxOf(truck), 0), preview);
@@ -257,7 +257,7 @@ TEST_F(GarageEditorTest, APreferenceStoreThatCannotBeSavedFailsTheSave) {
 // While the file is written the frames go on: Save and Reset wait, the key and the log line come
 // when the write has ended, and a picture picked meanwhile stays the unsaved preview.
 TEST_F(GarageEditorTest, TheSaveEndsAfterItsWriteAndAPickMeanwhileStaysThePreview) {
-    GameObject* truck = Truck("canter_01");
+    GameObject* truck = Truck("rusa_bak");
     Open();
     Pick(Picture("first.png", 64, 64, kBlue));
     LogCapture log;
@@ -265,7 +265,7 @@ TEST_F(GarageEditorTest, TheSaveEndsAfterItsWriteAndAPickMeanwhileStaysThePrevie
     EXPECT_TRUE(ui->saving());
     EXPECT_FALSE(ui->saveButton->interactable);
     EXPECT_FALSE(ui->resetButton->interactable);
-    EXPECT_FALSE(prefs().HasKey("trucktex.path.canter_01"));
+    EXPECT_FALSE(prefs().HasKey("trucktex.path.rusa_bak"));
     EXPECT_FALSE(log.HasContaining(LogLevel::Info, "[GarageTexture] Saved: "));
     ui->saveButton->onClick.Invoke();  // a second click while saving does nothing
     EXPECT_TRUE(log.Has(LogLevel::Info, "[GarageTexture] Livery masih disimpan."));
@@ -277,8 +277,8 @@ TEST_F(GarageEditorTest, TheSaveEndsAfterItsWriteAndAPickMeanwhileStaysThePrevie
     EXPECT_FALSE(ui->saving());
     EXPECT_TRUE(log.Has(
         LogLevel::Info,
-        "[GarageTexture] Saved: " + (data() / "CustomTruckTextures" / "canter_01.png").string()));
-    EXPECT_EQ(ReadPicture(data() / "CustomTruckTextures" / "canter_01.png").width, 64);
+        "[GarageTexture] Saved: " + (data() / "CustomTruckTextures" / "rusa_bak.png").string()));
+    EXPECT_EQ(ReadPicture(data() / "CustomTruckTextures" / "rusa_bak.png").width, 64);
     EXPECT_TRUE(ui->hasUnsavedPreview());
     EXPECT_EQ(Shown(BoxOf(truck), 0), second);
     EXPECT_TRUE(ui->saveButton->interactable);
@@ -288,7 +288,7 @@ TEST_F(GarageEditorTest, TheSaveEndsAfterItsWriteAndAPickMeanwhileStaysThePrevie
 // The panel goes while its file is written: the file is still written whole, and nothing
 // reaches the destroyed editor.
 TEST_F(GarageEditorTest, DestroyedWhileSavingTheFileIsStillWrittenWhole) {
-    Truck("canter_01");
+    Truck("rusa_bak");
     Open();
     Pick(Picture("p.png", 64, 32, kBlue));
     ui->saveButton->onClick.Invoke();
@@ -296,35 +296,35 @@ TEST_F(GarageEditorTest, DestroyedWhileSavingTheFileIsStillWrittenWhole) {
     Step();
     engine::PngEncoder::Current()->WaitForEncodes();
     Step(3);
-    EXPECT_EQ(ReadPicture(data() / "CustomTruckTextures" / "canter_01.png").width, 64);
-    EXPECT_FALSE(prefs().HasKey("trucktex.path.canter_01"));
+    EXPECT_EQ(ReadPicture(data() / "CustomTruckTextures" / "rusa_bak.png").width, 64);
+    EXPECT_FALSE(prefs().HasKey("trucktex.path.rusa_bak"));
 }
 
 TEST_F(GarageEditorTest, TheSavedLiveryIsPaintedOnOpenAndResetRemovesKeyAndFile) {
-    GameObject* truck = Truck("canter_01");
-    const std::string file = SaveLivery("canter_01", kRed);
+    GameObject* truck = Truck("rusa_bak");
+    const std::string file = SaveLivery("rusa_bak", kRed);
     Open();
     ASSERT_NE(ui->appliedSavedTexture(), nullptr);
     EXPECT_EQ(First(Shown(BoxOf(truck), 0)), kRed);
     EXPECT_TRUE(ui->resetButton->interactable);
     ui->resetButton->onClick.Invoke();
-    EXPECT_FALSE(prefs().HasKey("trucktex.path.canter_01"));
+    EXPECT_FALSE(prefs().HasKey("trucktex.path.rusa_bak"));
     EXPECT_FALSE(fs::exists(file));
     EXPECT_FALSE(BoxOf(truck)->HasPropertyBlock(0));
     EXPECT_EQ(ui->appliedSavedTexture(), nullptr);
     EXPECT_FALSE(ui->resetButton->interactable);
     // A key whose file is gone: Reset is offered and still clears the key.
-    TruckCustomTextureStore::SavePath("canter_01", "/nowhere/x.png");
+    TruckCustomTextureStore::SavePath("rusa_bak", "/nowhere/x.png");
     ui->OnDisable();
     ui->OnEnable();
     EXPECT_TRUE(ui->resetButton->interactable);
     ui->resetButton->onClick.Invoke();
-    EXPECT_FALSE(prefs().HasKey("trucktex.path.canter_01"));
+    EXPECT_FALSE(prefs().HasKey("trucktex.path.rusa_bak"));
 }
 
 TEST_F(GarageEditorTest, CancelWithoutAPreviewOnASavedLiveryDoesNothing) {
-    Truck("canter_01");
-    SaveLivery("canter_01", kRed);
+    Truck("rusa_bak");
+    SaveLivery("rusa_bak", kRed);
     Open();
     engine::Texture2D* shown = ui->uiPreviewSavedTexture();
     ASSERT_NE(shown, nullptr);
@@ -333,7 +333,7 @@ TEST_F(GarageEditorTest, CancelWithoutAPreviewOnASavedLiveryDoesNothing) {
 }
 
 TEST_F(GarageEditorTest, ACancelledPickChangesNothing) {
-    Truck("canter_01");
+    Truck("rusa_bak");
     Open();
     picker.QueueCancel(2);
     ui->pickButton->onClick.Invoke();
@@ -343,7 +343,7 @@ TEST_F(GarageEditorTest, ACancelledPickChangesNothing) {
 }
 
 TEST_F(GarageEditorTest, AnUndecodablePickKeepsTheEarlierPreviewAndWarns) {
-    GameObject* truck = Truck("canter_01");
+    GameObject* truck = Truck("rusa_bak");
     Open();
     Pick(Picture("good.png", 64, 32, kBlue));
     Texture2D* preview = ui->previewTexture();
@@ -367,7 +367,7 @@ TEST_F(GarageEditorTest, AnUndecodablePickKeepsTheEarlierPreviewAndWarns) {
 }
 
 TEST_F(GarageEditorTest, DestroyedWhilePickingTheAnswerIsDropped) {
-    Truck("canter_01");
+    Truck("rusa_bak");
     Open();
     ui->pickButton->onClick.Invoke();
     EXPECT_TRUE(picker.is_open());
@@ -379,7 +379,7 @@ TEST_F(GarageEditorTest, DestroyedWhilePickingTheAnswerIsDropped) {
 }
 
 TEST_F(GarageEditorTest, SwitchingTrucksKeepsOrDropsTheUnsavedPreview) {
-    GameObject* first = Truck("canter_01");
+    GameObject* first = Truck("rusa_bak");
     Open();
     Pick(Picture("p.png", 16, 16, kBlue));
     Texture2D* preview = ui->previewTexture();
@@ -387,20 +387,20 @@ TEST_F(GarageEditorTest, SwitchingTrucksKeepsOrDropsTheUnsavedPreview) {
 
     // To a truck without a livery: pending, not painted, still saveable for the new truck.
     first->SetActive(false);
-    GameObject* second = Truck("fuso_02");
+    GameObject* second = Truck("kenari_boks");
     te_.StepSeconds(0.3f);
-    EXPECT_EQ(ui->currentTruckId(), "fuso_02");
+    EXPECT_EQ(ui->currentTruckId(), "kenari_boks");
     EXPECT_TRUE(ui->hasUnsavedPreview());
     EXPECT_FALSE(BoxOf(second)->HasPropertyBlock(0));
     EXPECT_EQ(ui->previewRawImage->texture.get(), preview);
     EXPECT_TRUE(ui->saveButton->interactable);
 
     // To a truck with a livery: the preview leaves the view and Save is disabled.
-    SaveLivery("hino_03", kRed);
+    SaveLivery("pelikan_datar", kRed);
     second->SetActive(false);
-    GameObject* third = Truck("hino_03");
+    GameObject* third = Truck("pelikan_datar");
     te_.StepSeconds(0.3f);
-    EXPECT_EQ(ui->currentTruckId(), "hino_03");
+    EXPECT_EQ(ui->currentTruckId(), "pelikan_datar");
     EXPECT_FALSE(ui->hasUnsavedPreview());
     EXPECT_EQ(First(Shown(BoxOf(third), 0)), kRed);
     EXPECT_FALSE(ui->saveButton->interactable);
@@ -432,7 +432,7 @@ TEST_F(GarageEditorTest, DetectionTakesTheFirstActiveTaggedTruck) {
 }
 
 TEST_F(GarageEditorTest, WithoutATargetListTheWholeTruckIsPainted) {
-    GameObject* truck = Truck("canter_01", false);
+    GameObject* truck = Truck("rusa_bak", false);
     Open();
     Pick(Picture("p.png", 8, 8, kBlue));
     for (int slot : {0, 1, 2})
@@ -442,7 +442,7 @@ TEST_F(GarageEditorTest, WithoutATargetListTheWholeTruckIsPainted) {
 
 TEST_F(GarageEditorTest, AListWhoseRowsGiveNoPropertyPaintsNothingSilently) {
     Material* bare = NewMaterial("Bare", ShaderWith({}));
-    GameObject* truck = Truck("canter_01", false);
+    GameObject* truck = Truck("rusa_bak", false);
     truck->GetComponentInChildren<TruckIdTag>()
         ->gameObject()
         ->AddComponent<TruckTextureTargetsByMaterial>()
@@ -455,7 +455,7 @@ TEST_F(GarageEditorTest, AListWhoseRowsGiveNoPropertyPaintsNothingSilently) {
 }
 
 TEST_F(GarageEditorTest, BlocksAreCachedPerSlotAndClearingRemovesEveryBlock) {
-    GameObject* truck = Truck("canter_01");
+    GameObject* truck = Truck("rusa_bak");
     engine::MaterialPropertyBlock other;
     other.SetFloat("_Other", 1);
     CabOf(truck)->SetPropertyBlock(other, 0);
@@ -473,7 +473,7 @@ TEST_F(GarageEditorTest, BlocksAreCachedPerSlotAndClearingRemovesEveryBlock) {
 
 TEST_F(GarageEditorTest, MaterialModePaintsInstancesAndResetGoesBackToTheAssets) {
     ui->useMaterialPropertyBlock = false;
-    GameObject* truck = Truck("canter_01");
+    GameObject* truck = Truck("rusa_bak");
     Open();
     Pick(Picture("a.png", 8, 8, kBlue));
     MeshRenderer* r = BoxOf(truck);
@@ -492,7 +492,7 @@ TEST_F(GarageEditorTest, MaterialModePaintsInstancesAndResetGoesBackToTheAssets)
 }
 
 TEST_F(GarageEditorTest, AFailedReductionLeavesNoCopyAndRestoresTheTarget) {
-    Truck("canter_01");
+    Truck("rusa_bak");
     Open();
     Pick(Picture("p.png", 300, 200, kBlue));
     ui->maxSaveSize = 100;  // the save now reduces the preview through the device
@@ -507,13 +507,13 @@ TEST_F(GarageEditorTest, AFailedReductionLeavesNoCopyAndRestoresTheTarget) {
     EXPECT_EQ(render().temporaries_in_use(), 0u);
     Step(3);  // destroyed textures are freed two frames on
     EXPECT_LE(engine::AssetStore::Current().size(), assets + 1);  // the pooled temporary
-    EXPECT_FALSE(prefs().HasKey("trucktex.path.canter_01"));
-    EXPECT_FALSE(fs::exists(data() / "CustomTruckTextures" / "canter_01.png"));
+    EXPECT_FALSE(prefs().HasKey("trucktex.path.rusa_bak"));
+    EXPECT_FALSE(fs::exists(data() / "CustomTruckTextures" / "rusa_bak.png"));
     EXPECT_TRUE(ui->hasUnsavedPreview());
     engine::RenderTexture::set_active(nullptr);
     // With the device well again the same save writes the reduced picture.
     Save();
-    EXPECT_EQ(ReadPicture(data() / "CustomTruckTextures" / "canter_01.png").width, 100);
+    EXPECT_EQ(ReadPicture(data() / "CustomTruckTextures" / "rusa_bak.png").width, 100);
     EXPECT_EQ(ui->previewTexture()->width(), 300);
 }
 

@@ -11,14 +11,14 @@ using namespace textures_test;
 class StoreTest : public TexturesTest {};
 
 TEST_F(StoreTest, TheKeyIsThePrefixAndTheIdVerbatim) {
-    TruckCustomTextureStore::SavePath("Canter_01", "/x/Canter_01.png");
-    EXPECT_EQ(prefs().GetString("trucktex.path.Canter_01"), "/x/Canter_01.png");
-    EXPECT_EQ(TruckCustomTextureStore::GetSavedPath("Canter_01"), "/x/Canter_01.png");
-    EXPECT_EQ(TruckCustomTextureStore::GetSavedPath("canter_01"), "");
+    TruckCustomTextureStore::SavePath("Rusa_Bak", "/x/Rusa_Bak.png");
+    EXPECT_EQ(prefs().GetString("trucktex.path.Rusa_Bak"), "/x/Rusa_Bak.png");
+    EXPECT_EQ(TruckCustomTextureStore::GetSavedPath("Rusa_Bak"), "/x/Rusa_Bak.png");
+    EXPECT_EQ(TruckCustomTextureStore::GetSavedPath("rusa_bak"), "");
 }
 
 TEST_F(StoreTest, AnIdNeverSavedReadsEmptyAndMakesNoFolder) {
-    EXPECT_EQ(TruckCustomTextureStore::GetSavedPath("canter_01"), "");
+    EXPECT_EQ(TruckCustomTextureStore::GetSavedPath("rusa_bak"), "");
     EXPECT_FALSE(fs::exists(data() / "CustomTruckTextures"));
 }
 
@@ -53,8 +53,8 @@ TEST_F(StoreTest, ClearLeavesTheFile) {
 }
 
 TEST_F(StoreTest, BuildFilePathMakesTheFolderButNoFile) {
-    const std::string path = TruckCustomTextureStore::BuildFilePath("canter_01");
-    EXPECT_EQ(fs::path(path), data() / "CustomTruckTextures" / "canter_01.png");
+    const std::string path = TruckCustomTextureStore::BuildFilePath("rusa_bak");
+    EXPECT_EQ(fs::path(path), data() / "CustomTruckTextures" / "rusa_bak.png");
     EXPECT_TRUE(fs::is_directory(data() / "CustomTruckTextures"));
     EXPECT_FALSE(fs::exists(path));
 }

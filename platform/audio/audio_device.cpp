@@ -130,9 +130,8 @@ void AudioDevice::Callback(void* self, uint8_t* stream, int bytes) {
     auto* device = static_cast<AudioDevice*>(self);
     const size_t frames = static_cast<size_t>(bytes) / (2 * sizeof(float));
     float* out = reinterpret_cast<float*>(stream);
-    const size_t got = device->ring_.Read(out, frames);
-    if (got < frames)
-        device->underruns_.fetch_add(frames - got, std::memory_order_relaxed);
+    // What the ring lacks plays as silence.
+    device->ring_.Read(out, frames);
 }
 
 }  // namespace engine

@@ -45,8 +45,6 @@ class AudioDevice {
     size_t capacity() const { return ring_.capacity(); }
     // Values are clamped to [-1, 1] on the way in; returns the frames that fitted.
     size_t Write(const float* stereo, size_t frames);
-    // Frames the device took that the ring could not give.
-    uint64_t underrun_frames() const { return underruns_.load(std::memory_order_relaxed); }
 
   private:
     static void Callback(void* self, uint8_t* stream, int bytes);
@@ -55,7 +53,6 @@ class AudioDevice {
     uint32_t device_ = 0;
     int period_ = 0;
     bool subsystem_ = false;
-    std::atomic<uint64_t> underruns_{0};
 };
 
 }  // namespace engine

@@ -82,7 +82,6 @@ class AudioSystem {
     size_t voice_count() const { return voices_.size(); }
     // The last playbacks started, oldest first (at most 64).
     const std::deque<PlayRecord>& played() const { return played_; }
-    void ClearPlayed() { played_.clear(); }
 
     // Mixes `frames` frames into out (2 × frames floats, overwritten), moving every voice on.
     void Render(float* out, size_t frames);

@@ -235,7 +235,7 @@ TEST(EnsureFolderTest, FailsWhenAFileIsInTheWay) {
 TEST(IsSafeFileNameTest, Table) {
     const std::vector<std::pair<std::string, bool>> cases = {
         {"truck_01", true},
-        {"Scania R 730.json", true},
+        {"Kenari Boks 2.json", true},
         {".hidden", true},
         {"a.b.c", true},
         {"gr\xC3\xBCn", true},

@@ -2,7 +2,6 @@
 
 #include <type_traits>
 
-#include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
 namespace engine {

@@ -89,14 +89,6 @@ std::string Join(const std::vector<std::string>& pieces, std::string_view separa
     return out;
 }
 
-bool StartsWith(std::string_view s, std::string_view prefix) {
-    return s.starts_with(prefix);
-}
-
-bool EndsWith(std::string_view s, std::string_view suffix) {
-    return s.ends_with(suffix);
-}
-
 }  // namespace strings
 
 OrderedStringSet::OrderedStringSet(const OrderedStringSet& other) {

@@ -16,8 +16,6 @@ std::vector<std::string> Split(std::string_view s, char separator);
 // Removes white space at both ends: ASCII and the Unicode spaces and line breaks in UTF-8.
 std::string Trim(std::string_view s);
 std::string Join(const std::vector<std::string>& pieces, std::string_view separator);
-bool StartsWith(std::string_view s, std::string_view prefix);
-bool EndsWith(std::string_view s, std::string_view suffix);
 
 }  // namespace strings
 

@@ -72,16 +72,6 @@ TEST(StringsTest, TrimRemovesWhiteSpaceAtBothEnds) {
     }
 }
 
-TEST(StringsTest, StartsAndEndsWith) {
-    EXPECT_TRUE(strings::StartsWith("truck_01", "truck"));
-    EXPECT_TRUE(strings::StartsWith("x", ""));
-    EXPECT_FALSE(strings::StartsWith("tr", "truck"));
-    EXPECT_FALSE(strings::StartsWith("Truck", "truck"));
-    EXPECT_TRUE(strings::EndsWith("save.json", ".json"));
-    EXPECT_TRUE(strings::EndsWith("", ""));
-    EXPECT_FALSE(strings::EndsWith("json", ".json"));
-}
-
 Pieces Items(const OrderedStringSet& set) {
     return Pieces(set.begin(), set.end());
 }

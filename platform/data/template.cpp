@@ -3,6 +3,8 @@
 #include <exception>
 #include <filesystem>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/core/log.h"
 #include "platform/data/object_builder.h"
 #include "platform/scene/game_object.h"
@@ -11,12 +13,14 @@
 namespace engine {
 
 Template::Template(std::string file, nlohmann::json root)
-    : file_(std::move(file)), root_(std::move(root)) {
-    auto name = root_.find("name");
-    set_name(name != root_.end() && name->is_string()
+    : file_(std::move(file)), root_(std::make_unique<const nlohmann::json>(std::move(root))) {
+    auto name = root_->find("name");
+    set_name(name != root_->end() && name->is_string()
                  ? name->get<std::string>()
                  : std::filesystem::path(file_).stem().string());
 }
+
+Template::~Template() = default;
 
 namespace {
 

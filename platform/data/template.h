@@ -1,8 +1,9 @@
 #pragma once
 
+#include <memory>
 #include <string>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "platform/core/math.h"
 #include "platform/core/object.h"
@@ -18,15 +19,17 @@ class Transform;
 class Template : public Object {
   public:
     Template(std::string file, nlohmann::json root);
+    ~Template() override;
 
     // The file it came from, relative to the assets root, for messages.
     const std::string& file() const { return file_; }
-    const nlohmann::json& root() const { return root_; }
+    const nlohmann::json& root() const { return *root_; }
     std::string TypeName() const override { return "Template"; }
 
   private:
     std::string file_;
-    nlohmann::json root_;
+    // Held apart so that headers naming a template need not bring the JSON library.
+    std::unique_ptr<const nlohmann::json> root_;
 };
 
 // Builds a copy into the current world, its internal references pointing at the copy and its

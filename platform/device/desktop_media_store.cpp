@@ -7,7 +7,6 @@
 #include <cstring>
 
 #include "platform/core/files.h"
-#include "platform/core/strings.h"
 #include "platform/device/java_runtime.h"
 
 namespace engine {
@@ -145,7 +144,7 @@ std::optional<int64_t> DesktopMediaStore::Insert(const MediaColumns& values, int
     const std::string name = StringColumn(values, kDisplayName);
     if (!IsSafeFileName(name))
         throw JavaError("IllegalArgumentException: Invalid display name '" + name + "'");
-    if (!strings::StartsWith(StringColumn(values, kMimeType), "image/"))
+    if (!StringColumn(values, kMimeType).starts_with("image/"))
         throw JavaError("IllegalArgumentException: MIME type '" + StringColumn(values, kMimeType) +
                         "' is not an image");
     Entry entry;

@@ -100,7 +100,6 @@ void InputSystem::UnblockGameInput() {
 }
 
 void InputSystem::Sample() {
-    ++sample_count_;
     keys_.BeginFrame();
     buttons_.BeginFrame();
     focus_lost_ = false;

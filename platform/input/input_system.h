@@ -96,8 +96,6 @@ class InputSystem {
     void UnblockGameInput();
     bool game_input_blocked() const { return game_input_blocks_ > 0; }
 
-    int64_t sample_count() const { return sample_count_; }
-
   private:
     using KeyBits = std::bitset<kKeyCodeCount>;
     using ButtonBits = std::bitset<kMouseButtonCount>;
@@ -162,7 +160,6 @@ class InputSystem {
     bool focus_lost_ = false;
     bool warned_touch_limit_ = false;
     mutable std::set<std::string, std::less<>> unknown_axes_;
-    int64_t sample_count_ = 0;
     int game_input_blocks_ = 0;
 };
 

@@ -20,7 +20,6 @@ struct BoundingBox {
         center = (lo + hi) * 0.5f;
         extents = (hi - lo) * 0.5f;
     }
-    void Encapsulate(Vector3 p) { SetMinMax(glm::min(min(), p), glm::max(max(), p)); }
     bool Contains(Vector3 p) const {
         const Vector3 d = glm::abs(p - center);
         return d.x <= extents.x && d.y <= extents.y && d.z <= extents.z;

@@ -38,7 +38,6 @@ class RenderTexture : public Texture {
 
     // The storage exists once created; drawing into it or reading it creates it.
     bool Create();
-    bool IsCreated() const { return created_; }
     void Release();
     bool temporary() const { return temporary_; }
 

@@ -85,7 +85,6 @@ class Component : public Object {
     void CancelInvokes();
 
     // Engine bookkeeping.
-    bool awoken() const { return awoken_; }
     bool started() const { return started_; }
     uint64_t sequence() const { return sequence_; }
 

@@ -33,7 +33,6 @@ class SceneLoader {
 class SceneLoadOperation : public AsyncOperation {
   public:
     bool allowSceneActivation = true;
-    const std::string& scene_name() const { return name_; }
 
   private:
     friend class SceneSystem;
@@ -63,7 +62,6 @@ class SceneSystem {
     // (at least one); then it holds at 0.9 until its activation is allowed, and activates in a
     // later frame.
     void set_preparation_frames(int frames) { preparation_frames_ = frames < 1 ? 1 : frames; }
-    int preparation_frames() const { return preparation_frames_; }
     const Scene& active_scene() const;
     const ProjectSettings& project() const { return project_; }
 

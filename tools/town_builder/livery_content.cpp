@@ -71,8 +71,8 @@ bool Edit(std::vector<GeneratedFile>* files, const std::string& path, std::strin
     return true;
 }
 
-std::string PanelTexturePath(const TruckSpec& spec) {
-    return "textures/" + PanelMaterial(spec) + ".png";
+std::string PanelTexturePath(const TruckDesign& design) {
+    return "textures/" + PanelMaterial(design) + ".png";
 }
 
 Json Ref(const std::string& path) {
@@ -149,18 +149,18 @@ bool AddPoster(std::vector<GeneratedFile>* files, std::string* error) {
 }  // namespace
 
 bool AddLiveryContent(std::vector<GeneratedFile>* files, std::string* error) {
-    for (const TruckSpec& spec : TruckCatalogue()) {
+    for (const TruckDesign& design : TruckCatalogue()) {
         // White over the panel colour's picture: the colour stays until a livery replaces it.
-        if (!Edit(files, MaterialLibrary::PathOf(PanelMaterial(spec)), error, [&](Json& m) {
+        if (!Edit(files, MaterialLibrary::PathOf(PanelMaterial(design)), error, [&](Json& m) {
                 m["fields"]["color"] = Json::array({1.0, 1.0, 1.0, 1.0});
-                m["fields"]["mainTexture"] = Ref(PanelTexturePath(spec));
+                m["fields"]["mainTexture"] = Ref(PanelTexturePath(design));
             }))
             return false;
         const std::string png = Png(
-            8, 8, [&](int, int) { return spec.panel; }, error);
+            8, 8, [&](int, int) { return design.panel; }, error);
         if (png.empty())
             return false;
-        files->push_back({PanelTexturePath(spec), png});
+        files->push_back({PanelTexturePath(design), png});
     }
     if (!Find(files, kFrameMaterialPath)) {
         *error = std::string("the billboards need ") + kFrameMaterialPath;

@@ -23,9 +23,9 @@ bool GenerateTownAssets(const Json& test_truck, uint64_t seed, TownAssets* out,
                         std::string* error) {
     MaterialLibrary materials;
     std::vector<TruckModel> trucks;
-    for (const TruckSpec& spec : TruckCatalogue()) {
+    for (const TruckDesign& design : TruckCatalogue()) {
         TruckModel truck;
-        if (!BuildTruck(test_truck, spec, kSteeringRimPath, materials, &truck, error)) {
+        if (!BuildTruck(test_truck, design, kSteeringRimPath, materials, &truck, error)) {
             *error = std::string(kTestTruckPath) + ": " + *error;
             return false;
         }
@@ -58,12 +58,12 @@ bool GenerateTownAssets(const Json& test_truck, uint64_t seed, TownAssets* out,
     TownAssets assets;
     assets.files.push_back({kGaragePath, DumpAssetJson(garage)});
     for (size_t i = 0; i < trucks.size(); ++i) {
-        const TruckSpec& spec = TruckCatalogue()[i];
+        const TruckDesign& design = TruckCatalogue()[i];
         assets.files.push_back(
-            {DrivingTemplatePath(spec), DumpAssetJson(trucks[i].truck.ToJson())});
+            {DrivingTemplatePath(design), DumpAssetJson(trucks[i].truck.ToJson())});
         assets.files.push_back(
-            {GarageTemplatePath(spec), DumpAssetJson(trucks[i].garage.ToJson())});
-        assets.files.push_back({IconSpritePath(spec), DumpAssetJson(IconSpriteAsset(spec))});
+            {GarageTemplatePath(design), DumpAssetJson(trucks[i].garage.ToJson())});
+        assets.files.push_back({IconSpritePath(design), DumpAssetJson(IconSpriteAsset(design))});
     }
     assets.files.push_back({kTruckDatabasePath, DumpAssetJson(TruckDatabaseAsset())});
     assets.files.push_back({kSteeringRimPath, DumpAssetJson(trucks.front().steering_rim)});

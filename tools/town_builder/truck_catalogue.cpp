@@ -2,10 +2,10 @@
 
 namespace game {
 
-const std::vector<TruckSpec>& TruckCatalogue() {
+const std::vector<TruckDesign>& TruckCatalogue() {
     // A new player has 50000, deliveries pay 18000 to 45000 (25500 on average): the second truck
     // takes three deliveries or more, each one after it a few more than the one before.
-    static const std::vector<TruckSpec> trucks = {
+    static const std::vector<TruckDesign> trucks = {
         {.id = "rusa_bak",
          .display_name = "Rusa Bak Kayu",
          .name = "Rusa",
@@ -95,36 +95,36 @@ const std::vector<TruckSpec>& TruckCatalogue() {
     return trucks;
 }
 
-std::string DrivingTemplatePath(const TruckSpec& spec) {
+std::string DrivingTemplatePath(const TruckDesign& design) {
     // The first truck keeps the path the town's tests and benches know.
-    if (&spec == &TruckCatalogue().front())
+    if (&design == &TruckCatalogue().front())
         return "templates/Truck.json";
-    return std::string("templates/trucks/") + spec.name + ".json";
+    return std::string("templates/trucks/") + design.name + ".json";
 }
 
-std::string GarageTemplatePath(const TruckSpec& spec) {
-    return std::string("templates/trucks/") + spec.name + "Garage.json";
+std::string GarageTemplatePath(const TruckDesign& design) {
+    return std::string("templates/trucks/") + design.name + "Garage.json";
 }
 
-std::string IconTexturePath(const TruckSpec& spec) {
-    return std::string("textures/trucks/") + spec.name + "Icon.png";
+std::string IconTexturePath(const TruckDesign& design) {
+    return std::string("textures/trucks/") + design.name + "Icon.png";
 }
 
-std::string IconSpritePath(const TruckSpec& spec) {
-    return std::string("textures/trucks/") + spec.name + "Icon.json";
+std::string IconSpritePath(const TruckDesign& design) {
+    return std::string("textures/trucks/") + design.name + "Icon.json";
 }
 
 Json TruckDatabaseAsset() {
     Json rows = Json::array();
     bool first = true;
-    for (const TruckSpec& spec : TruckCatalogue()) {
+    for (const TruckDesign& design : TruckCatalogue()) {
         Json row = Json::object();
-        row["id"] = spec.id;
-        row["displayName"] = spec.display_name;
-        row["icon"] = {{"asset", IconSpritePath(spec)}};
-        row["garagePrefab"] = {{"template", GarageTemplatePath(spec)}};
-        row["gameplayPrefab"] = {{"template", DrivingTemplatePath(spec)}};
-        row["price"] = spec.price;
+        row["id"] = design.id;
+        row["displayName"] = design.display_name;
+        row["icon"] = {{"asset", IconSpritePath(design)}};
+        row["garagePrefab"] = {{"template", GarageTemplatePath(design)}};
+        row["gameplayPrefab"] = {{"template", DrivingTemplatePath(design)}};
+        row["price"] = design.price;
         row["unlockedByDefault"] = first;
         first = false;
         rows.push_back(std::move(row));
@@ -135,10 +135,10 @@ Json TruckDatabaseAsset() {
     return asset;
 }
 
-Json IconSpriteAsset(const TruckSpec& spec) {
+Json IconSpriteAsset(const TruckDesign& design) {
     Json fields = Json::object();
     fields["rect"] = Json::array({0, 0, kIconSize, kIconSize});
-    fields["texture"] = {{"asset", IconTexturePath(spec)}};
+    fields["texture"] = {{"asset", IconTexturePath(design)}};
     Json asset = Json::object();
     asset["type"] = "Sprite";
     asset["fields"] = std::move(fields);

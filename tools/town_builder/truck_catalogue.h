@@ -15,7 +15,7 @@ enum class TruckBody { Dropside, Box, Flatbed, Tipper, LongNose };
 // One truck of the catalogue: its identity, shape, colours and handling. Lengths in metres on
 // the test truck's frame (x across, y up, z forward; its cab front at z 2.9, its wheels of
 // 0.45 m); the first truck is the test truck as it stands.
-struct TruckSpec {
+struct TruckDesign {
     const char* id;            // the catalogue id and the TruckIdTag's
     const char* display_name;  // shown in the garage
     const char* name;          // template and material names
@@ -48,13 +48,13 @@ struct TruckSpec {
 };
 
 // The catalogue in browsing order; the first is owned from the start.
-const std::vector<TruckSpec>& TruckCatalogue();
+const std::vector<TruckDesign>& TruckCatalogue();
 
 // Where each truck's files go.
-std::string DrivingTemplatePath(const TruckSpec& spec);  // the first: templates/Truck.json
-std::string GarageTemplatePath(const TruckSpec& spec);
-std::string IconTexturePath(const TruckSpec& spec);  // PNG written by truck_icons
-std::string IconSpritePath(const TruckSpec& spec);
+std::string DrivingTemplatePath(const TruckDesign& design);  // the first: templates/Truck.json
+std::string GarageTemplatePath(const TruckDesign& design);
+std::string IconTexturePath(const TruckDesign& design);  // PNG written by truck_icons
+std::string IconSpritePath(const TruckDesign& design);
 inline constexpr const char* kTruckDatabasePath = "data/TruckDatabase.json";
 // Pixels a side of each icon.
 inline constexpr int kIconSize = 256;
@@ -62,6 +62,6 @@ inline constexpr int kIconSize = 256;
 // The TruckDatabase data asset of the catalogue.
 Json TruckDatabaseAsset();
 // The icon's Sprite data asset, the whole picture.
-Json IconSpriteAsset(const TruckSpec& spec);
+Json IconSpriteAsset(const TruckDesign& design);
 
 }  // namespace game

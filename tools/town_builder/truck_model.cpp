@@ -78,7 +78,7 @@ void AddWheelModel(SceneObject& mesh, double radius, bool dual, MaterialLibrary&
 
 // Builds parts in the truck's frame: x scaled by the truck's width, y raised with the body.
 struct Parts {
-    const TruckSpec& s;
+    const TruckDesign& s;
     MaterialLibrary& m;
     SceneObject& into;
 
@@ -94,7 +94,7 @@ struct Parts {
     }
 };
 
-SceneObject Chassis(const TruckSpec& s, MaterialLibrary& m) {
+SceneObject Chassis(const TruckDesign& s, MaterialLibrary& m) {
     const Json trim = m.Ref("TruckTrim");
     SceneObject chassis("Chassis");
     Parts p{s, m, chassis};
@@ -120,7 +120,7 @@ SceneObject Chassis(const TruckSpec& s, MaterialLibrary& m) {
 
 // Cab: z 1.0..2.9 of the cab's own frame; below the windows y 1.0..1.75, windows to 2.6, roof
 // to 2.74. Moved and widened with the truck.
-SceneObject Cab(const TruckSpec& s, MaterialLibrary& m) {
+SceneObject Cab(const TruckDesign& s, MaterialLibrary& m) {
     const Json paint = m.Ref(PaintMaterial(s));
     const Json trim = m.Ref("TruckTrim");
     const Json chrome = m.Ref("Chrome");
@@ -163,7 +163,7 @@ SceneObject Cab(const TruckSpec& s, MaterialLibrary& m) {
 }
 
 // The bonnet, wings, grille and lights before a long-nose cab, and the sleeper behind it.
-SceneObject Bonnet(const TruckSpec& s, MaterialLibrary& m) {
+SceneObject Bonnet(const TruckDesign& s, MaterialLibrary& m) {
     const Json paint = m.Ref(PaintMaterial(s));
     const Json chrome = m.Ref("Chrome");
     SceneObject bonnet("Bonnet");
@@ -193,7 +193,7 @@ SceneObject Bonnet(const TruckSpec& s, MaterialLibrary& m) {
 }
 
 // The load space behind the cab, from the truck's rear end to its bed front.
-SceneObject LoadBody(const TruckSpec& s, MaterialLibrary& m) {
+SceneObject LoadBody(const TruckDesign& s, MaterialLibrary& m) {
     const Json panel = m.Ref(PanelMaterial(s));
     const Json trim = m.Ref("TruckTrim");
     const Json wood = m.Ref("Wood");
@@ -291,7 +291,7 @@ SceneObject LoadBody(const TruckSpec& s, MaterialLibrary& m) {
 }
 
 // The cargo anchor's height: the top of the load space's floor.
-double FloorTop(const TruckSpec& s) {
+double FloorTop(const TruckDesign& s) {
     switch (s.body) {
         case TruckBody::Flatbed:
             return 1.16 + s.Raise();
@@ -307,7 +307,7 @@ double FloorTop(const TruckSpec& s) {
 // tipper's canopy, a headboard, each at its rear edge) meets the road a fixed way ahead of the
 // nose. The camera looks at a point above the root, ahead, whose line meets the road further on,
 // so the middle of the picture is road, not truck.
-Json ChaseFraming(const TruckSpec& s) {
+Json ChaseFraming(const TruckDesign& s) {
     constexpr double kBehindTail = 4.8;   // the first truck's 7.5 from its root
     constexpr double kRoadFromNose = 14;  // where the road shows over the truck
     constexpr double kCentreBeyond = 8;   // the middle of the picture, beyond that
@@ -342,7 +342,7 @@ Json ChaseFraming(const TruckSpec& s) {
                       {"tpLookAhead", tidy(ahead)}});
 }
 
-SceneObject BodyModel(const TruckSpec& s, MaterialLibrary& m) {
+SceneObject BodyModel(const TruckDesign& s, MaterialLibrary& m) {
     SceneObject model("Model");
     model.Add(Chassis(s, m)).Add(Cab(s, m));
     if (s.hood > 0)
@@ -353,7 +353,7 @@ SceneObject BodyModel(const TruckSpec& s, MaterialLibrary& m) {
 
 // The test truck's physics moved to the truck's measures: body collider, centre of mass, cab
 // mounts, wheels (springs grown with the mass) and the handling values.
-void FitPhysics(const TruckSpec& s, SceneObject& root, Json& controller) {
+void FitPhysics(const TruckDesign& s, SceneObject& root, Json& controller) {
     const double raise = s.Raise();
     const double k = s.mass / 3500;
     if (Json* body = root.FindComponent("Rigidbody"))
@@ -422,16 +422,16 @@ SceneObject GarageModel(const SceneObject& truck) {
 
 }  // namespace
 
-std::string PaintMaterial(const TruckSpec& spec) {
+std::string PaintMaterial(const TruckDesign& design) {
     // The first truck keeps the town's red.
-    return &spec == &TruckCatalogue().front() ? "TruckPaint" : std::string("Paint") + spec.name;
+    return &design == &TruckCatalogue().front() ? "TruckPaint" : std::string("Paint") + design.name;
 }
 
-std::string PanelMaterial(const TruckSpec& spec) {
-    return std::string("Panel") + spec.name;
+std::string PanelMaterial(const TruckDesign& design) {
+    return std::string("Panel") + design.name;
 }
 
-bool BuildTruck(const Json& test_truck, const TruckSpec& spec, const std::string& rim_mesh_path,
+bool BuildTruck(const Json& test_truck, const TruckDesign& design, const std::string& rim_mesh_path,
                 MaterialLibrary& m, TruckModel* out, std::string* error) {
     SceneObject root;
     if (!SceneObject::FromJson(test_truck, &root, error))
@@ -441,12 +441,12 @@ bool BuildTruck(const Json& test_truck, const TruckSpec& spec, const std::string
         *error = "the truck root has no SimpleCarController_Mobile or no Rigidbody";
         return false;
     }
-    if (&spec != &TruckCatalogue().front())
-        FitPhysics(spec, root, *controller);
+    if (&design != &TruckCatalogue().front())
+        FitPhysics(design, root, *controller);
     // The driving interface's gear button is the reverse key (its faces follow its presses).
     (*controller)["fields"]["keyReverse"] = "None";
-    m.DefineLit(PaintMaterial(spec), spec.paint);
-    m.DefineLit(PanelMaterial(spec), spec.panel);
+    m.DefineLit(PaintMaterial(design), design.paint);
+    m.DefineLit(PanelMaterial(design), design.panel);
 
     const std::array<std::pair<const char*, const char*>, 4> wheels = {{{"wheelFL", "meshFL"},
                                                                         {"wheelFR", "meshFR"},
@@ -474,7 +474,7 @@ bool BuildTruck(const Json& test_truck, const TruckSpec& spec, const std::string
         if (!mesh)
             return false;
         const bool rear = std::string(wheel_field).find('R', 5) == 5;
-        AddWheelModel(*mesh, radius, rear && spec.dual_rear, m);
+        AddWheelModel(*mesh, radius, rear && design.dual_rear, m);
     }
 
     SceneObject* steering = Referenced(root, *controller, "steeringWheel", error);
@@ -504,28 +504,28 @@ bool BuildTruck(const Json& test_truck, const TruckSpec& spec, const std::string
 
     // Where a mission's cargo rides: the middle of the load space's floor.
     SceneObject anchor("CargoAnchor");
-    anchor.At({0, FloorTop(spec), (spec.BedFront() + spec.rear_end) / 2})
+    anchor.At({0, FloorTop(design), (design.BedFront() + design.rear_end) / 2})
         .With(Component("CargoAnchor"));
     root.Add(std::move(anchor));
 
-    root.name = spec.name;
+    root.name = design.name;
     root.tag = "Player";
     // The model goes right after the body collider, before the mounts and wheels.
     auto at = root.children.begin();
     if (!root.children.empty() && root.children.front().FindComponent("BoxCollider"))
         ++at;
-    root.children.insert(at, BodyModel(spec, m));
+    root.children.insert(at, BodyModel(design, m));
     root.SetLayerDeep("Vehicle");
     // The livery: the truck's id, and its target list, the panels of the body's sides, doors and
     // bed; the driving model paints the saved livery when it is spawned.
     const Json livery = {
-        Component("TruckIdTag", {{"id", spec.id}}),
+        Component("TruckIdTag", {{"id", design.id}}),
         Component("TruckTextureTargetsByMaterial",
-                  {{"targets", Json::array({{{"material", m.Ref(PanelMaterial(spec))}}})}})};
+                  {{"targets", Json::array({{{"material", m.Ref(PanelMaterial(design))}}})}})};
     for (const Json& c : livery)
         root.With(c);
     root.With(Component("ApplyTruckCustomTextureOnSpawn"));
-    root.With(ChaseFraming(spec));
+    root.With(ChaseFraming(design));
 
     // The truck's mark on the minimap, under the map's arrow.
     SceneObject mark = MinimapIcon(MinimapIconKind::Truck, m);
@@ -536,7 +536,7 @@ bool BuildTruck(const Json& test_truck, const TruckSpec& spec, const std::string
     out->garage.tag.clear();
     for (const Json& c : livery)
         out->garage.With(c);
-    out->garage.name = std::string(spec.name) + "Garage";
+    out->garage.name = std::string(design.name) + "Garage";
     out->truck = std::move(root);
     out->steering_rim = RingMesh(0.19, 0.022);
     return true;

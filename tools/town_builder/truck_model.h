@@ -22,11 +22,11 @@ struct TruckModel {
     SceneObject garage;
     Json steering_rim;  // the Mesh asset of the steering wheel's ring
 };
-bool BuildTruck(const Json& test_truck, const TruckSpec& spec, const std::string& rim_mesh_path,
+bool BuildTruck(const Json& test_truck, const TruckDesign& design, const std::string& rim_mesh_path,
                 MaterialLibrary& materials, TruckModel* out, std::string* error);
 
 // The materials of a truck's paint and of its livery surfaces (the body's sides, doors, bed).
-std::string PaintMaterial(const TruckSpec& spec);
-std::string PanelMaterial(const TruckSpec& spec);
+std::string PaintMaterial(const TruckDesign& design);
+std::string PanelMaterial(const TruckDesign& design);
 
 }  // namespace game

@@ -27,15 +27,15 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "truck_icons: no offscreen OpenGL: %s\n", error.c_str());
         return 1;
     }
-    for (const game::TruckSpec& spec : game::TruckCatalogue()) {
+    for (const game::TruckDesign& design : game::TruckCatalogue()) {
         std::vector<uint8_t> rgba;
-        if (!game::RenderTruckIcon(root, spec, game::kIconSize, &rgba, &error)) {
-            std::fprintf(stderr, "truck_icons: %s: %s\n", spec.id, error.c_str());
+        if (!game::RenderTruckIcon(root, design, game::kIconSize, &rgba, &error)) {
+            std::fprintf(stderr, "truck_icons: %s: %s\n", design.id, error.c_str());
             return 1;
         }
         const std::vector<uint8_t> png =
             engine::ImageCodec::EncodePng(game::kIconSize, game::kIconSize, 4, rgba.data(), &error);
-        const std::filesystem::path file = root / game::IconTexturePath(spec);
+        const std::filesystem::path file = root / game::IconTexturePath(design);
         std::filesystem::create_directories(file.parent_path());
         if (png.empty() ||
             !engine::WriteFileAtomic(
@@ -44,7 +44,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "truck_icons: %s: %s\n", file.c_str(), error.c_str());
             return 1;
         }
-        std::printf("wrote %s\n", game::IconTexturePath(spec).c_str());
+        std::printf("wrote %s\n", game::IconTexturePath(design).c_str());
     }
     return 0;
 }

@@ -30,7 +30,7 @@ engine::GameObject* Light(engine::World& world, const char* name, engine::Vector
 
 }  // namespace
 
-bool RenderTruckIcon(const std::filesystem::path& assets_root, const TruckSpec& spec, int size,
+bool RenderTruckIcon(const std::filesystem::path& assets_root, const TruckDesign& design, int size,
                      std::vector<uint8_t>* rgba, std::string* error) {
     engine::TestEngineOptions options;
     options.assets_root = assets_root;
@@ -53,17 +53,17 @@ bool RenderTruckIcon(const std::filesystem::path& assets_root, const TruckSpec& 
     environment->OnEnable();
     Light(world, "Key", {38, 140, 0}, 1.05f);
 
-    auto tpl = test.assets().LoadTemplate(GarageTemplatePath(spec));
+    auto tpl = test.assets().LoadTemplate(GarageTemplatePath(design));
     engine::GameObject* truck = engine::Instantiate(tpl, {0, 0, 0}, engine::Quaternion(1, 0, 0, 0));
     if (!truck) {
-        *error = "can't make " + GarageTemplatePath(spec);
+        *error = "can't make " + GarageTemplatePath(design);
         return false;
     }
 
     // Framed on the truck's middle; longer trucks seen from further off.
-    const float length = static_cast<float>(spec.Nose() - spec.rear_end);
-    const engine::Vector3 centre{0, 1.45f + static_cast<float>(spec.Raise()),
-                                 static_cast<float>(spec.Nose() + spec.rear_end) / 2};
+    const float length = static_cast<float>(design.Nose() - design.rear_end);
+    const engine::Vector3 centre{0, 1.45f + static_cast<float>(design.Raise()),
+                                 static_cast<float>(design.Nose() + design.rear_end) / 2};
     const float distance = 5.5f + 1.75f * length;
     const engine::Vector3 dir = glm::normalize(engine::Vector3{-0.78f, 0.42f, 0.62f});
     engine::GameObject* eye = world.CreateObject("Camera");
