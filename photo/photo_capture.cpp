@@ -19,14 +19,6 @@ std::string Size(int64_t w, int64_t h) {
     return std::to_string(w) + " x " + std::to_string(h);
 }
 
-// Starts the read of a target's rectangle (0, 0, w, h) as RGB.
-std::shared_ptr<engine::PixelReadOperation> StartRead(RenderTexture* source, int w, int h) {
-    engine::PixelReadback* readback = engine::PixelReadback::Current();
-    if (!readback)
-        throw std::runtime_error("no engine is running");
-    return readback->ReadAsync(source, {0, 0, w, h}, 3);
-}
-
 PhotoPicture Wait(const std::shared_ptr<engine::PixelReadOperation>& read) {
     engine::PixelReadback::Current()->Finish(*read);
     return PhotoCapture::Picture(*read);
@@ -80,6 +72,8 @@ std::shared_ptr<engine::PixelReadOperation> PhotoCapture::StartFromCamera(engine
         ~Restore() {
             cam.targetTexture = target;
             RenderTexture::set_active(active);
+            if (!made)
+                return;
             made->Release();
             engine::Destroy(made);
         }
@@ -88,15 +82,22 @@ std::shared_ptr<engine::PixelReadOperation> PhotoCapture::StartFromCamera(engine
     cam.targetTexture = target;
     cam.Render();
     RenderTexture::set_active(target);
-    // The read is queued behind the drawing, so the target can go at once.
-    return StartRead(target, static_cast<int>(w), static_cast<int>(h));
+    engine::PixelReadback* readback = engine::PixelReadback::Current();
+    if (!readback)
+        throw std::runtime_error("no engine is running");
+    // The read takes the target and lets it go once the driver has drawn it and it is read.
+    restore.made = nullptr;
+    return readback->ReadAsync(target, {0, 0, static_cast<int>(w), static_cast<int>(h)}, 3, true);
 }
 
 std::shared_ptr<engine::PixelReadOperation> PhotoCapture::StartFromScreen(int width, int height) {
     if (width < 1 || height < 1 || width > engine::ImageCodec::kMaxSide ||
         height > engine::ImageCodec::kMaxSide)
         throw std::runtime_error("a screen of " + Size(width, height) + " pixels can't be read");
-    return StartRead(RenderTexture::active(), width, height);
+    engine::PixelReadback* readback = engine::PixelReadback::Current();
+    if (!readback)
+        throw std::runtime_error("no engine is running");
+    return readback->ReadAsync(RenderTexture::active(), {0, 0, width, height}, 3);
 }
 
 }  // namespace game

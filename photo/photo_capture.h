@@ -25,8 +25,9 @@ struct PhotoPicture {
 class PhotoCapture {
   public:
     PhotoCapture() = delete;
-    // The photo drawn now, its RGB pixels on their way back (done at a later frame's start):
-    // the frame that draws it doesn't wait for the driver to finish the drawing and the copy.
+    // The photo drawn now, its RGB pixels on their way back (done at a later frame's start, when
+    // the driver has drawn it; the off-screen target goes then): the frame that draws it doesn't
+    // wait for the driver's drawing and copy. The screen is read at once.
     static std::shared_ptr<engine::PixelReadOperation> StartFromCamera(engine::Camera& cam,
                                                                        int width, int height,
                                                                        int superSize);

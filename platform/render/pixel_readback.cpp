@@ -1,7 +1,5 @@
 #include "platform/render/pixel_readback.h"
 
-#include <algorithm>
-
 #include "platform/render/render_system.h"
 #include "platform/render/render_texture.h"
 #include "platform/scene/engine.h"
@@ -26,6 +24,15 @@ void ToChannels(std::vector<uint8_t>* rgba, int channels) {
 
 }  // namespace
 
+// Lets go of a handed-over target.
+void DestroyTarget(Ref<RenderTexture>* target) {
+    if (RenderTexture* t = target->get()) {
+        t->Release();
+        Destroy(t);
+    }
+    target->Reset();
+}
+
 PixelReadback::PixelReadback(Engine& engine) {
     engine.input_phase.push_back([this] { FrameStart(); });
 }
@@ -34,7 +41,7 @@ PixelReadback::~PixelReadback() {
     RenderSystem* system = RenderSystem::Current();
     for (const auto& op : running_)
         if (system && system->device() == op->device_)
-            op->device_->DropRead(&op->read_);
+            op->device_->DeleteFence(op->fence_);
 }
 
 PixelReadback* PixelReadback::Current() {
@@ -42,36 +49,47 @@ PixelReadback* PixelReadback::Current() {
     return e ? &e->GetService<PixelReadback>() : nullptr;
 }
 
+void PixelReadback::ReadNow(PixelReadOperation& op, RenderTexture* source) {
+    RenderSystem* system = RenderSystem::Current();
+    if (!system) {
+        op.error_ = "no engine is running";
+    } else if (!system->ReadTarget(source, op.rect_, &op.pixels_)) {
+        op.pixels_.clear();
+        op.error_ = "the read-back failed";
+    } else {
+        ToChannels(&op.pixels_, op.channels_);
+    }
+}
+
 std::shared_ptr<PixelReadOperation> PixelReadback::ReadAsync(RenderTexture* source, RectInt rect,
-                                                             int channels) {
+                                                             int channels, bool handOver) {
     auto op = std::make_shared<PixelReadOperation>();
     op->width_ = rect.width;
     op->height_ = rect.height;
     op->channels_ = channels == 3 ? 3 : 4;
+    op->rect_ = rect;
+    Ref<RenderTexture> owned(handOver ? source : nullptr);
     RenderSystem* system = RenderSystem::Current();
-    auto fail = [&](std::string why) {
-        op->error_ = std::move(why);
-        op->SetDone();
-        return op;
-    };
-    if (!system)
-        return fail("no engine is running");
-    const RectInt whole = system->TargetRect(source);
-    if (rect.empty() || !(rect.Intersect(whole) == rect))
-        return fail("the rectangle is not inside the target");
-    RenderDevice* device = system->device();
-    if (device && system->failing_read_backs <= 0) {
-        std::string error;
-        if (!device->StartRead(source, rect, op->channels_, &op->read_, &error))
-            return fail(error);
+    if (!system) {
+        op->error_ = "no engine is running";
+    } else if (rect.empty() || !(rect.Intersect(system->TargetRect(source)) == rect)) {
+        op->error_ = "the rectangle is not inside the target";
+    } else if (RenderDevice* device = system->device(); device && owned) {
         op->device_ = device;
+        op->fence_ = device->InsertFence();
+        op->target_ = owned;
+        running_.push_back(op);
+        return op;
     } else {
-        // The CPU stand-in has its pixels at hand (and a failing read-back reports here).
-        if (!system->ReadTarget(source, rect, &op->pixels_))
-            return fail("the read-back failed");
-        ToChannels(&op->pixels_, op->channels_);
+        ReadNow(*op, source);
+        if (op->error_.empty()) {
+            DestroyTarget(&owned);
+            running_.push_back(op);
+            return op;
+        }
     }
-    running_.push_back(op);
+    DestroyTarget(&owned);
+    op->SetDone();
     return op;
 }
 
@@ -80,10 +98,18 @@ bool PixelReadback::Collect(PixelReadOperation& op, bool wait) {
         RenderSystem* system = RenderSystem::Current();
         if (!system || system->device() != op.device_) {
             op.error_ = "the device went away during the read-back";
-        } else if (!op.device_->CollectRead(&op.read_, wait, &op.pixels_, &op.error_)) {
-            return false;
+        } else {
+            if (!op.device_->FenceReached(op.fence_, wait))
+                return false;
+            op.device_->DeleteFence(op.fence_);
+            if (!op.target_)
+                op.error_ = "the target was destroyed during the read-back";
+            else
+                ReadNow(op, op.target_.get());
         }
         op.device_ = nullptr;
+        op.fence_ = nullptr;
+        DestroyTarget(&op.target_);
     }
     op.SetDone();
     return true;
@@ -97,7 +123,7 @@ void PixelReadback::Finish(PixelReadOperation& operation) {
 }
 
 void PixelReadback::FrameStart() {
-    std::erase_if(running_, [this](const std::shared_ptr<PixelReadOperation>& op) {
+    std::erase_if(running_, [](const std::shared_ptr<PixelReadOperation>& op) {
         return Collect(*op, false);
     });
 }

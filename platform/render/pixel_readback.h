@@ -5,18 +5,19 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/ref.h"
 #include "platform/render/rect.h"
 #include "platform/render/render_device.h"
+#include "platform/render/render_texture.h"
 #include "platform/scene/async_operation.h"
 
 namespace engine {
 
 class Engine;
-class RenderTexture;
 
 // Pixels of a render target on their way back from the device (PixelReadback::ReadAsync). It is
-// done at the start of a later frame, once the driver has drawn and copied them, so the frame
-// that asked does not wait for the drawing it queued.
+// done at the start of a later frame, once the driver has drawn them, so the frame that asked
+// does not wait for the drawing it queued.
 class PixelReadOperation : public AsyncOperation {
   public:
     int width() const { return width_; }
@@ -31,14 +32,19 @@ class PixelReadOperation : public AsyncOperation {
   private:
     friend class PixelReadback;
     int width_ = 0, height_ = 0, channels_ = 4;
+    RectInt rect_;
     std::vector<uint8_t> pixels_;
     std::string error_;
+    // A read waiting for the driver: the target it reads (owned from then on), the device and
+    // its marker behind the target's drawing.
+    Ref<RenderTexture> target_;
     RenderDevice* device_ = nullptr;
-    RenderDevice::PendingRead read_;
+    void* fence_ = nullptr;
 };
 
-// Read-backs that don't stall the frame: on a device through a pixel buffer collected at a
-// later frame's start; on the CPU stand-in read at once and done at the next frame's start.
+// Read-backs that don't stall the frame. A target handed over is read once the driver has
+// finished drawing it, at a later frame's start, then released and destroyed; the rest (the
+// screen, a target kept, the CPU stand-in) is read at once and done at the next frame's start.
 class PixelReadback {
   public:
     explicit PixelReadback(Engine& engine);
@@ -48,19 +54,21 @@ class PixelReadback {
     static PixelReadback* Current();
 
     // Reads the rectangle of a target (none: the screen), which must lie inside it, as 3 (RGB)
-    // or 4 (RGBA) channels. The target may be changed or destroyed right after: the read is
-    // queued behind what was drawn before it. A read the driver refuses is done at once with
-    // the error.
-    std::shared_ptr<PixelReadOperation> ReadAsync(RenderTexture* source, RectInt rect,
-                                                  int channels);
-    // Collects a running read at once, waiting for the driver (tests, tools).
+    // or 4 (RGBA) channels. With handOver the read owns the target: nothing may draw into it,
+    // and it is released and destroyed when the read ends, on every path. A read that can't be
+    // made is done at once with the error.
+    std::shared_ptr<PixelReadOperation> ReadAsync(RenderTexture* source, RectInt rect, int channels,
+                                                  bool handOver = false);
+    // Ends a running read at once, waiting for the driver (tests, tools).
     void Finish(PixelReadOperation& operation);
     int running() const { return static_cast<int>(running_.size()); }
 
   private:
     void FrameStart();
+    // Reads the pixels now; the error on failure.
+    static void ReadNow(PixelReadOperation& op, RenderTexture* source);
     // True when the read ended (its operation done).
-    bool Collect(PixelReadOperation& operation, bool wait);
+    static bool Collect(PixelReadOperation& op, bool wait);
 
     std::vector<std::shared_ptr<PixelReadOperation>> running_;
 };

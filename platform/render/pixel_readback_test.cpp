@@ -40,20 +40,24 @@ class PixelReadbackTest : public ::testing::TestWithParam<bool> {
     std::unique_ptr<testing::OffscreenDevice> device_;
 };
 
-// The frame that asks goes on; the pixels are there at a later frame's start, also when the
-// target was destroyed right after the read was asked for.
-TEST_P(PixelReadbackTest, ThePixelsArriveInALaterFrameAfterTheTargetIsGone) {
-    RenderTexture* target = Filled(6, 4, {200, 100, 50, 255});
-    std::shared_ptr<PixelReadOperation> rgb = readback().ReadAsync(target, {0, 0, 6, 4}, 3);
-    std::shared_ptr<PixelReadOperation> rgba = readback().ReadAsync(target, {2, 1, 3, 2}, 4);
-    target->Release();
-    Destroy(target);
+// The frame that asks goes on; the pixels are there at a later frame's start. A target handed
+// over lives until then and goes with the read; one kept may go at once.
+TEST_P(PixelReadbackTest, ThePixelsArriveInALaterFrameAndAHandedOverTargetGoesWithTheRead) {
+    RenderTexture* handed = Filled(6, 4, {200, 100, 50, 255});
+    RenderTexture* kept = Filled(6, 4, {200, 100, 50, 255});
+    const Ref<RenderTexture> watch(handed);
+    std::shared_ptr<PixelReadOperation> rgb = readback().ReadAsync(handed, {0, 0, 6, 4}, 3, true);
+    std::shared_ptr<PixelReadOperation> rgba = readback().ReadAsync(kept, {2, 1, 3, 2}, 4);
+    kept->Release();
+    Destroy(kept);
     EXPECT_FALSE(rgb->isDone());
+    EXPECT_FALSE(rgba->isDone());
     EXPECT_EQ(readback().running(), 2);
     for (int i = 0; i < 100 && !(rgb->isDone() && rgba->isDone()); ++i)
         te_.Step();
     ASSERT_TRUE(rgb->ok()) << rgb->error();
     ASSERT_TRUE(rgba->ok()) << rgba->error();
+    EXPECT_FALSE(watch);
     EXPECT_EQ(readback().running(), 0);
     ASSERT_EQ(rgb->pixels().size(), size_t{6 * 4 * 3});
     ASSERT_EQ(rgba->pixels().size(), size_t{3 * 2 * 4});
@@ -67,39 +71,48 @@ TEST_P(PixelReadbackTest, ThePixelsArriveInALaterFrameAfterTheTargetIsGone) {
 
 TEST_P(PixelReadbackTest, FinishWaitsForTheDriver) {
     RenderTexture* target = Filled(4, 4, {10, 20, 30, 255});
-    std::shared_ptr<PixelReadOperation> read = readback().ReadAsync(target, {0, 0, 4, 4}, 3);
+    std::shared_ptr<PixelReadOperation> read = readback().ReadAsync(target, {0, 0, 4, 4}, 3, true);
     readback().Finish(*read);
     ASSERT_TRUE(read->ok()) << read->error();
     EXPECT_EQ(read->pixels()[1], 20);
     EXPECT_EQ(readback().running(), 0);
 }
 
-// A rectangle outside the target or a failing read-back: done at once, with the error.
-TEST_P(PixelReadbackTest, ARefusedReadIsDoneAtOnceWithItsError) {
-    RenderTexture* target = Filled(4, 4, {10, 20, 30, 255});
+// A rectangle outside the target or a failing read-back: the error, no pixels, and a handed
+// over target destroyed all the same.
+TEST_P(PixelReadbackTest, AFailedReadGivesItsErrorAndLetsTheTargetGo) {
     LogCapture log;
-    std::shared_ptr<PixelReadOperation> outside = readback().ReadAsync(target, {2, 2, 4, 4}, 3);
+    RenderTexture* outsideTarget = Filled(4, 4, {10, 20, 30, 255});
+    const Ref<RenderTexture> watchOutside(outsideTarget);
+    std::shared_ptr<PixelReadOperation> outside =
+        readback().ReadAsync(outsideTarget, {2, 2, 4, 4}, 3, true);
     EXPECT_TRUE(outside->isDone());
     EXPECT_FALSE(outside->ok());
     EXPECT_FALSE(outside->error().empty());
+    EXPECT_FALSE(watchOutside);
+
+    RenderTexture* failingTarget = Filled(4, 4, {10, 20, 30, 255});
+    const Ref<RenderTexture> watchFailing(failingTarget);
     system().failing_read_backs = 1;
-    std::shared_ptr<PixelReadOperation> failing = readback().ReadAsync(target, {0, 0, 4, 4}, 3);
-    EXPECT_TRUE(failing->isDone());
+    std::shared_ptr<PixelReadOperation> failing =
+        readback().ReadAsync(failingTarget, {0, 0, 4, 4}, 3, true);
+    readback().Finish(*failing);
     EXPECT_FALSE(failing->ok());
+    EXPECT_FALSE(failing->error().empty());
     EXPECT_TRUE(failing->pixels().empty());
+    EXPECT_FALSE(watchFailing);
     EXPECT_EQ(readback().running(), 0);
 }
 
-// The device leaving before the pixels came back fails the read rather than touch its buffer.
+// The device leaving before the target was read fails the read rather than use the device.
 TEST_P(PixelReadbackTest, TheDeviceLeavingFailsARunningRead) {
-    if (!GetParam())
-        GTEST_SKIP() << "a device read only";
     RenderTexture* target = Filled(4, 4, {10, 20, 30, 255});
-    std::shared_ptr<PixelReadOperation> read = readback().ReadAsync(target, {0, 0, 4, 4}, 3);
-    system().AttachDevice(nullptr);
+    std::shared_ptr<PixelReadOperation> read = readback().ReadAsync(target, {0, 0, 4, 4}, 3, true);
+    if (GetParam())
+        system().AttachDevice(nullptr);
     te_.Step();
     EXPECT_TRUE(read->isDone());
-    EXPECT_FALSE(read->ok());
+    EXPECT_EQ(read->ok(), !GetParam());
     EXPECT_EQ(readback().running(), 0);
 }
 

@@ -435,79 +435,20 @@ struct RenderDevice::Impl {
         return true;
     }
 
-    bool StartRead(RenderTexture* source, RectInt rect, int channels, PendingRead* read,
-                   std::string* error) {
-        while (glGetError() != GL_NO_ERROR) {
-        }
-        BindTarget(source, GL_READ_FRAMEBUFFER);
-        if (source)
-            glReadBuffer(GL_COLOR_ATTACHMENT0);
-        else
-            glReadBuffer(screen_fbo == 0 ? GL_BACK : GL_COLOR_ATTACHMENT0);
-        read->bytes = static_cast<size_t>(rect.width) * rect.height * channels;
-        GLuint buffer = 0;
-        glGenBuffers(1, &buffer);
-        glBindBuffer(GL_PIXEL_PACK_BUFFER, buffer);
-        glBufferData(GL_PIXEL_PACK_BUFFER, static_cast<GLsizeiptr>(read->bytes), nullptr,
-                     GL_STREAM_READ);
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glReadPixels(rect.x, rect.y, rect.width, rect.height, channels == 4 ? GL_RGBA : GL_RGB,
-                     GL_UNSIGNED_BYTE, nullptr);
-        glPixelStorei(GL_PACK_ALIGNMENT, 4);
-        glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, screen_fbo);
-        read->buffer = buffer;
-        read->fence = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
-        // Without a flush the fence might never be reached by a driver that waits for more.
+    void* InsertFence() {
+        GLsync fence = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+        // Without a flush a driver that waits for more work might never reach the fence.
         glFlush();
-        const GLenum failed = glGetError();
-        if (failed != GL_NO_ERROR || !read->fence) {
-            DropRead(read);
-            *error = "the read-back could not start (GL error " + std::to_string(failed) + ")";
-            return false;
-        }
-        return true;
+        return fence;
     }
 
-    bool CollectRead(PendingRead* read, bool wait, std::vector<uint8_t>* pixels,
-                     std::string* error) {
-        if (!read->buffer) {
-            *error = "no read-back is running";
+    bool FenceReached(void* fence, bool wait) {
+        if (!fence)
             return true;
-        }
-        auto fence = static_cast<GLsync>(read->fence);
-        const GLenum state = glClientWaitSync(fence, wait ? GL_SYNC_FLUSH_COMMANDS_BIT : 0,
-                                              wait ? GLuint64{60} * 1000 * 1000 * 1000 : 0);
-        if (state == GL_TIMEOUT_EXPIRED)
-            return false;
-        bool ok = state != GL_WAIT_FAILED;
-        if (ok) {
-            glBindBuffer(GL_PIXEL_PACK_BUFFER, read->buffer);
-            const void* mapped = glMapBufferRange(
-                GL_PIXEL_PACK_BUFFER, 0, static_cast<GLsizeiptr>(read->bytes), GL_MAP_READ_BIT);
-            if (mapped) {
-                const auto* bytes = static_cast<const uint8_t*>(mapped);
-                pixels->assign(bytes, bytes + read->bytes);
-                ok = glUnmapBuffer(GL_PIXEL_PACK_BUFFER) == GL_TRUE;
-            } else {
-                ok = false;
-            }
-            glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
-        }
-        DropRead(read);
-        if (!ok) {
-            pixels->clear();
-            *error = "the read-back failed";
-        }
-        return true;
-    }
-
-    void DropRead(PendingRead* read) {
-        if (read->fence)
-            glDeleteSync(static_cast<GLsync>(read->fence));
-        if (read->buffer)
-            glDeleteBuffers(1, &read->buffer);
-        *read = PendingRead{};
+        const GLenum state =
+            glClientWaitSync(static_cast<GLsync>(fence), wait ? GL_SYNC_FLUSH_COMMANDS_BIT : 0,
+                             wait ? GLuint64{60} * 1000 * 1000 * 1000 : 0);
+        return state != GL_TIMEOUT_EXPIRED;
     }
 };
 
@@ -587,18 +528,17 @@ bool RenderDevice::ReadPixels(RenderTexture* source, RectInt rect, std::vector<u
     return impl_->ReadPixels(source, rect, rgba);
 }
 
-bool RenderDevice::StartRead(RenderTexture* source, RectInt rect, int channels, PendingRead* read,
-                             std::string* error) {
-    return impl_->StartRead(source, rect, channels, read, error);
+void* RenderDevice::InsertFence() {
+    return impl_->InsertFence();
 }
 
-bool RenderDevice::CollectRead(PendingRead* read, bool wait, std::vector<uint8_t>* pixels,
-                               std::string* error) {
-    return impl_->CollectRead(read, wait, pixels, error);
+bool RenderDevice::FenceReached(void* fence, bool wait) {
+    return impl_->FenceReached(fence, wait);
 }
 
-void RenderDevice::DropRead(PendingRead* read) {
-    impl_->DropRead(read);
+void RenderDevice::DeleteFence(void* fence) {
+    if (fence)
+        glDeleteSync(static_cast<GLsync>(fence));
 }
 
 const RenderDevice::Stats& RenderDevice::frame_stats() const {

@@ -54,22 +54,13 @@ class RenderDevice {
     WorldPictureInfo world_picture() const;
     // RGBA rows from the bottom up of a rectangle of a target (none: the screen).
     bool ReadPixels(RenderTexture* source, RectInt rect, std::vector<uint8_t>* rgba);
-    // A read-back that doesn't wait for the driver: the rectangle is copied into a pixel buffer
-    // behind the drawing queued so far, and collected later, when the driver has got there.
-    struct PendingRead {
-        unsigned buffer = 0;
-        void* fence = nullptr;
-        size_t bytes = 0;
-    };
-    // Queues the read of 3 (RGB) or 4 (RGBA) channels, rows from the bottom up; false with
-    // *error (nothing held) when the driver refuses it.
-    bool StartRead(RenderTexture* source, RectInt rect, int channels, PendingRead* read,
-                   std::string* error);
-    // The pixels of a started read once the driver has finished it (waiting for it when `wait`);
-    // false while it runs. Done or failed (*error), the read holds nothing afterwards.
-    bool CollectRead(PendingRead* read, bool wait, std::vector<uint8_t>* pixels,
-                     std::string* error);
-    void DropRead(PendingRead* read);
+    // A marker behind the drawing queued so far (handed to the driver at once), to learn
+    // without waiting when the driver has got there; none when the driver has no fences.
+    void* InsertFence();
+    // Whether the driver has passed the marker (waiting for it when `wait`). A marker it can't
+    // report on counts as passed.
+    bool FenceReached(void* fence, bool wait);
+    void DeleteFence(void* fence);
     const Stats& frame_stats() const;
     // The largest side of a render target the driver takes, in pixels.
     int max_target_size() const;
