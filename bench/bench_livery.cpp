@@ -1,8 +1,8 @@
 // The garage livery editor on the offscreen device: a photo-like 4000 x 3000 JPEG (gradients,
 // shapes and sensor noise, about 4.5 MB) picked from the gallery until its 2048-pixel PNG is
 // saved and painted on the truck (the pick: the gallery load with its decode and fit, the
-// readable copy through the device, the paint; the save: the PNG encoding and the atomic write,
-// the saved livery painted, the preview image), the pick and the save alone, and the longest
+// readable copy from the decoded pixels, the paint; the save: the PNG encoding and the atomic
+// write, the saved livery painted, the preview image), the pick and the save alone, and the longest
 // frame of each against an ordinary frame of the same garage.
 #include <benchmark/benchmark.h>
 

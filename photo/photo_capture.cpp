@@ -8,12 +8,10 @@
 #include "platform/render/render_device.h"
 #include "platform/render/render_system.h"
 #include "platform/render/render_texture.h"
-#include "platform/render/texture_2d.h"
 
 namespace game {
 
 using engine::RenderTexture;
-using engine::Texture2D;
 
 namespace {
 
@@ -21,13 +19,9 @@ std::string Size(int64_t w, int64_t h) {
     return std::to_string(w) + " x " + std::to_string(h);
 }
 
-// Reads the active target's rectangle (0, 0, w, h) as RGB.
-PhotoPicture ReadActive(int w, int h) {
-    Texture2D texture(w, h, engine::TextureFormat::RGB24, false);
-    if (!texture.ReadPixels({0, 0, w, h}, 0, 0, false))
-        throw std::runtime_error("reading back " + Size(w, h) + " pixels failed");
-    texture.Apply(false);
-    return PhotoPicture{w, h, std::move(texture.raw_pixels())};
+PhotoPicture Wait(const std::shared_ptr<engine::PixelReadOperation>& read) {
+    engine::PixelReadback::Current()->Finish(*read);
+    return PhotoCapture::Picture(*read);
 }
 
 }  // namespace
@@ -40,7 +34,25 @@ int PhotoCapture::MaxTargetSide() {
     return side;
 }
 
+PhotoPicture PhotoCapture::Picture(engine::PixelReadOperation& read) {
+    if (!read.ok())
+        throw std::runtime_error("reading back " + Size(read.width(), read.height()) +
+                                 " pixels failed" +
+                                 (read.error().empty() ? "" : ": " + read.error()));
+    return PhotoPicture{read.width(), read.height(), std::move(read.pixels())};
+}
+
 PhotoPicture PhotoCapture::FromCamera(engine::Camera& cam, int width, int height, int superSize) {
+    return Wait(StartFromCamera(cam, width, height, superSize));
+}
+
+PhotoPicture PhotoCapture::FromScreen(int width, int height) {
+    return Wait(StartFromScreen(width, height));
+}
+
+std::shared_ptr<engine::PixelReadOperation> PhotoCapture::StartFromCamera(engine::Camera& cam,
+                                                                          int width, int height,
+                                                                          int superSize) {
     const int64_t w = int64_t{width} * superSize, h = int64_t{height} * superSize;
     const int limit = MaxTargetSide();
     if (width < 1 || height < 1 || w > limit || h > limit)
@@ -60,6 +72,8 @@ PhotoPicture PhotoCapture::FromCamera(engine::Camera& cam, int width, int height
         ~Restore() {
             cam.targetTexture = target;
             RenderTexture::set_active(active);
+            if (!made)
+                return;
             made->Release();
             engine::Destroy(made);
         }
@@ -68,14 +82,22 @@ PhotoPicture PhotoCapture::FromCamera(engine::Camera& cam, int width, int height
     cam.targetTexture = target;
     cam.Render();
     RenderTexture::set_active(target);
-    return ReadActive(static_cast<int>(w), static_cast<int>(h));
+    engine::PixelReadback* readback = engine::PixelReadback::Current();
+    if (!readback)
+        throw std::runtime_error("no engine is running");
+    // The read takes the target and lets it go once the driver has drawn it and it is read.
+    restore.made = nullptr;
+    return readback->ReadAsync(target, {0, 0, static_cast<int>(w), static_cast<int>(h)}, 3, true);
 }
 
-PhotoPicture PhotoCapture::FromScreen(int width, int height) {
+std::shared_ptr<engine::PixelReadOperation> PhotoCapture::StartFromScreen(int width, int height) {
     if (width < 1 || height < 1 || width > engine::ImageCodec::kMaxSide ||
         height > engine::ImageCodec::kMaxSide)
         throw std::runtime_error("a screen of " + Size(width, height) + " pixels can't be read");
-    return ReadActive(width, height);
+    engine::PixelReadback* readback = engine::PixelReadback::Current();
+    if (!readback)
+        throw std::runtime_error("no engine is running");
+    return readback->ReadAsync(RenderTexture::active(), {0, 0, width, height}, 3);
 }
 
 }  // namespace game

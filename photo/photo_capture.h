@@ -1,9 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "platform/render/camera.h"
+#include "platform/render/pixel_readback.h"
 
 namespace game {
 
@@ -23,6 +25,16 @@ struct PhotoPicture {
 class PhotoCapture {
   public:
     PhotoCapture() = delete;
+    // The photo drawn now, its RGB pixels on their way back (done at a later frame's start, when
+    // the driver has drawn it; the off-screen target goes then): the frame that draws it doesn't
+    // wait for the driver's drawing and copy. The screen is read at once.
+    static std::shared_ptr<engine::PixelReadOperation> StartFromCamera(engine::Camera& cam,
+                                                                       int width, int height,
+                                                                       int superSize);
+    static std::shared_ptr<engine::PixelReadOperation> StartFromScreen(int width, int height);
+    // The picture of a finished read; throws with the read's error.
+    static PhotoPicture Picture(engine::PixelReadOperation& read);
+    // The same, waiting for the pixels.
     static PhotoPicture FromCamera(engine::Camera& cam, int width, int height, int superSize);
     static PhotoPicture FromScreen(int width, int height);
     // The largest side of a render target: the device's when one draws.

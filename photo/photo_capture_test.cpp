@@ -13,6 +13,7 @@
 #include "platform/render/material.h"
 #include "platform/render/mesh_filter.h"
 #include "platform/render/mesh_renderer.h"
+#include "platform/render/render_asset.h"
 #include "platform/render/render_device.h"
 #include "platform/render/render_system.h"
 #include "platform/render/render_texture.h"
@@ -253,6 +254,26 @@ TEST_F(CaptureTest, APhotoBeyondTheLargestRenderTargetFailsAsARenderFailure) {
     EXPECT_EQ(camera->targetTexture, previous);
     EXPECT_EQ(engine::RenderTexture::active(), nullptr);
     EXPECT_TRUE(runtime().media_store().entries().empty());
+}
+
+// The pixels come back in a later frame; a read-back that fails there is a render failure,
+// and the photo's target goes all the same.
+TEST_F(CaptureTest, AFailedReadBackIsARenderFailureAndTheTargetGoes) {
+    PhotoModeManager* m = Make();
+    const size_t assets = engine::AssetStore::Current().size();
+    system().failing_read_backs = 1;
+    LogCapture log;
+    engine::Log::SetTerminalOutput(false);
+    Shoot(m);
+    engine::Log::SetTerminalOutput(true);
+    EXPECT_TRUE(log.HasContaining(LogLevel::Warning,
+                                  "[PhotoMode] Render capture failed: reading back 80 x 60"));
+    EXPECT_TRUE(log.Has(LogLevel::Warning, "[PhotoMode] No image bytes to save."));
+    EXPECT_TRUE(canvas->enabled());
+    EXPECT_EQ(camera->targetTexture, nullptr);
+    EXPECT_TRUE(runtime().media_store().entries().empty());
+    Frame(3);
+    EXPECT_LE(engine::AssetStore::Current().size(), assets);
 }
 
 TEST_F(CaptureTest, OnePressOneCaptureAndTheInterfaceAlwaysComesBack) {

@@ -340,16 +340,27 @@ engine::Routine PhotoModeManager::CaptureRoutine() {
 
     const int w = engine::Screen::width(), h = engine::Screen::height();
     const int ss = std::max(1, superSize);
-    PhotoPicture picture;
+    // The photo is drawn in this frame; its pixels come back from the driver in a later one,
+    // the game standing still meanwhile.
+    std::shared_ptr<engine::PixelReadOperation> read;
     try {
         if (photoCam && photoCam->cam)
-            picture = PhotoCapture::FromCamera(*photoCam->cam, w, h, ss);
+            read = PhotoCapture::StartFromCamera(*photoCam->cam, w, h, ss);
         else
-            picture = PhotoCapture::FromScreen(w, h);
+            read = PhotoCapture::StartFromScreen(w, h);
     } catch (const std::exception& e) {
         Log::Warning(std::string("[PhotoMode] Render capture failed: ") + e.what());
     }
     const std::time_t taken = std::time(nullptr);
+    PhotoPicture picture;
+    if (read) {
+        co_await engine::WaitFor(read);
+        try {
+            picture = PhotoCapture::Picture(*read);
+        } catch (const std::exception& e) {
+            Log::Warning(std::string("[PhotoMode] Render capture failed: ") + e.what());
+        }
+    }
 
     // The encoding runs on the encode workers; frames go on meanwhile.
     std::vector<uint8_t> png;

@@ -19,7 +19,7 @@ namespace game {
 
 namespace {
 
-engine::Texture2D* CopyThroughDevice(engine::Texture2D* source, int width, int height) {
+engine::Texture2D* ReadableCopyOf(engine::Texture2D* source, int width, int height) {
     std::string error;
     engine::Texture2D* copy = engine::TextureCopy::ToReadable(source, width, height, {}, &error);
     if (!copy)
@@ -48,7 +48,7 @@ engine::Texture2D* GarageTruckTextureUI::EnsureReadableCopy(engine::Texture2D* s
         return nullptr;
     if (source->isReadable())
         return source;
-    return CopyThroughDevice(source, source->width(), source->height());
+    return ReadableCopyOf(source, source->width(), source->height());
 }
 
 engine::Texture2D* GarageTruckTextureUI::ResizeIfNeeded(engine::Texture2D* source, int maxSide) {
@@ -57,7 +57,7 @@ engine::Texture2D* GarageTruckTextureUI::ResizeIfNeeded(engine::Texture2D* sourc
     const auto [w, h] = ResizedSize(source->width(), source->height(), maxSide);
     if (w == source->width() && h == source->height())
         return source;
-    return CopyThroughDevice(source, w, h);
+    return ReadableCopyOf(source, w, h);
 }
 
 engine::Texture2D* GarageTruckTextureUI::TryLoadTextureFromFile(const std::string& path) {

@@ -162,6 +162,7 @@ engine::Routine UserTexturePicker::LoadFromGallerySaveAndPreview(std::string pat
     std::string error;
     if (!engine::EnsureFolder(FolderPath(), &error))
         throw std::runtime_error("cannot create " + FolderPath() + ": " + error);
+    bool written = false;
     try {
         // Encoded and written on the encode workers; the key is stored once the file is whole.
         const std::shared_ptr<engine::PngEncodeOperation> encode =
@@ -170,11 +171,20 @@ engine::Routine UserTexturePicker::LoadFromGallerySaveAndPreview(std::string pat
         if (!encode->ok())
             throw std::runtime_error(encode->error());
         UserTextureFiles::StorePath(PrefsKey(), file);
+        written = true;
     } catch (const std::exception& e) {
         engine::Log::Error(std::string("[UserTexturePicker] Gagal menyimpan PNG: ") + e.what());
     }
-    engine::Destroy(copy.texture.get());
-    LoadPreviewFromFile(file);
+    if (written && copy.texture) {
+        // The file holds the copy's pixels, losslessly: the preview shows the copy rather than
+        // decode the file again in this frame.
+        ReleasePreview();
+        Show(copy.texture.get(), true);
+        copy.texture.Reset();
+    } else {
+        engine::Destroy(copy.texture.get());
+        LoadPreviewFromFile(file);
+    }
     if (showAdAfterPick)
         ShowInterstitialNow();
 }

@@ -71,7 +71,10 @@ TEST_F(PickerTest, A4000By3000PhotoIsStoredAt1024By768WithItsPreference) {
     ASSERT_TRUE(
         engine::WriteFileAtomic(jpeg, {reinterpret_cast<const char*>(bytes.data()), bytes.size()}));
     LogCapture log;
+    engine::ImageCodec::ResetStats();
     Pick(jpeg.string());
+    // One decode, the gallery's: the preview shows the stored pixels without reading them back.
+    EXPECT_EQ(engine::ImageCodec::Stats().decodes, 1);
     ASSERT_EQ(gallery.requests().size(), 1u);
     EXPECT_EQ(gallery.requests()[0].title, "Pilih gambar untuk tekstur");
     EXPECT_EQ(gallery.requests()[0].mime, "image/*");
@@ -83,6 +86,8 @@ TEST_F(PickerTest, A4000By3000PhotoIsStoredAt1024By768WithItsPreference) {
     EXPECT_EQ(RawShown(), picker->previewTexture());
     EXPECT_EQ(SpriteShown(), picker->previewSprite());
     EXPECT_FLOAT_EQ(SpriteShown()->rect.width, 1024);
+    EXPECT_TRUE(picker->previewTexture()->isReadable());
+    EXPECT_TRUE(picker->previewTexture()->raw_pixels() == stored.rgba);
     EXPECT_EQ(log.Count(LogLevel::Warning) + log.Count(LogLevel::Error), 0u);
     EXPECT_EQ(render().temporaries_in_use(), 0u);
 }

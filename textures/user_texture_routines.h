@@ -64,7 +64,8 @@ engine::Material* WriteSlotTexture(engine::Material* direct, engine::Renderer* r
                                    const SlotWriteWarnings& warnings);
 
 // A new readable RGBA32 sRGB texture with a regenerated mipmap chain, drawn from any texture
-// through the graphics device, at most `limitMaxEdge` on its longest side by the longest-side
+// through the graphics device (or from its pixels while the device has not taken them:
+// TextureCopy::ToReadable), at most `limitMaxEdge` on its longest side by the longest-side
 // rule (ImageResize::FitLongestSide; no limit below 1).
 // The caller owns it. Throws std::runtime_error when the copy fails; the active target and the
 // temporary pool are as they were.

@@ -434,6 +434,22 @@ struct RenderDevice::Impl {
         }
         return true;
     }
+
+    void* InsertFence() {
+        GLsync fence = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+        // Without a flush a driver that waits for more work might never reach the fence.
+        glFlush();
+        return fence;
+    }
+
+    bool FenceReached(void* fence, bool wait) {
+        if (!fence)
+            return true;
+        const GLenum state =
+            glClientWaitSync(static_cast<GLsync>(fence), wait ? GL_SYNC_FLUSH_COMMANDS_BIT : 0,
+                             wait ? GLuint64{60} * 1000 * 1000 * 1000 : 0);
+        return state != GL_TIMEOUT_EXPIRED;
+    }
 };
 
 RenderDevice::RenderDevice() : impl_(std::make_unique<Impl>()) {}
@@ -510,6 +526,19 @@ RenderDevice::WorldPictureInfo RenderDevice::world_picture() const {
 
 bool RenderDevice::ReadPixels(RenderTexture* source, RectInt rect, std::vector<uint8_t>* rgba) {
     return impl_->ReadPixels(source, rect, rgba);
+}
+
+void* RenderDevice::InsertFence() {
+    return impl_->InsertFence();
+}
+
+bool RenderDevice::FenceReached(void* fence, bool wait) {
+    return impl_->FenceReached(fence, wait);
+}
+
+void RenderDevice::DeleteFence(void* fence) {
+    if (fence)
+        glDeleteSync(static_cast<GLsync>(fence));
 }
 
 const RenderDevice::Stats& RenderDevice::frame_stats() const {

@@ -54,6 +54,13 @@ class RenderDevice {
     WorldPictureInfo world_picture() const;
     // RGBA rows from the bottom up of a rectangle of a target (none: the screen).
     bool ReadPixels(RenderTexture* source, RectInt rect, std::vector<uint8_t>* rgba);
+    // A marker behind the drawing queued so far (handed to the driver at once), to learn
+    // without waiting when the driver has got there; none when the driver has no fences.
+    void* InsertFence();
+    // Whether the driver has passed the marker (waiting for it when `wait`). A marker it can't
+    // report on counts as passed.
+    bool FenceReached(void* fence, bool wait);
+    void DeleteFence(void* fence);
     const Stats& frame_stats() const;
     // The largest side of a render target the driver takes, in pixels.
     int max_target_size() const;

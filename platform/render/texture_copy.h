@@ -10,7 +10,9 @@ namespace engine {
 // Readable copies of any texture, readable or not, made on the graphics device: the source is
 // stretched bilinearly into a pooled temporary target (no depth, 8-bit, sRGB), which is read
 // back once into a new RGBA32 sRGB texture. The active target and the pool are as they were
-// afterwards on every path.
+// afterwards on every path. A non-readable texture whose pixels the device has not taken yet
+// (one never drawn since its Apply) is copied from those pixels on the CPU instead, resized by
+// ImageResize::Resize when the size differs.
 namespace TextureCopy {
 
 struct Options {

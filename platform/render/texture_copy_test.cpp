@@ -4,6 +4,7 @@
 
 #include "platform/core/log.h"
 #include "platform/data/testing.h"
+#include "platform/render/graphics.h"
 #include "platform/render/offscreen_device_test_support.h"
 #include "platform/render/render_system.h"
 #include "platform/render/render_target_scope.h"
@@ -32,8 +33,13 @@ class TextureCopyTest : public ::testing::Test {
         EXPECT_EQ(RenderTexture::active(), active);
         EXPECT_EQ(system().temporaries_in_use(), 0u);
     }
-    void CopyKeepsPixels() {
+    // With uploadedFirst the source is drawn once, so that on a device its pixels live there only.
+    void CopyKeepsPixels(bool uploadedFirst) {
         Texture2D* source = Checker(8, 4, false);
+        if (uploadedFirst) {
+            auto* scratch = NewAsset<RenderTexture>(8, 4, 0);
+            Graphics::Blit(source, scratch);
+        }
         auto* outer = NewAsset<RenderTexture>(16, 16, 0);
         ActiveRenderTargetScope keep(outer);
         std::string error;
@@ -57,14 +63,45 @@ class TextureCopyTest : public ::testing::Test {
 };
 
 TEST_F(TextureCopyTest, ASameSizeCopyOfANonReadableTextureIsExactAndReadable) {
-    CopyKeepsPixels();
+    CopyKeepsPixels(false);
 }
 
 TEST_F(TextureCopyTest, OnTheOffscreenDeviceASameSizeCopyIsExact) {
     testing::OffscreenDevice device;
     if (!device.ok())
         GTEST_SKIP() << "no offscreen OpenGL context: " << device.why();
-    CopyKeepsPixels();
+    CopyKeepsPixels(true);
+    CopyKeepsPixels(false);
+}
+
+// A picture the device has not taken yet is copied from its CPU pixels: no temporary target,
+// no upload of the source (it may be destroyed unseen), RGB made opaque RGBA, a scaled copy of
+// the asked size.
+TEST_F(TextureCopyTest, APictureNotYetUploadedIsCopiedWithoutTheDevice) {
+    testing::OffscreenDevice device;
+    auto* rgb = NewAsset<Texture2D>(4, 2, TextureFormat::RGB24, false, false);
+    rgb->SetPixels32(std::vector<Color32>(8, Color32{10, 20, 30, 255}));
+    rgb->Apply(false, true);
+    std::string error;
+    Texture2D* copy = TextureCopy::ToReadable(rgb, 4, 2, {}, &error);
+    ASSERT_NE(copy, nullptr) << error;
+    for (const Color32 p : copy->GetPixels32()) {
+        EXPECT_EQ(p.r, 10);
+        EXPECT_EQ(p.g, 20);
+        EXPECT_EQ(p.b, 30);
+        EXPECT_EQ(p.a, 255);
+    }
+    EXPECT_FALSE(rgb->device_pixels().empty());
+    EXPECT_EQ(system().temporary_count(), 0u);
+
+    Texture2D* scaled = TextureCopy::ToReadable(
+        Checker(8, 4, false), 4, 2, {.mipChain = true, .regenerateMipmaps = true}, &error);
+    ASSERT_NE(scaled, nullptr) << error;
+    EXPECT_EQ(scaled->width(), 4);
+    EXPECT_EQ(scaled->height(), 2);
+    EXPECT_EQ(scaled->mipmapCount(), 3);
+    EXPECT_EQ(system().temporary_count(), 0u);
+    ExpectRestored(nullptr);
 }
 
 TEST_F(TextureCopyTest, AScaledCopyHasTheAskedSizeAndAChainWhenAsked) {
@@ -80,7 +117,7 @@ TEST_F(TextureCopyTest, AScaledCopyHasTheAskedSizeAndAChainWhenAsked) {
 }
 
 TEST_F(TextureCopyTest, AFailedReadBackGivesNoneAndRestoresTheTargetAndThePool) {
-    Texture2D* source = Checker(8, 4, false);
+    Texture2D* source = Checker(8, 4, true);
     auto* outer = NewAsset<RenderTexture>(16, 16, 0);
     ActiveRenderTargetScope keep(outer);
     const size_t assets = AssetStore::Current().size();
