@@ -82,7 +82,7 @@ void UiRenderer::Fill(OverlayDrawList& list) {
                               ? Vector2(static_cast<float>(render_.screen_width()) / ui_screen.x,
                                         static_cast<float>(render_.screen_height()) / ui_screen.y)
                               : Vector2(1, 1);
-    for (const UiDrawItem& item : ui_.BuildDrawList()) {
+    for (const UiDrawItem& item : ui_.BuildDrawList(/*reuse_frame_layout=*/true)) {
         if (!(item.color.w > 0) || !item.graphic)
             continue;
         RectTransform* rect = item.graphic->rectTransform();
