@@ -304,12 +304,12 @@ BENCHMARK(BM_TownFrameAgainstAnchor)
     ->Iterations(1)
     ->UseRealTime();
 
-// The anchor's frames alone.
+// The anchor's frames alone; argument 1: its colour through the vertex stage (0: plain).
 void BM_TownFrameAnchor(benchmark::State& state) {
     TownOnDevice town;
     bench::TownAnchor anchor;
     FixedFactor fixed;
-    if (!StartTownAndAnchor(town, anchor, state, &fixed))
+    if (!StartTownAndAnchor(town, anchor, state, &fixed, state.range(0) != 0))
         return;
     for (auto _ : state) {
         anchor.DrawFrame();
@@ -318,7 +318,7 @@ void BM_TownFrameAnchor(benchmark::State& state) {
     state.counters["draw_calls"] = anchor.draw_calls();
     state.counters["triangles"] = anchor.triangles();
 }
-BENCHMARK(BM_TownFrameAnchor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TownFrameAnchor)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // The game's whole town frame with its interface alone.
 void BM_TownFrameWithInterface(benchmark::State& state) {

@@ -152,8 +152,10 @@ void Engine::Frame(float real_dt) {
     // 8. LateUpdate
     world_->RunLateUpdate();
     // 9. rendering
+    rendering_ = true;
     for (size_t i = 0; i < render_phase.size(); ++i)
         render_phase[i]();
+    rendering_ = false;
     // 10. end of frame
     routines_->ResumeEndOfFrame();
     // 11. free what was destroyed

@@ -52,6 +52,8 @@ class Engine {
     // Runs one frame that took `real_dt` seconds of real time.
     void Frame(float real_dt);
     void RunFrames(int count, float real_dt = 1.0f / 60.0f);
+    // True while the frame's render phase runs (no game code runs then).
+    bool rendering() const { return rendering_; }
 
     // The game has focus while its window has and nothing holds it (a chooser or a full-screen
     // panel in front, as on a phone). Changes reach the components at the next frame's start,
@@ -107,6 +109,7 @@ class Engine {
     bool window_focused_ = true;
     int focus_holds_ = 0;
     bool quit_requested_ = false;
+    bool rendering_ = false;
     Engine* previous_ = nullptr;
     std::vector<std::pair<std::type_index, std::unique_ptr<ServiceBase>>> services_;
 };

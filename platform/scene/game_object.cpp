@@ -74,8 +74,18 @@ Component* GameObject::AddComponent(std::unique_ptr<Component> component) {
     }
     Component* c = component.get();
     components_.push_back(std::move(component));
+    ForgetMatches();
     world_->AttachComponent(this, c);
     return c;
+}
+
+uint64_t GameObject::FindMatches(const std::type_info& type, bool (*is)(Component*)) const {
+    uint64_t mask = 0;
+    for (size_t i = 0; i < components_.size(); ++i)
+        if (is(components_[i].get()))
+            mask |= uint64_t{1} << i;
+    matches_.push_back({&type, mask});
+    return mask;
 }
 
 std::vector<Component*> GameObject::components() const {

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 #include "platform/scene/component.h"
@@ -60,6 +61,10 @@ class GameObject : public Object {
     // Self first, then each parent up to the root.
     template <class T>
     T* GetComponentInParent(bool include_inactive = false) const;
+    // Calls fn(T*) on each live component that is a T, in order, until it returns true; true
+    // when one did. GetComponents without the list.
+    template <class T, class Fn>
+    bool ForEachComponent(Fn&& fn) const;
 
     // Live components in order (the transform first).
     std::vector<Component*> components() const;
@@ -76,6 +81,12 @@ class GameObject : public Object {
 
     template <class T, class Out>
     void CollectInChildren(bool include_inactive, bool first_only, Out& out) const;
+    template <class T>
+    uint64_t MatchesOf() const;
+    // The first lookup of a type: casts each component once and keeps the matches.
+    uint64_t FindMatches(const std::type_info& type, bool (*is)(Component*)) const;
+    // The list of components changed: every type's matches are found again.
+    void ForgetMatches() { matches_.clear(); }
 
     World* world_;
     Scene* scene_ = nullptr;
@@ -89,6 +100,15 @@ class GameObject : public Object {
     bool dormant_ = false;  // made by a loader; callbacks wait for World::RunCreation
     bool kept_ = false;
     uint64_t sequence_ = 0;
+    // Which of the components (by index, up to 64) are of a type, found with one cast of each
+    // when the type is first looked up: a cast per component per lookup compares type names
+    // across libraries.
+    struct TypeMatches {
+        const std::type_info* type;
+        uint64_t mask;
+    };
+    mutable std::vector<TypeMatches> matches_;
+    static constexpr size_t kMatchBits = 64;
 };
 
 template <class T>
@@ -99,40 +119,66 @@ T* GameObject::AddComponent() {
 
 template <class T>
 T* GameObject::GetComponent() const {
-    for (const auto& c : components_) {
-        if (c->destroying_ || !c->alive())
-            continue;
-        if (auto* t = dynamic_cast<T*>(c.get()))
-            return t;
-    }
-    return nullptr;
+    T* found = nullptr;
+    ForEachComponent<T>([&](T* t) {
+        found = t;
+        return true;
+    });
+    return found;
 }
 
 template <class T>
 std::vector<T*> GameObject::GetComponents() const {
     std::vector<T*> out;
-    for (const auto& c : components_) {
-        if (c->destroying_ || !c->alive())
-            continue;
-        if (auto* t = dynamic_cast<T*>(c.get()))
-            out.push_back(t);
-    }
+    ForEachComponent<T>([&](T* t) {
+        out.push_back(t);
+        return false;
+    });
     return out;
+}
+
+template <class T>
+uint64_t GameObject::MatchesOf() const {
+    for (const TypeMatches& m : matches_)
+        if (m.type == &typeid(T))
+            return m.mask;
+    return FindMatches(typeid(T), [](Component* c) { return dynamic_cast<T*>(c) != nullptr; });
+}
+
+template <class T, class Fn>
+bool GameObject::ForEachComponent(Fn&& fn) const {
+    auto live = [](const Component& c) { return !c.destroying_ && c.alive(); };
+    if (components_.size() > kMatchBits) {
+        for (const auto& c : components_)
+            if (live(*c))
+                if (auto* t = dynamic_cast<T*>(c.get()); t && fn(t))
+                    return true;
+        return false;
+    }
+    for (uint64_t mask = MatchesOf<T>(); mask; mask &= mask - 1) {
+        Component* c = components_[static_cast<size_t>(__builtin_ctzll(mask))].get();
+        if (!live(*c))
+            continue;
+        T* t;
+        if constexpr (std::is_base_of_v<Component, T>)
+            t = static_cast<T*>(c);
+        else
+            t = dynamic_cast<T*>(c);
+        if (fn(t))
+            return true;
+    }
+    return false;
 }
 
 template <class T, class Out>
 void GameObject::CollectInChildren(bool include_inactive, bool first_only, Out& out) const {
     if (!include_inactive && !active_in_hierarchy_)
         return;
-    for (const auto& c : components_) {
-        if (c->destroying_ || !c->alive())
-            continue;
-        if (auto* t = dynamic_cast<T*>(c.get())) {
+    if (ForEachComponent<T>([&](T* t) {
             out.push_back(t);
-            if (first_only)
-                return;
-        }
-    }
+            return first_only;
+        }))
+        return;
     for (Transform* child : transform_->children()) {
         child->gameObject()->CollectInChildren<T>(include_inactive, first_only, out);
         if (first_only && !out.empty())

@@ -130,3 +130,53 @@ TEST_F(SearchTest, ParentingUnderAnInactiveObjectDisablesTheChild) {
 
 }  // namespace
 }  // namespace engine
+
+namespace engine {
+namespace {
+
+struct SpecialMarker : Marker {};
+struct Tagged {
+    virtual ~Tagged() = default;
+};
+struct TaggedMarker : Component, Tagged {};
+
+// Lookups by type find what a cast of each live component in order would: derived types through
+// their bases, other bases across, none of what is being destroyed, and what was added after a
+// lookup missed; past the first 64 components too.
+TEST(ComponentLookup, FindsWhatACastOfEachLiveComponentFinds) {
+    Engine engine;
+    GameObject* go = GameObject::Create("go");
+    EXPECT_EQ(go->GetComponent<Marker>(), nullptr);
+    auto* special = go->AddComponent<SpecialMarker>();
+    auto* plain = go->AddComponent<Marker>();
+    auto* tagged = go->AddComponent<TaggedMarker>();
+    EXPECT_EQ(go->GetComponent<Marker>(), special);
+    EXPECT_EQ(go->GetComponent<SpecialMarker>(), special);
+    EXPECT_EQ(go->GetComponents<Marker>(), (std::vector<Marker*>{special, plain}));
+    EXPECT_EQ(go->GetComponent<Tagged>(), static_cast<Tagged*>(tagged));
+    EXPECT_EQ(go->GetComponent<Component>(), go->transform());
+    EXPECT_EQ(go->GetComponent<OtherMarker>(), nullptr);
+    auto* other = go->AddComponent<OtherMarker>();
+    EXPECT_EQ(go->GetComponent<OtherMarker>(), other);
+
+    Destroy(special);
+    EXPECT_EQ(go->GetComponent<Marker>(), plain);
+    EXPECT_EQ(go->GetComponent<SpecialMarker>(), nullptr);
+    engine.Frame(0.01f);  // frees it: the others move up the list
+    EXPECT_EQ(go->GetComponent<Marker>(), plain);
+    EXPECT_EQ(go->GetComponent<OtherMarker>(), other);
+    EXPECT_EQ(go->GetComponentInParent<Tagged>(), static_cast<Tagged*>(tagged));
+
+    GameObject* many = GameObject::Create("many");
+    std::vector<Marker*> markers;
+    for (int i = 0; i < 70; ++i)
+        markers.push_back(many->AddComponent<Marker>());
+    auto* last = many->AddComponent<OtherMarker>();
+    EXPECT_EQ(many->GetComponents<Marker>(), markers);
+    EXPECT_EQ(many->GetComponent<OtherMarker>(), last);
+    Destroy(markers[0]);
+    EXPECT_EQ(many->GetComponent<Marker>(), markers[1]);
+}
+
+}  // namespace
+}  // namespace engine

@@ -53,6 +53,7 @@ void Transform::DetachFromParent() {
     auto& s = parent_->children_;
     s.erase(std::remove(s.begin(), s.end(), this), s.end());
     parent_ = nullptr;
+    MarkWorldStale();
 }
 
 bool Transform::SetParent(Transform* parent, bool world_position_stays) {
@@ -114,9 +115,16 @@ Transform* Transform::FindDeep(std::string_view name) {
     return nullptr;
 }
 
+void Transform::MarkWorldStale() {
+    world_stale_ = true;
+    for (Transform* c : children_)
+        c->MarkWorldStale();
+}
+
 void Transform::MarkChanged() {
     ++version_;
     ++change_count_;
+    world_stale_ = true;
     for (Transform* c : children_)
         c->MarkChanged();
 }
@@ -142,9 +150,14 @@ void Transform::setLocalEulerAngles(Vector3 e) {
 }
 
 Matrix4 Transform::localToWorldMatrix() const {
-    Matrix4 local = glm::translate(Matrix4(1), local_position_) * glm::mat4_cast(local_rotation_) *
-                    glm::scale(Matrix4(1), local_scale_);
-    return parent_ ? parent_->localToWorldMatrix() * local : local;
+    if (world_stale_) {
+        const Matrix4 local = glm::translate(Matrix4(1), local_position_) *
+                              glm::mat4_cast(local_rotation_) *
+                              glm::scale(Matrix4(1), local_scale_);
+        world_ = parent_ ? parent_->localToWorldMatrix() * local : local;
+        world_stale_ = false;
+    }
+    return world_;
 }
 
 Matrix4 Transform::worldToLocalMatrix() const {

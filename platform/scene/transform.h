@@ -73,6 +73,8 @@ class Transform : public Component {
     friend class World;
     void DetachFromParent();
     void MarkChanged();
+    // The world matrix changes with this transform and every ancestor: it is kept until then.
+    void MarkWorldStale();
 
     Transform* parent_ = nullptr;
     std::vector<Transform*> children_;
@@ -80,6 +82,8 @@ class Transform : public Component {
     Quaternion local_rotation_{1, 0, 0, 0};
     Vector3 local_scale_{1, 1, 1};
     uint64_t version_ = 0;
+    mutable Matrix4 world_{1};
+    mutable bool world_stale_ = true;
     static inline uint64_t change_count_ = 0;
 };
 

@@ -58,6 +58,7 @@ void World::Register(GameObject* object, Transform* parent) {
     t->awoken_ = true;
     object->transform_ = t;
     object->components_.push_back(std::move(transform));
+    object->ForgetMatches();
     Scene* scene = parent ? parent->gameObject()->scene_ : active_scene_.get();
     object->scene_ = scene;
     object->kept_ = scene == &kept_scene_;
@@ -335,6 +336,7 @@ void World::FreeDestroyed() {
             if (c->destroying_)
                 component_graveyard_.push_back(std::move(c));
         std::erase_if(o->components_, [](const auto& c) { return !c; });
+        o->ForgetMatches();
     }
     std::erase_if(owned_, [](const auto& o) { return !o; });
     component_graveyard_.clear();

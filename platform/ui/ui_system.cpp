@@ -32,8 +32,8 @@ void RemoveFrom(std::vector<Ref<T>>& list, T* item) {
 }
 
 struct Visit {
-    std::unordered_map<const Graphic*, Vector4> tints;
-    std::vector<UiDrawItem> items;
+    const std::unordered_map<const Graphic*, Vector4>& tints;
+    std::vector<UiDrawItem>& items;
     int depth = 0;
 
     void Walk(GameObject* go, Canvas* root, int order, CanvasGroup::State group) {
@@ -75,8 +75,8 @@ struct Visit {
             item.raycastTarget = graphic->raycastTarget && group.blocksRaycasts && seen;
             items.push_back(item);
         }
-        auto children = go->transform()->children();
-        for (Transform* child : children)
+        // Nothing here changes the hierarchy: the walk reads the child list in place.
+        for (Transform* child : go->transform()->children())
             Walk(child->gameObject(), root, order, group);
     }
 };
@@ -92,7 +92,7 @@ UiSystem::UiSystem(Engine& engine)
       input_(engine.GetService<InputSystem>()),
       self_(std::make_shared<UiSystem*>(this)) {
     input_.after_sample.push_back([this] { AfterInputSample(); });
-    engine.render_phase.push_back([this] { UpdateLayout(); });
+    engine.render_phase.push_back([this] { RenderPhaseLayout(); });
     engine.world().AddDeactivationHook([weak = std::weak_ptr<UiSystem*>(self_)](GameObject& o) {
         if (auto self = weak.lock())
             (*self)->ObjectDeactivating(o);
@@ -120,17 +120,32 @@ Vector2 UiSystem::screenSize() const {
 void UiSystem::UpdateLayout() {
     const uint64_t pass = RectTransform::NewPass();
     std::erase_if(rects_, [](const Ref<RectTransform>& r) { return !r; });
-    const auto rects = rects_;
-    for (const Ref<RectTransform>& r : rects)
+    // A pass runs no component code, so the list stays as it is while it is walked.
+    for (const Ref<RectTransform>& r : rects_)
         if (RectTransform* rect = r.get(); rect && rect->gameObject()->activeInHierarchy())
             rect->SyncChain(pass);
+    laid_out_frame_ = -1;
     std::erase_if(sprites_, [](const std::unique_ptr<Sprite>& s) { return !s->alive(); });
 }
 
-std::vector<UiDrawItem> UiSystem::BuildDrawList() {
-    // One pass here, so every graphic below reads corners as laid out.
+void UiSystem::RenderPhaseLayout() {
     UpdateLayout();
-    std::vector<Canvas*> roots;
+    laid_out_frame_ = engine_.time().frame_count;
+    laid_out_changes_ = Transform::changeCount();
+    laid_out_screen_ = screenSize();
+}
+
+const std::vector<UiDrawItem>& UiSystem::BuildDrawList(bool reuse_frame_layout) {
+    // Every graphic below reads corners as laid out: by a pass here, or by the render phase's
+    // own pass when nothing has moved since (the phase runs no game code in between).
+    const bool fresh = reuse_frame_layout && engine_.rendering() &&
+                       laid_out_frame_ == engine_.time().frame_count &&
+                       laid_out_changes_ == Transform::changeCount() &&
+                       laid_out_screen_ == screenSize();
+    if (!fresh)
+        UpdateLayout();
+    std::vector<Canvas*>& roots = roots_;
+    roots.clear();
     for (const Ref<Canvas>& r : canvases_)
         if (Canvas* c = r.get(); c && c->isActiveAndEnabled() && c->IsRootCanvas())
             roots.push_back(c);
@@ -141,11 +156,13 @@ std::vector<UiDrawItem> UiSystem::BuildDrawList() {
             return a->sortingOrder < b->sortingOrder;
         return a->gameObject()->sequence() < b->gameObject()->sequence();
     });
-    Visit visit;
+    tints_.clear();
     for (const Ref<Selectable>& r : selectables_)
         if (Selectable* s = r.get(); s && s->isActiveAndEnabled())
             if (const Graphic* g = s->targetGraphic.get())
-                visit.tints[g] = s->currentTint();
+                tints_[g] = s->currentTint();
+    items_.clear();
+    Visit visit{tints_, items_};
     for (Canvas* root : roots)
         visit.Walk(root->gameObject(), root, root->sortingOrder, CanvasGroup::State{});
     std::stable_sort(visit.items.begin(), visit.items.end(),
@@ -156,12 +173,12 @@ std::vector<UiDrawItem> UiSystem::BuildDrawList() {
                      });
     for (size_t i = 0; i < visit.items.size(); ++i)
         visit.items[i].depth = static_cast<int>(i);
-    return std::move(visit.items);
+    return items_;
 }
 
 std::vector<RaycastResult> UiSystem::RaycastAll(Vector2 screenPosition) {
     std::vector<RaycastResult> hits;
-    const auto items = BuildDrawList();
+    const auto& items = BuildDrawList();
     for (auto it = items.rbegin(); it != items.rend(); ++it) {
         if (!it->raycastTarget)
             continue;

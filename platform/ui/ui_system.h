@@ -2,6 +2,7 @@
 
 #include <array>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/core/math.h"
@@ -61,8 +62,10 @@ class UiSystem {
     // Brings every active rectangle's Transform up to date.
     void UpdateLayout();
     // Graphics of enabled canvases on active objects, back to front: camera canvases before
-    // overlays, then by sorting order, then in hierarchy order (later siblings on top).
-    std::vector<UiDrawItem> BuildDrawList();
+    // overlays, then by sorting order, then in hierarchy order (later siblings on top). Lays out
+    // first; the drawing in the render phase passes reuse_frame_layout to keep the phase's
+    // layout when no Transform moved since. The list lives until the next call.
+    const std::vector<UiDrawItem>& BuildDrawList(bool reuse_frame_layout = false);
     // The topmost raycast target under a screen point (invalid for none), and all of them.
     RaycastResult Raycast(Vector2 screenPosition);
     std::vector<RaycastResult> RaycastAll(Vector2 screenPosition);
@@ -84,6 +87,7 @@ class UiSystem {
 
   private:
     void AfterInputSample();
+    void RenderPhaseLayout();
     void ObjectDeactivating(GameObject& object);
 
     Engine& engine_;
@@ -94,6 +98,14 @@ class UiSystem {
     std::vector<Ref<Selectable>> selectables_;
     std::vector<Ref<EventSystem>> event_systems_;
     std::vector<std::unique_ptr<Sprite>> sprites_;
+    // The render phase's layout pass: its frame and the Transform change count after it.
+    int64_t laid_out_frame_ = -1;
+    uint64_t laid_out_changes_ = 0;
+    Vector2 laid_out_screen_{0, 0};
+    // Kept from call to call so that a frame's lists reuse their storage.
+    std::vector<Canvas*> roots_;
+    std::vector<UiDrawItem> items_;
+    std::unordered_map<const Graphic*, Vector4> tints_;
 };
 
 }  // namespace engine

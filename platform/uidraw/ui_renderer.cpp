@@ -1,6 +1,7 @@
 #include "platform/uidraw/ui_renderer.h"
 
 #include <cmath>
+#include <utility>
 
 #include "platform/render/render_system.h"
 #include "platform/render/texture.h"
@@ -82,7 +83,7 @@ void UiRenderer::Fill(OverlayDrawList& list) {
                               ? Vector2(static_cast<float>(render_.screen_width()) / ui_screen.x,
                                         static_cast<float>(render_.screen_height()) / ui_screen.y)
                               : Vector2(1, 1);
-    for (const UiDrawItem& item : ui_.BuildDrawList()) {
+    for (const UiDrawItem& item : ui_.BuildDrawList(/*reuse_frame_layout=*/true)) {
         if (!(item.color.w > 0) || !item.graphic)
             continue;
         RectTransform* rect = item.graphic->rectTransform();
@@ -118,6 +119,27 @@ void UiRenderer::Fill(OverlayDrawList& list) {
     }
     if (atlas_)
         atlas_->EndFrame();
+    // Labels not drawn this frame (gone, hidden) give their layouts up.
+    for (auto it = layouts_.begin(); it != layouts_.end();)
+        it = std::exchange(it->second.used, false) ? std::next(it) : layouts_.erase(it);
+}
+
+const TextLayout& UiRenderer::LayoutOf(const Text& text, Vector2 size) {
+    CachedLayout& c = layouts_[&text];
+    c.used = true;
+    if (c.id != text.instance_id() || c.text != text.text || c.size != size ||
+        c.font_size != text.fontSize || c.min_font_size != text.minFontSize ||
+        c.best_fit != text.bestFit || c.alignment != text.alignment) {
+        c.id = text.instance_id();
+        c.text = text.text;
+        c.size = size;
+        c.font_size = text.fontSize;
+        c.min_font_size = text.minFontSize;
+        c.best_fit = text.bestFit;
+        c.alignment = text.alignment;
+        c.layout = TextLayout::For(*FontFace::Builtin(), text, size);
+    }
+    return c.layout;
 }
 
 void UiRenderer::DrawImage(const UiDrawItem& item, const Quad& quad, OverlayDrawList& list) {
@@ -171,7 +193,7 @@ void UiRenderer::DrawText(const UiDrawItem& item, const Quad& quad, OverlayDrawL
     const FontFace* face = FontFace::Builtin();
     if (!face || text.text.empty() || text.fontSize <= 0)
         return;
-    const TextLayout layout = TextLayout::For(*face, text, {quad.rect.width, quad.rect.height});
+    const TextLayout& layout = LayoutOf(text, {quad.rect.width, quad.rect.height});
     if (layout.glyphs.empty())
         return;
     const float font_size = layout.font_size;

@@ -1,9 +1,12 @@
 #pragma once
 
 #include <memory>
+#include <string>
+#include <unordered_map>
 
 #include "platform/render/overlay_draw_list.h"
 #include "platform/ui/ui_system.h"
+#include "platform/uidraw/text_layout.h"
 
 namespace engine {
 
@@ -54,12 +57,27 @@ class UiRenderer {
     void DrawImage(const UiDrawItem& item, const Quad& quad, OverlayDrawList& list);
     void DrawRawImage(const UiDrawItem& item, const Quad& quad, OverlayDrawList& list);
     void DrawText(const UiDrawItem& item, const Quad& quad, OverlayDrawList& list);
+    // The label's layout in a box of `size`, laid out again only when what it depends on
+    // changed: a label that shrinks to fit tries several sizes.
+    const TextLayout& LayoutOf(const Text& text, Vector2 size);
 
     UiSystem& ui_;
     RenderSystem& render_;
     std::shared_ptr<UiRenderer*> self_;
     std::unique_ptr<GlyphAtlas> atlas_;
     Stats stats_;
+    struct CachedLayout {
+        uint64_t id = 0;
+        std::string text;
+        Vector2 size{0, 0};
+        int font_size = 0;
+        int min_font_size = 0;
+        bool best_fit = false;
+        TextAnchor alignment{};
+        bool used = false;
+        TextLayout layout;
+    };
+    std::unordered_map<const Text*, CachedLayout> layouts_;
 };
 
 }  // namespace engine

@@ -195,6 +195,36 @@ TEST_F(UiRendererTest, ABestFitLabelDrawsAllOfItsTextInsideItsRect) {
     EXPECT_EQ(Marked(box).second, 0);
 }
 
+// A label's layout is kept from frame to frame: a new text, a new box or another label in the
+// same place is laid out again.
+TEST_F(UiRendererTest, ALabelIsLaidOutAgainWhenItsTextOrBoxChanges) {
+    auto glyphs = [&] { return te_.engine().GetService<UiRenderer>().last_frame_stats().glyphs; };
+    GameObject* canvas = MakeCanvas();
+    Text* text = Add<Text>(canvas, {0, 24, 64, 16});
+    text->text = "Pelikan";
+    text->fontSize = 14;
+    text->bestFit = true;
+    text->minFontSize = 4;
+    Draw();
+    EXPECT_EQ(glyphs(), 7);
+    text->text = "Bak Datar";
+    Draw();
+    EXPECT_EQ(glyphs(), 8);
+    Draw();
+    EXPECT_EQ(glyphs(), 8);
+    // Narrower: at 14 the word no longer fits, so it shrinks and still shows whole.
+    text->GetComponent<RectTransform>()->sizeDelta = Vector2(24, 16);
+    Draw();
+    EXPECT_EQ(glyphs(), 8);
+    EXPECT_EQ(Marked({0, 24, 24, 16}).second, 0);
+    Destroy(text->gameObject());
+    Text* other = Add<Text>(canvas, {0, 24, 64, 16});
+    other->text = "Truk";
+    other->fontSize = 14;
+    Draw();
+    EXPECT_EQ(glyphs(), 4);
+}
+
 TEST_F(UiRendererTest, TextAlignmentMovesTheGlyphs) {
     Text* text = Add<Text>(MakeCanvas(), {0, 0, kSize, kSize});
     text->text = "I";
