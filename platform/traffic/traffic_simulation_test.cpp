@@ -307,6 +307,77 @@ TEST(TrafficSimulation, CarsQueuedBehindTheTruckBackAwayWhenItReverses) {
     EXPECT_NEAR(start - truck.position.z, 12.5f, 0.1f);
 }
 
+struct ComingCase {
+    float heading;  // the truck's forward along the lane: -1 nose to nose with the cars
+    float speed;    // m/s, towards the cars
+    int cars;       // queued 20 m apart behind the first
+
+    friend void PrintTo(const ComingCase& c, std::ostream* out) {
+        *out << (c.heading < 0 ? "nose first" : "reversing") << " at " << c.speed << " m/s, "
+             << c.cars << " cars";
+    }
+};
+
+class TrafficComingTest : public ::testing::TestWithParam<ComingCase> {};
+
+// Cars stopped short of the truck while it comes at them, driven nose first or reversed at
+// its top speed: they back away ahead of it, so it neither touches one nor is held up.
+TEST_P(TrafficComingTest, CarsBackAwayAheadOfTheTruckComingAtThem) {
+    const ComingCase c = GetParam();
+    TrafficSettings settings;
+    settings.spawnMaxRadius = 0;
+    TrafficSimulation sim(StraightLane(400), settings);
+    TrafficObstacle truck;
+    truck.position = {0, 0, 250};
+    truck.forward = {0, 0, c.heading};
+    for (int i = 0; i < c.cars; ++i)
+        ASSERT_TRUE(sim.TryPlace(0, 230.0f - 20 * i, 11, truck));
+    for (int step = 0; step < 30 / kDt; ++step)
+        sim.Step(kDt, truck.position, {0, 0, 1}, truck);
+    float blocked = 0;
+    for (int step = 0; step < 5 / kDt; ++step) {
+        TrafficObstacle moved = truck;
+        moved.velocity = {0, 0, -c.speed};
+        moved.position += moved.velocity * kDt;
+        if (AnyCarOnTheTruck(sim, moved)) {
+            blocked += kDt;
+            truck.velocity = {};
+        } else {
+            truck = moved;
+        }
+        sim.Step(kDt, truck.position, {0, 0, 1}, truck);
+        ASSERT_FALSE(AnyCarOnTheTruck(sim, truck)) << "step " << step;
+    }
+    EXPECT_EQ(blocked, 0);
+    ASSERT_EQ(sim.cars().size(), static_cast<size_t>(c.cars));
+    for (size_t i = 1; i < sim.cars().size(); ++i)
+        EXPECT_GT(sim.cars()[i - 1].s - sim.cars()[i].s, settings.carLength) << "car " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, TrafficComingTest,
+                         ::testing::Values(ComingCase{-1, 3, 1}, ComingCase{-1, 5, 1},
+                                           ComingCase{-1, 5, 3}, ComingCase{1, 8, 1},
+                                           ComingCase{1, 8, 4}));
+
+// A truck pressed against a car stands still: the car gives way all the same, and the car
+// behind it keeps clear.
+TEST(TrafficSimulation, ACarAllButTouchingAStandingTruckBacksOff) {
+    TrafficSettings settings;
+    settings.spawnMaxRadius = 0;
+    TrafficSimulation sim(StraightLane(300), settings);
+    TrafficObstacle truck;
+    truck.position = {0, 0, 150};
+    const float front = 150 - truck.halfLength - settings.carLength / 2;
+    ASSERT_TRUE(sim.TryPlace(0, front - 0.2f, 0, std::nullopt));
+    ASSERT_TRUE(sim.TryPlace(0, front - 11.2f, 0, std::nullopt));
+    for (int step = 0; step < 3 / kDt; ++step) {
+        sim.Step(kDt, truck.position, {0, 0, 1}, truck);
+        ASSERT_GE(sim.cars()[0].s - sim.cars()[1].s, settings.carLength + 0.45f) << step;
+    }
+    EXPECT_LT(sim.cars()[0].s, front - 1.4f) << "gave way";
+    EXPECT_FALSE(AnyCarOnTheTruck(sim, truck));
+}
+
 TEST(TrafficSimulation, BudgetHoldsAndFarCarsLeaveAsTheReferenceMoves) {
     TrafficSettings settings;
     settings.maxCars = 12;
