@@ -314,6 +314,51 @@ TEST_F(TownTrafficTruckTest, TheTruckPullsInBesideAMovingCarWithoutBeingPushed) 
     }
 }
 
+// The truck drives up the oncoming lane at a car coming down it, nose to nose: the car stops
+// short, then backs away ahead of the truck, so the truck is never held up nor touched.
+TEST_F(TownTrafficTruckTest, ACarBacksAwayFromTheTruckDrivenAtItNoseToNose) {
+    Begin(1);
+    const float x = player->transform()->position().x;
+    // The southbound lane nearest the truck's, over the stretch it drives.
+    int lane = -1;
+    for (size_t i = 0; i < sim->lanes().size(); ++i) {
+        const auto& p = sim->lanes()[i].points;
+        if (sim->lanes()[i].junction < 0 && p.size() == 2 && std::abs(p[0].x - p[1].x) < 0.1f &&
+            std::abs(p[0].x - x) < 8 && std::abs(p[0].x - x) > 1 && p[0].z > -95 && p[1].z < -125 &&
+            (lane < 0 || std::abs(p[0].x - x) < std::abs(sim->lanes()[lane].points[0].x - x)))
+            lane = static_cast<int>(i);
+    }
+    ASSERT_GE(lane, 0);
+    const float lane_x = sim->lanes()[lane].points[0].x;
+    line_x = lane_x;
+    PutTruck(-130, 0, lane_x);
+    test.Step(1, kFrame);
+    sim->Clear();
+    ASSERT_TRUE(sim->TryPlace(lane, sim->lanes()[lane].points[0].z - (-112), 8, std::nullopt));
+    bool touched = false;
+    auto watch = [&] { touched = touched || CarOnTheTruck(); };
+    RunUntil([] { return false; }, 4, watch);
+    ASSERT_EQ(sim->cars().size(), 1u);
+    EXPECT_LT(sim->cars().front().speed, 0.05f) << "stopped short of the truck";
+    wanted = 4;
+    float stuck = 0, longest = 0;
+    const float start = player->transform()->position().z;
+    RunUntil(
+        [] { return false; }, 5,
+        [&] {
+            watch();
+            const float v = glm::dot(truck->body()->velocity(), player->transform()->forward());
+            stuck = v < 1 && player->transform()->position().z > start + 2 ? stuck + kFrame : 0;
+            longest = std::max(longest, stuck);
+        });
+    const float driven = player->transform()->position().z - start;
+    std::printf("[ nose to nose ] the truck drove %.1f m in 5 s, held up %.2f s\n", driven,
+                longest);
+    EXPECT_FALSE(touched);
+    EXPECT_LT(longest, 1.0f);
+    EXPECT_GT(driven, 12.0f);
+}
+
 // Three cars queue close behind the truck stopped on the avenue; it reverses into them and they
 // back away, so it gets out.
 TEST_F(TownTrafficTruckTest, TheTruckReversesFreeOfCarsQueuedBehindIt) {
