@@ -281,6 +281,35 @@ INSTANTIATE_TEST_SUITE_P(SpeedsAndSides, TownTrafficJunctionTest,
                          ::testing::Values(JunctionCase{5, 1}, JunctionCase{10, 1},
                                            JunctionCase{5, -1}, JunctionCase{10, -1}));
 
+class TownTrafficCornerTest : public TownTrafficTruckTest,
+                              public ::testing::WithParamInterface<float> {};
+
+// The truck stands with its cab's front corner in a crossing lane, then drives on: a car
+// coming along that lane stops short of the corner and never touches the truck.
+TEST_P(TownTrafficCornerTest, ACarFromASideLaneNeverDrivesIntoTheCabsCorner) {
+    const float dir = GetParam();
+    Begin(1);
+    const auto [approach, through] = Crossing(dir);
+    ASSERT_GE(approach, 0);
+    const float crossing_z = sim->lanes()[through].points[0].z;
+    // The cab's front 1 m into the car's lane line.
+    PutTruck(crossing_z - 2.8f + 1.0f, 0);
+    test.Step(1, kFrame);
+    sim->Clear();
+    ASSERT_NO_FATAL_FAILURE(PlaceCar(approach, sim->LaneLength(approach) - 40, through));
+    bool touched = false;
+    auto watch = [&] { touched = touched || CarOnTheTruck(); };
+    RunUntil([] { return false; }, 8, watch);
+    EXPECT_FALSE(touched) << "while the truck stood";
+    wanted = 3;
+    const bool through_box =
+        RunUntil([&] { return player->transform()->position().z > crossing_z + 12; }, 12, watch);
+    EXPECT_TRUE(through_box) << "the truck was held up";
+    EXPECT_FALSE(touched);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sides, TownTrafficCornerTest, ::testing::Values(1.0f, -1.0f));
+
 // The truck overtakes in the oncoming lane and pulls back into its own beside a car driving
 // there, or just ahead of it: the car holds back and the truck gets in without a touch.
 TEST_F(TownTrafficTruckTest, TheTruckPullsInBesideAMovingCarWithoutBeingPushed) {
@@ -359,10 +388,25 @@ TEST_F(TownTrafficTruckTest, ACarBacksAwayFromTheTruckDrivenAtItNoseToNose) {
     EXPECT_GT(driven, 12.0f);
 }
 
-// Three cars queue close behind the truck stopped on the avenue; it reverses into them and they
-// back away, so it gets out.
-TEST_F(TownTrafficTruckTest, TheTruckReversesFreeOfCarsQueuedBehindIt) {
-    Begin(3);
+struct ReverseCase {
+    int cars;        // queued behind the truck, 10 m apart
+    float speed;     // m/s, reversing
+    float seconds;   // reversed this long
+    float at_least;  // m backed in that time
+
+    friend void PrintTo(const ReverseCase& c, std::ostream* out) {
+        *out << c.cars << " cars, " << c.speed << " m/s";
+    }
+};
+
+class TownTrafficReverseTest : public TownTrafficTruckTest,
+                               public ::testing::WithParamInterface<ReverseCase> {};
+
+// Cars queue close behind the truck stopped on the avenue; it reverses into them, at an easy
+// speed or flat out, and they back away, so it gets out without a touch.
+TEST_P(TownTrafficReverseTest, TheTruckReversesFreeOfCarsQueuedBehindIt) {
+    const ReverseCase c = GetParam();
+    Begin(c.cars);
     PutTruck(-93.5f, 0);
     // The northbound lane the truck stands on.
     const engine::Vector3 at = player->transform()->position();
@@ -375,9 +419,9 @@ TEST_F(TownTrafficTruckTest, TheTruckReversesFreeOfCarsQueuedBehindIt) {
     }
     ASSERT_GE(lane, 0);
     const float truck_s = at.z - sim->lanes()[lane].points.front().z;
-    for (float s : {truck_s - 10, truck_s - 21, truck_s - 32})
-        ASSERT_TRUE(sim->TryPlace(lane, s, 8, std::nullopt)) << s;
-    ASSERT_EQ(sim->cars().size(), 3u);
+    for (int k = 0; k < c.cars; ++k)
+        ASSERT_TRUE(sim->TryPlace(lane, truck_s - 10 - 11 * k, 8, std::nullopt)) << k;
+    ASSERT_EQ(sim->cars().size(), static_cast<size_t>(c.cars));
     bool touched = false;
     auto watch = [&] { touched = touched || CarOnTheTruck(); };
     RunUntil([] { return false; }, 15, watch);
@@ -385,14 +429,26 @@ TEST_F(TownTrafficTruckTest, TheTruckReversesFreeOfCarsQueuedBehindIt) {
         ASSERT_LT(car.speed, 0.05f) << "queued";
     // The first car close behind, as near as it comes.
     const float start = player->transform()->position().z;
-    const float behind = start - 2.8f - (sim->Pose(sim->cars()[0]).position.z + 2.2f);
-    wanted = -3;
-    RunUntil([] { return false; }, 5, watch);
+    const float behind =
+        sim->cars().empty() ? 0 : start - 2.8f - (sim->Pose(sim->cars()[0]).position.z + 2.2f);
+    wanted = -c.speed;
+    float fastest = 0;
+    RunUntil([] { return false; }, c.seconds,
+             [&] {
+                 watch();
+                 fastest = std::max(
+                     fastest, -glm::dot(truck->body()->velocity(), player->transform()->forward()));
+             });
     const float backed = start - player->transform()->position().z;
-    std::printf("[ reverse ] %.1f m behind the truck, it backed %.1f m in 5 s\n", behind, backed);
+    std::printf(
+        "[ reverse ] %.1f m behind the truck, it backed %.1f m in %.0f s, at most %.1f m/s\n",
+        behind, backed, c.seconds, fastest);
     EXPECT_FALSE(touched);
-    EXPECT_GT(backed, 8.0f);
+    EXPECT_GT(backed, c.at_least);
 }
+
+INSTANTIATE_TEST_SUITE_P(Speeds, TownTrafficReverseTest,
+                         ::testing::Values(ReverseCase{3, 3, 5, 8}, ReverseCase{1, 8, 7, 25}));
 
 }  // namespace
 }  // namespace game
