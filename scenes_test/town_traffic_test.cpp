@@ -281,26 +281,36 @@ INSTANTIATE_TEST_SUITE_P(SpeedsAndSides, TownTrafficJunctionTest,
                          ::testing::Values(JunctionCase{5, 1}, JunctionCase{10, 1},
                                            JunctionCase{5, -1}, JunctionCase{10, -1}));
 
-class TownTrafficCornerTest : public TownTrafficTruckTest,
-                              public ::testing::WithParamInterface<float> {};
+struct CornerCase {
+    float car_dir;      // +1: the car comes from the west
+    float truck_speed;  // m/s, creeping in; 0: standing
 
-// The truck stands with its cab's front corner in a crossing lane, then drives on: a car
-// coming along that lane stops short of the corner and never touches the truck.
+    friend void PrintTo(const CornerCase& c, std::ostream* out) {
+        *out << "car from the " << (c.car_dir > 0 ? "west" : "east") << ", truck at "
+             << c.truck_speed << " m/s";
+    }
+};
+
+class TownTrafficCornerTest : public TownTrafficTruckTest,
+                              public ::testing::WithParamInterface<CornerCase> {};
+
+// The truck stands, or creeps, with its cab's front corner into a crossing lane, then drives
+// on: a car coming along that lane stops short of the corner and never touches the truck.
 TEST_P(TownTrafficCornerTest, ACarFromASideLaneNeverDrivesIntoTheCabsCorner) {
-    const float dir = GetParam();
+    const CornerCase c = GetParam();
     Begin(1);
-    const auto [approach, through] = Crossing(dir);
+    const auto [approach, through] = Crossing(c.car_dir);
     ASSERT_GE(approach, 0);
     const float crossing_z = sim->lanes()[through].points[0].z;
-    // The cab's front 1 m into the car's lane line.
-    PutTruck(crossing_z - 2.8f + 1.0f, 0);
+    // The cab's front 1 m into the car's lane line, 2 s on.
+    PutTruck(crossing_z - 2.8f + 1.0f - 2 * c.truck_speed, c.truck_speed);
     test.Step(1, kFrame);
     sim->Clear();
-    ASSERT_NO_FATAL_FAILURE(PlaceCar(approach, sim->LaneLength(approach) - 40, through));
+    ASSERT_NO_FATAL_FAILURE(PlaceCar(approach, sim->LaneLength(approach) - 30, through));
     bool touched = false;
     auto watch = [&] { touched = touched || CarOnTheTruck(); };
-    RunUntil([] { return false; }, 8, watch);
-    EXPECT_FALSE(touched) << "while the truck stood";
+    RunUntil([] { return false; }, 6, watch);
+    EXPECT_FALSE(touched) << "while the truck came in";
     wanted = 3;
     const bool through_box =
         RunUntil([&] { return player->transform()->position().z > crossing_z + 12; }, 12, watch);
@@ -308,7 +318,9 @@ TEST_P(TownTrafficCornerTest, ACarFromASideLaneNeverDrivesIntoTheCabsCorner) {
     EXPECT_FALSE(touched);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sides, TownTrafficCornerTest, ::testing::Values(1.0f, -1.0f));
+INSTANTIATE_TEST_SUITE_P(SidesAndSpeeds, TownTrafficCornerTest,
+                         ::testing::Values(CornerCase{1, 0}, CornerCase{-1, 0}, CornerCase{1, 2},
+                                           CornerCase{-1, 2}, CornerCase{1, 4}, CornerCase{-1, 4}));
 
 // The truck overtakes in the oncoming lane and pulls back into its own beside a car driving
 // there, or just ahead of it: the car holds back and the truck gets in without a touch.
@@ -345,7 +357,11 @@ TEST_F(TownTrafficTruckTest, TheTruckPullsInBesideAMovingCarWithoutBeingPushed) 
 
 // The truck drives up the oncoming lane at a car coming down it, nose to nose: the car stops
 // short, then backs away ahead of the truck, so the truck is never held up nor touched.
-TEST_F(TownTrafficTruckTest, ACarBacksAwayFromTheTruckDrivenAtItNoseToNose) {
+class TownTrafficNoseTest : public TownTrafficTruckTest,
+                            public ::testing::WithParamInterface<float> {};
+
+TEST_P(TownTrafficNoseTest, ACarBacksAwayFromTheTruckDrivenAtItNoseToNose) {
+    const float speed = GetParam();
     Begin(1);
     const float x = player->transform()->position().x;
     // The southbound lane nearest the truck's, over the stretch it drives.
@@ -369,7 +385,9 @@ TEST_F(TownTrafficTruckTest, ACarBacksAwayFromTheTruckDrivenAtItNoseToNose) {
     RunUntil([] { return false; }, 4, watch);
     ASSERT_EQ(sim->cars().size(), 1u);
     EXPECT_LT(sim->cars().front().speed, 0.05f) << "stopped short of the truck";
-    wanted = 4;
+    // Driven at it from where it stands, already at speed.
+    truck->body()->setVelocity(player->transform()->forward() * speed);
+    wanted = speed;
     float stuck = 0, longest = 0;
     const float start = player->transform()->position().z;
     RunUntil(
@@ -381,12 +399,14 @@ TEST_F(TownTrafficTruckTest, ACarBacksAwayFromTheTruckDrivenAtItNoseToNose) {
             longest = std::max(longest, stuck);
         });
     const float driven = player->transform()->position().z - start;
-    std::printf("[ nose to nose ] the truck drove %.1f m in 5 s, held up %.2f s\n", driven,
-                longest);
+    std::printf("[ nose to nose ] %.0f m/s: the truck drove %.1f m in 5 s, held up %.2f s\n", speed,
+                driven, longest);
     EXPECT_FALSE(touched);
     EXPECT_LT(longest, 1.0f);
-    EXPECT_GT(driven, 12.0f);
+    EXPECT_GT(driven, speed * 4);
 }
+
+INSTANTIATE_TEST_SUITE_P(Speeds, TownTrafficNoseTest, ::testing::Values(3.0f, 5.0f));
 
 struct ReverseCase {
     int cars;        // queued behind the truck, 10 m apart
@@ -429,20 +449,25 @@ TEST_P(TownTrafficReverseTest, TheTruckReversesFreeOfCarsQueuedBehindIt) {
         ASSERT_LT(car.speed, 0.05f) << "queued";
     // The first car close behind, as near as it comes.
     const float start = player->transform()->position().z;
-    const float behind =
-        sim->cars().empty() ? 0 : start - 2.8f - (sim->Pose(sim->cars()[0]).position.z + 2.2f);
+    auto gap = [&] {
+        return player->transform()->position().z - 2.8f -
+               (sim->Pose(sim->cars()[0]).position.z + 2.2f);
+    };
+    const float behind = gap();
     wanted = -c.speed;
-    float fastest = 0;
+    float fastest = 0, closest = behind;
     RunUntil([] { return false; }, c.seconds,
              [&] {
                  watch();
+                 closest = std::min(closest, gap());
                  fastest = std::max(
                      fastest, -glm::dot(truck->body()->velocity(), player->transform()->forward()));
              });
     const float backed = start - player->transform()->position().z;
     std::printf(
-        "[ reverse ] %.1f m behind the truck, it backed %.1f m in %.0f s, at most %.1f m/s\n",
-        behind, backed, c.seconds, fastest);
+        "[ reverse ] %.1f m behind the truck (%.1f m at the closest), it backed %.1f m in "
+        "%.0f s, at most %.1f m/s\n",
+        behind, closest, backed, c.seconds, fastest);
     EXPECT_FALSE(touched);
     EXPECT_GT(backed, c.at_least);
 }
