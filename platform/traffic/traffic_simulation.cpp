@@ -236,11 +236,15 @@ TrafficSimulation::Leader TrafficSimulation::ObstacleAhead(const TrafficCar& car
     // Already in the vehicle's way but not touching it: the car drives on out of its way
     // (stopping there would block it), braking only where the vehicle gets before the car does
     // (else it drives into the corner of one coming on).
+    // Touching it with its back half (the vehicle came up behind): the car drives off ahead,
+    // out of its way, rather than standing there as a wall.
     if (touches(at, 0)) {
         sweep_scale = 0;
         if (touches(at, 0))
-            return {0, o.velocity.x * at.forward.x + o.velocity.z * at.forward.z, k.obstacleGap,
-                    true};
+            return dx * at.forward.x + dz * at.forward.z < 0
+                       ? none
+                       : Leader{0, o.velocity.x * at.forward.x + o.velocity.z * at.forward.z,
+                                k.obstacleGap, true};
         sweep_scale = 1;
         slack = 0;
     }

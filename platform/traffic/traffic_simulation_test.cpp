@@ -378,6 +378,24 @@ TEST(TrafficSimulation, ACarAllButTouchingAStandingTruckBacksOff) {
     EXPECT_FALSE(AnyCarOnTheTruck(sim, truck));
 }
 
+// The truck came across a car's back half, square to it: the car drives off ahead instead of
+// standing there as a wall.
+TEST(TrafficSimulation, ACarTheTruckRunsIntoFromBehindDrivesOff) {
+    TrafficSettings settings;
+    settings.spawnMaxRadius = 0;
+    TrafficSimulation sim(StraightLane(300), settings);
+    TrafficObstacle truck;
+    truck.position = {0.5f, 0, 100};
+    truck.forward = {1, 0, 0};
+    const float s = 100.8f;  // its middle just ahead of the truck's
+    ASSERT_TRUE(sim.TryPlace(0, s, 0, std::nullopt));
+    ASSERT_TRUE(AnyCarOnTheTruck(sim, truck));
+    for (int step = 0; step < 3 / kDt; ++step)
+        sim.Step(kDt, truck.position, {0, 0, 1}, truck);
+    EXPECT_FALSE(AnyCarOnTheTruck(sim, truck));
+    EXPECT_GT(sim.cars()[0].s, s + 3);
+}
+
 TEST(TrafficSimulation, BudgetHoldsAndFarCarsLeaveAsTheReferenceMoves) {
     TrafficSettings settings;
     settings.maxCars = 12;
