@@ -281,6 +281,47 @@ INSTANTIATE_TEST_SUITE_P(SpeedsAndSides, TownTrafficJunctionTest,
                          ::testing::Values(JunctionCase{5, 1}, JunctionCase{10, 1},
                                            JunctionCase{5, -1}, JunctionCase{10, -1}));
 
+struct CornerCase {
+    float car_dir;      // +1: the car comes from the west
+    float truck_speed;  // m/s, creeping in; 0: standing
+
+    friend void PrintTo(const CornerCase& c, std::ostream* out) {
+        *out << "car from the " << (c.car_dir > 0 ? "west" : "east") << ", truck at "
+             << c.truck_speed << " m/s";
+    }
+};
+
+class TownTrafficCornerTest : public TownTrafficTruckTest,
+                              public ::testing::WithParamInterface<CornerCase> {};
+
+// The truck stands, or creeps, with its cab's front corner into a crossing lane, then drives
+// on: a car coming along that lane stops short of the corner and never touches the truck.
+TEST_P(TownTrafficCornerTest, ACarFromASideLaneNeverDrivesIntoTheCabsCorner) {
+    const CornerCase c = GetParam();
+    Begin(1);
+    const auto [approach, through] = Crossing(c.car_dir);
+    ASSERT_GE(approach, 0);
+    const float crossing_z = sim->lanes()[through].points[0].z;
+    // The cab's front 1 m into the car's lane line, 2 s on.
+    PutTruck(crossing_z - 2.8f + 1.0f - 2 * c.truck_speed, c.truck_speed);
+    test.Step(1, kFrame);
+    sim->Clear();
+    ASSERT_NO_FATAL_FAILURE(PlaceCar(approach, sim->LaneLength(approach) - 30, through));
+    bool touched = false;
+    auto watch = [&] { touched = touched || CarOnTheTruck(); };
+    RunUntil([] { return false; }, 6, watch);
+    EXPECT_FALSE(touched) << "while the truck came in";
+    wanted = 3;
+    const bool through_box =
+        RunUntil([&] { return player->transform()->position().z > crossing_z + 12; }, 12, watch);
+    EXPECT_TRUE(through_box) << "the truck was held up";
+    EXPECT_FALSE(touched);
+}
+
+INSTANTIATE_TEST_SUITE_P(SidesAndSpeeds, TownTrafficCornerTest,
+                         ::testing::Values(CornerCase{1, 0}, CornerCase{-1, 0}, CornerCase{1, 2},
+                                           CornerCase{-1, 2}, CornerCase{1, 4}, CornerCase{-1, 4}));
+
 // The truck overtakes in the oncoming lane and pulls back into its own beside a car driving
 // there, or just ahead of it: the car holds back and the truck gets in without a touch.
 TEST_F(TownTrafficTruckTest, TheTruckPullsInBesideAMovingCarWithoutBeingPushed) {
@@ -314,10 +355,78 @@ TEST_F(TownTrafficTruckTest, TheTruckPullsInBesideAMovingCarWithoutBeingPushed) 
     }
 }
 
-// Three cars queue close behind the truck stopped on the avenue; it reverses into them and they
-// back away, so it gets out.
-TEST_F(TownTrafficTruckTest, TheTruckReversesFreeOfCarsQueuedBehindIt) {
-    Begin(3);
+// The truck drives up the oncoming lane at a car coming down it, nose to nose: the car stops
+// short, then backs away ahead of the truck, so the truck is never held up nor touched.
+class TownTrafficNoseTest : public TownTrafficTruckTest,
+                            public ::testing::WithParamInterface<float> {};
+
+TEST_P(TownTrafficNoseTest, ACarBacksAwayFromTheTruckDrivenAtItNoseToNose) {
+    const float speed = GetParam();
+    Begin(1);
+    const float x = player->transform()->position().x;
+    // The southbound lane nearest the truck's, over the stretch it drives.
+    int lane = -1;
+    for (size_t i = 0; i < sim->lanes().size(); ++i) {
+        const auto& p = sim->lanes()[i].points;
+        if (sim->lanes()[i].junction < 0 && p.size() == 2 && std::abs(p[0].x - p[1].x) < 0.1f &&
+            std::abs(p[0].x - x) < 8 && std::abs(p[0].x - x) > 1 && p[0].z > -95 && p[1].z < -125 &&
+            (lane < 0 || std::abs(p[0].x - x) < std::abs(sim->lanes()[lane].points[0].x - x)))
+            lane = static_cast<int>(i);
+    }
+    ASSERT_GE(lane, 0);
+    const float lane_x = sim->lanes()[lane].points[0].x;
+    line_x = lane_x;
+    PutTruck(-130, 0, lane_x);
+    test.Step(1, kFrame);
+    sim->Clear();
+    ASSERT_TRUE(sim->TryPlace(lane, sim->lanes()[lane].points[0].z - (-112), 8, std::nullopt));
+    bool touched = false;
+    auto watch = [&] { touched = touched || CarOnTheTruck(); };
+    RunUntil([] { return false; }, 4, watch);
+    ASSERT_EQ(sim->cars().size(), 1u);
+    EXPECT_LT(sim->cars().front().speed, 0.05f) << "stopped short of the truck";
+    // Driven at it from where it stands, already at speed.
+    truck->body()->setVelocity(player->transform()->forward() * speed);
+    wanted = speed;
+    float stuck = 0, longest = 0;
+    const float start = player->transform()->position().z;
+    RunUntil(
+        [] { return false; }, 5,
+        [&] {
+            watch();
+            const float v = glm::dot(truck->body()->velocity(), player->transform()->forward());
+            stuck = v < 1 && player->transform()->position().z > start + 2 ? stuck + kFrame : 0;
+            longest = std::max(longest, stuck);
+        });
+    const float driven = player->transform()->position().z - start;
+    std::printf("[ nose to nose ] %.0f m/s: the truck drove %.1f m in 5 s, held up %.2f s\n", speed,
+                driven, longest);
+    EXPECT_FALSE(touched);
+    EXPECT_LT(longest, 1.0f);
+    EXPECT_GT(driven, speed * 4);
+}
+
+INSTANTIATE_TEST_SUITE_P(Speeds, TownTrafficNoseTest, ::testing::Values(3.0f, 5.0f));
+
+struct ReverseCase {
+    int cars;        // queued behind the truck, 10 m apart
+    float speed;     // m/s, reversing
+    float seconds;   // reversed this long
+    float at_least;  // m backed in that time
+
+    friend void PrintTo(const ReverseCase& c, std::ostream* out) {
+        *out << c.cars << " cars, " << c.speed << " m/s";
+    }
+};
+
+class TownTrafficReverseTest : public TownTrafficTruckTest,
+                               public ::testing::WithParamInterface<ReverseCase> {};
+
+// Cars queue close behind the truck stopped on the avenue; it reverses into them, at an easy
+// speed or flat out, and they back away, so it gets out without a touch.
+TEST_P(TownTrafficReverseTest, TheTruckReversesFreeOfCarsQueuedBehindIt) {
+    const ReverseCase c = GetParam();
+    Begin(c.cars);
     PutTruck(-93.5f, 0);
     // The northbound lane the truck stands on.
     const engine::Vector3 at = player->transform()->position();
@@ -330,9 +439,9 @@ TEST_F(TownTrafficTruckTest, TheTruckReversesFreeOfCarsQueuedBehindIt) {
     }
     ASSERT_GE(lane, 0);
     const float truck_s = at.z - sim->lanes()[lane].points.front().z;
-    for (float s : {truck_s - 10, truck_s - 21, truck_s - 32})
-        ASSERT_TRUE(sim->TryPlace(lane, s, 8, std::nullopt)) << s;
-    ASSERT_EQ(sim->cars().size(), 3u);
+    for (int k = 0; k < c.cars; ++k)
+        ASSERT_TRUE(sim->TryPlace(lane, truck_s - 10 - 11 * k, 8, std::nullopt)) << k;
+    ASSERT_EQ(sim->cars().size(), static_cast<size_t>(c.cars));
     bool touched = false;
     auto watch = [&] { touched = touched || CarOnTheTruck(); };
     RunUntil([] { return false; }, 15, watch);
@@ -340,14 +449,31 @@ TEST_F(TownTrafficTruckTest, TheTruckReversesFreeOfCarsQueuedBehindIt) {
         ASSERT_LT(car.speed, 0.05f) << "queued";
     // The first car close behind, as near as it comes.
     const float start = player->transform()->position().z;
-    const float behind = start - 2.8f - (sim->Pose(sim->cars()[0]).position.z + 2.2f);
-    wanted = -3;
-    RunUntil([] { return false; }, 5, watch);
+    auto gap = [&] {
+        return player->transform()->position().z - 2.8f -
+               (sim->Pose(sim->cars()[0]).position.z + 2.2f);
+    };
+    const float behind = gap();
+    wanted = -c.speed;
+    float fastest = 0, closest = behind;
+    RunUntil([] { return false; }, c.seconds,
+             [&] {
+                 watch();
+                 closest = std::min(closest, gap());
+                 fastest = std::max(
+                     fastest, -glm::dot(truck->body()->velocity(), player->transform()->forward()));
+             });
     const float backed = start - player->transform()->position().z;
-    std::printf("[ reverse ] %.1f m behind the truck, it backed %.1f m in 5 s\n", behind, backed);
+    std::printf(
+        "[ reverse ] %.1f m behind the truck (%.1f m at the closest), it backed %.1f m in "
+        "%.0f s, at most %.1f m/s\n",
+        behind, closest, backed, c.seconds, fastest);
     EXPECT_FALSE(touched);
-    EXPECT_GT(backed, 8.0f);
+    EXPECT_GT(backed, c.at_least);
 }
+
+INSTANTIATE_TEST_SUITE_P(Speeds, TownTrafficReverseTest,
+                         ::testing::Values(ReverseCase{3, 3, 5, 8}, ReverseCase{1, 8, 7, 25}));
 
 }  // namespace
 }  // namespace game

@@ -14,6 +14,10 @@ constexpr int kSpawnTries = 4;
 constexpr float kSideMargin = 0.3f;    // m either side of a car kept clear of the player
 constexpr float kPathStep = 1.5f;      // m between the poses tested along a car's way
 constexpr float kArrivalSlack = 0.6f;  // s the player's way is kept clear after a car's arrival
+// A car this close to the player's vehicle gives way: it backs off even from a standing one (a
+// truck pressed against a car stands still, so its speed says nothing).
+constexpr float kYieldGap = 1.5f;    // m
+constexpr float kYieldSpeed = 1.5f;  // m/s
 
 float FlatDistance(Vector3 a, Vector3 b) {
     return std::hypot(a.x - b.x, a.z - b.z);
@@ -223,19 +227,26 @@ TrafficSimulation::Leader TrafficSimulation::ObstacleAhead(const TrafficCar& car
     // The car's footprint `d` metres on against everywhere the vehicle goes until a moment
     // after the car gets there (at its present speed), within the sweep time.
     const float half_length = k.carLength / 2, half_width = k.carWidth / 2 + kSideMargin;
-    float sweep_scale = 1;
+    float sweep_scale = 1, slack = kArrivalSlack;
     auto touches = [&](const TrafficPose& p, float d) {
-        const float t =
-            sweep_scale * std::min(k.obstacleSweep, d / std::max(v, 1.0f) + kArrivalSlack);
+        const float t = sweep_scale * std::min(k.obstacleSweep, d / std::max(v, 1.0f) + slack);
         return Overlaps(FootprintAt(p.position, p.forward, half_length, half_width), truck,
                         o.velocity.x * t, o.velocity.z * t);
     };
     // Already in the vehicle's way but not touching it: the car drives on out of its way
-    // (stopping there would block it), braking only for its body.
+    // (stopping there would block it), braking only where the vehicle gets before the car does
+    // (else it drives into the corner of one coming on).
+    // Touching it with its back half (the vehicle came up behind): the car drives off ahead,
+    // out of its way, rather than standing there as a wall.
     if (touches(at, 0)) {
         sweep_scale = 0;
         if (touches(at, 0))
-            return {0, o.velocity.x * at.forward.x + o.velocity.z * at.forward.z, k.obstacleGap};
+            return dx * at.forward.x + dz * at.forward.z < 0
+                       ? none
+                       : Leader{0, o.velocity.x * at.forward.x + o.velocity.z * at.forward.z,
+                                k.obstacleGap, true};
+        sweep_scale = 1;
+        slack = 0;
     }
     TrafficPose pose;
     float clear = 0, d = kPathStep;
@@ -255,7 +266,8 @@ TrafficSimulation::Leader TrafficSimulation::ObstacleAhead(const TrafficCar& car
             (PathPose(car, mid, &p) && touches(p, mid) ? blocked : clear) = mid;
         }
     }
-    return {clear, o.velocity.x * pose.forward.x + o.velocity.z * pose.forward.z, k.obstacleGap};
+    return {clear, o.velocity.x * pose.forward.x + o.velocity.z * pose.forward.z, k.obstacleGap,
+            true};
 }
 
 float TrafficSimulation::RoomBehind(size_t index,
@@ -330,11 +342,15 @@ void TrafficSimulation::Advance(float dt, const std::optional<TrafficObstacle>& 
     for (size_t i = 0; i < cars_.size(); ++i) {
         TrafficCar& car = cars_[i];
         const Leader leader = FindLeader(car, player);
-        // Closer than it likes to something coming back at it (the player reversing, or a
-        // car ahead backing away from it): it backs away too.
+        // Closer than it likes to something coming at it (the player's vehicle, driven or
+        // reversed, or a car ahead backing away from it), or all but touching the player's:
+        // it backs away, faster than the other closes in.
         const float keep = leader.minimum > 0 ? leader.minimum : settings_.minimumGap;
-        if (leader.speed < -0.1f && leader.gap < keep) {
-            car.speed = -std::min(settings_.backOffSpeed, 0.5f - 1.2f * leader.speed);
+        const bool yield = leader.player && leader.gap < kYieldGap;
+        if ((leader.speed < -0.1f && leader.gap < keep) || yield) {
+            const float base = yield ? kYieldSpeed : 0.5f;
+            car.speed =
+                -std::min(settings_.backOffSpeed, base + 1.2f * std::max(0.0f, -leader.speed));
             moves[i] = 0;
             backing.push_back(i);
             continue;

@@ -24,11 +24,11 @@ struct TrafficSettings {
     float timeHeadway = 1.2f;         // s
     float lookAhead = 60;             // m of road searched for a leader
     // The player's vehicle: cars wait this far short of it (room for it to reverse out), see
-    // where it will be this many seconds on, and back away from it this fast when it reverses
-    // into them.
+    // where it will be this many seconds on, and back away from it up to this fast when it
+    // comes at them (above the trucks' top reverse speed, so a car keeps ahead of one).
     float obstacleGap = 4.0f;    // m
     float obstacleSweep = 2.0f;  // s
-    float backOffSpeed = 4.0f;   // m/s
+    float backOffSpeed = 11.0f;  // m/s
     int styles = 1;              // car looks to pick from
     uint32_t seed = 1;
 };
@@ -87,9 +87,10 @@ class TrafficSimulation {
 
   private:
     struct Leader {
-        float gap = 1e9f;   // bumper to bumper, m
-        float speed = 0;    // negative: coming back at the car
-        float minimum = 0;  // gap kept when stopped behind it; 0: the settings' minimum gap
+        float gap = 1e9f;     // bumper to bumper, m
+        float speed = 0;      // negative: coming back at the car
+        float minimum = 0;    // gap kept when stopped behind it; 0: the settings' minimum gap
+        bool player = false;  // the player's vehicle
     };
     Leader FindLeader(const TrafficCar& car, const std::optional<TrafficObstacle>& player) const;
     // The player's vehicle on the road the car is about to drive, as a leader; the road is

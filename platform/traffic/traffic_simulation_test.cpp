@@ -27,6 +27,20 @@ std::vector<TrafficLane> StraightLane(float length) {
     return {lane};
 }
 
+// A straight lane with only the placed cars on it, and the truck standing at `truck_at`.
+struct StraightRoad {
+    StraightRoad(float length, Vector3 truck_at) : sim(StraightLane(length), PlacedOnly()) {
+        truck.position = truck_at;
+    }
+    static TrafficSettings PlacedOnly() {
+        TrafficSettings settings;
+        settings.spawnMaxRadius = 0;
+        return settings;
+    }
+    TrafficSimulation sim;
+    TrafficObstacle truck;
+};
+
 // Oriented rectangles on the ground (pose, length, width): separating axis test.
 struct Rect {
     TrafficPose pose;
@@ -67,6 +81,29 @@ bool AnyCarOnTheTruck(const TrafficSimulation& sim, const TrafficObstacle& truck
         if (Overlap(Rect{sim.Pose(car), k.carLength, k.carWidth}, TruckRect(truck)))
             return true;
     return false;
+}
+
+// Drives the truck at `velocity` for `seconds`, held where it would run into a car; the time
+// it was held. A car on the truck after any step fails the test.
+float DriveTruck(TrafficSimulation& sim, TrafficObstacle& truck, Vector3 velocity, float seconds) {
+    float blocked = 0;
+    for (int step = 0; step < seconds / kDt; ++step) {
+        TrafficObstacle moved = truck;
+        moved.velocity = velocity;
+        moved.position += moved.velocity * kDt;
+        if (AnyCarOnTheTruck(sim, moved)) {
+            blocked += kDt;
+            truck.velocity = {};
+        } else {
+            truck = moved;
+        }
+        sim.Step(kDt, truck.position, {0, 0, 1}, truck);
+        if (AnyCarOnTheTruck(sim, truck)) {
+            ADD_FAILURE() << "a car on the truck at step " << step;
+            break;
+        }
+    }
+    return blocked;
 }
 
 // A crossroads of two two-way roads, the junction a 14 m box around the origin; only the
@@ -275,11 +312,9 @@ TEST(TrafficSimulation, ACarLetsTheTruckIntoItsLane) {
 // Cars queue behind the stopped truck; then the truck reverses: they back up ahead of it, so
 // it is never held up.
 TEST(TrafficSimulation, CarsQueuedBehindTheTruckBackAwayWhenItReverses) {
-    TrafficSettings settings;
-    settings.spawnMaxRadius = 0;
-    TrafficSimulation sim(StraightLane(300), settings);
-    TrafficObstacle truck;
-    truck.position = {0, 0, 150};
+    StraightRoad road(300, {0, 0, 150});
+    TrafficSimulation& sim = road.sim;
+    TrafficObstacle& truck = road.truck;
     for (float s : {90.0f, 70.0f, 50.0f, 30.0f})
         ASSERT_TRUE(sim.TryPlace(0, s, 11, truck));
     for (int step = 0; step < 40 / kDt; ++step)
@@ -288,23 +323,81 @@ TEST(TrafficSimulation, CarsQueuedBehindTheTruckBackAwayWhenItReverses) {
     for (const TrafficCar& car : sim.cars())
         EXPECT_LT(car.speed, 0.05f);
     const float start = truck.position.z;
-    float blocked = 0;
-    for (int step = 0; step < 5 / kDt; ++step) {
-        // Back at 2.5 m/s unless a car is in the way.
-        TrafficObstacle moved = truck;
-        moved.velocity = {0, 0, -2.5f};
-        moved.position += moved.velocity * kDt;
-        if (AnyCarOnTheTruck(sim, moved)) {
-            blocked += kDt;
-            truck.velocity = {};
-        } else {
-            truck = moved;
-        }
-        sim.Step(kDt, {0, 0, 150}, {0, 0, 1}, truck);
-        ASSERT_FALSE(AnyCarOnTheTruck(sim, truck)) << "step " << step;
-    }
+    const float blocked = DriveTruck(sim, truck, {0, 0, -2.5f}, 5);
     EXPECT_EQ(blocked, 0);
     EXPECT_NEAR(start - truck.position.z, 12.5f, 0.1f);
+}
+
+struct ComingCase {
+    float heading;  // the truck's forward along the lane: -1 nose to nose with the cars
+    float speed;    // m/s, towards the cars
+    int cars;       // queued 20 m apart behind the first
+
+    friend void PrintTo(const ComingCase& c, std::ostream* out) {
+        *out << (c.heading < 0 ? "nose first" : "reversing") << " at " << c.speed << " m/s, "
+             << c.cars << " cars";
+    }
+};
+
+class TrafficComingTest : public ::testing::TestWithParam<ComingCase> {};
+
+// Cars stopped short of the truck while it comes at them, driven nose first or reversed at
+// its top speed: they back away ahead of it, so it neither touches one nor is held up.
+TEST_P(TrafficComingTest, CarsBackAwayAheadOfTheTruckComingAtThem) {
+    const ComingCase c = GetParam();
+    StraightRoad road(400, {0, 0, 250});
+    TrafficSimulation& sim = road.sim;
+    TrafficObstacle& truck = road.truck;
+    const TrafficSettings& settings = sim.settings();
+    truck.forward = {0, 0, c.heading};
+    for (int i = 0; i < c.cars; ++i)
+        ASSERT_TRUE(sim.TryPlace(0, 230.0f - 20 * i, 11, truck));
+    for (int step = 0; step < 30 / kDt; ++step)
+        sim.Step(kDt, truck.position, {0, 0, 1}, truck);
+    const float blocked = DriveTruck(sim, truck, {0, 0, -c.speed}, 5);
+    EXPECT_EQ(blocked, 0);
+    ASSERT_EQ(sim.cars().size(), static_cast<size_t>(c.cars));
+    for (size_t i = 1; i < sim.cars().size(); ++i)
+        EXPECT_GT(sim.cars()[i - 1].s - sim.cars()[i].s, settings.carLength) << "car " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, TrafficComingTest,
+                         ::testing::Values(ComingCase{-1, 3, 1}, ComingCase{-1, 5, 1},
+                                           ComingCase{-1, 5, 3}, ComingCase{1, 8, 1},
+                                           ComingCase{1, 8, 4}));
+
+// A truck pressed against a car stands still: the car gives way all the same, and the car
+// behind it keeps clear.
+TEST(TrafficSimulation, ACarAllButTouchingAStandingTruckBacksOff) {
+    StraightRoad road(300, {0, 0, 150});
+    TrafficSimulation& sim = road.sim;
+    TrafficObstacle& truck = road.truck;
+    const TrafficSettings& settings = sim.settings();
+    const float front = 150 - truck.halfLength - settings.carLength / 2;
+    ASSERT_TRUE(sim.TryPlace(0, front - 0.2f, 0, std::nullopt));
+    ASSERT_TRUE(sim.TryPlace(0, front - 11.2f, 0, std::nullopt));
+    for (int step = 0; step < 3 / kDt; ++step) {
+        sim.Step(kDt, truck.position, {0, 0, 1}, truck);
+        ASSERT_GE(sim.cars()[0].s - sim.cars()[1].s, settings.carLength + 0.45f) << step;
+    }
+    EXPECT_LT(sim.cars()[0].s, front - 1.4f) << "gave way";
+    EXPECT_FALSE(AnyCarOnTheTruck(sim, truck));
+}
+
+// The truck came across a car's back half, square to it: the car drives off ahead instead of
+// standing there as a wall.
+TEST(TrafficSimulation, ACarTheTruckRunsIntoFromBehindDrivesOff) {
+    StraightRoad road(300, {0.5f, 0, 100});
+    TrafficSimulation& sim = road.sim;
+    TrafficObstacle& truck = road.truck;
+    truck.forward = {1, 0, 0};
+    const float s = 100.8f;  // its middle just ahead of the truck's
+    ASSERT_TRUE(sim.TryPlace(0, s, 0, std::nullopt));
+    ASSERT_TRUE(AnyCarOnTheTruck(sim, truck));
+    for (int step = 0; step < 3 / kDt; ++step)
+        sim.Step(kDt, truck.position, {0, 0, 1}, truck);
+    EXPECT_FALSE(AnyCarOnTheTruck(sim, truck));
+    EXPECT_GT(sim.cars()[0].s, s + 3);
 }
 
 TEST(TrafficSimulation, BudgetHoldsAndFarCarsLeaveAsTheReferenceMoves) {
