@@ -19,7 +19,7 @@ TEST_F(AdsInitializerTest, TheFirstStartsTheServiceOnceAndStaysAcrossLoads) {
     service().SetRaiseEventsOnMainThread(true);
     auto* first = engine::GameObject::Create("Ads")->AddComponent<AdsInitializer>();
     EXPECT_TRUE(AdsInitializer::initialized) << "set without waiting for the completion";
-    EXPECT_EQ(service().initialize_requests(), 1);
+    EXPECT_EQ(service().InitializeRequests(), 1);
     EXPECT_TRUE(log.entries().empty());
     Pump(3);
     EXPECT_TRUE(log.Has(LogLevel::Info, "[Ads] LocalAds initialized"));
@@ -31,7 +31,7 @@ TEST_F(AdsInitializerTest, ALaterCopyIsInertAndDiesWithItsScene) {
     engine::GameObject::Create("Ads")->AddComponent<AdsInitializer>();
     ASSERT_TRUE(test.LoadScene("Shop"));  // holds a copy
     Pump(3);
-    EXPECT_EQ(service().initialize_requests(), 3) << "this one, the manager's and the banner's";
+    EXPECT_EQ(service().InitializeRequests(), 3) << "this one, the manager's and the banner's";
     ASSERT_TRUE(test.LoadScene("Beta"));
     EXPECT_EQ(world().FindAll<AdsInitializer>(true).size(), 1u);
 }

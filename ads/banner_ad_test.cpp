@@ -20,7 +20,7 @@ class BannerAdTest : public ads_test::AdsSceneTest {
     BannerAd* Make() { return engine::GameObject::Create("Banner")->AddComponent<BannerAd>(); }
     // Frames until the banner's load has come back.
     void UntilLoaded(const BannerAd& ad) {
-        for (int i = 0; i < 50 && !(ad.bannerView && ad.bannerView->is_loaded()); ++i)
+        for (int i = 0; i < 50 && !(ad.bannerView && ad.bannerView->IsLoaded()); ++i)
             Pump();
         Frame();
     }
@@ -34,14 +34,14 @@ TEST_F(BannerAdTest, StartInitialisesAndRequestsAStandardBannerAtTheTop) {
     engine::LogCapture log;
     BannerAd* ad = Make();
     Frame();
-    EXPECT_EQ(service().initialize_requests(), 1);
+    EXPECT_EQ(service().InitializeRequests(), 1);
     ASSERT_TRUE(ad->bannerView);
-    EXPECT_EQ(ad->bannerView->unit_id(), engine::LocalAdNetwork::kTestBannerUnitId);
+    EXPECT_EQ(ad->bannerView->UnitId(), engine::LocalAdNetwork::kTestBannerUnitId);
     EXPECT_EQ(ad->bannerView->size(), engine::AdSize::Standard());
     EXPECT_EQ(ad->bannerView->position(), engine::AdPosition::Top);
     EXPECT_TRUE(log.Has(LogLevel::Info, "[Ads] Banner requested."));
     UntilLoaded(*ad);
-    EXPECT_TRUE(ad->bannerView->is_visible()) << "a loaded banner shows itself";
+    EXPECT_TRUE(ad->bannerView->IsVisible()) << "a loaded banner shows itself";
     engine::GameObject* strip = Strip(*ad);
     ASSERT_NE(strip, nullptr);
     auto* rect = strip->GetComponent<engine::RectTransform>();
@@ -63,10 +63,10 @@ TEST_F(BannerAdTest, HideShowAndDestroy) {
     auto view = ad->bannerView;
     ad->DestroyBanner();
     EXPECT_FALSE(ad->bannerView);
-    EXPECT_TRUE(view->is_destroyed());
+    EXPECT_TRUE(view->IsDestroyed());
     ad->HideBanner();  // nothing to hide
     ad->ShowBanner();
-    EXPECT_TRUE(service().live_banners().empty());
+    EXPECT_TRUE(service().LiveBanners().empty());
 }
 
 TEST_F(BannerAdTest, ABannerGoesWithItsSceneAndTheNextScenesLoadsANewOne) {
@@ -74,17 +74,17 @@ TEST_F(BannerAdTest, ABannerGoesWithItsSceneAndTheNextScenesLoadsANewOne) {
     Frame();
     UntilLoaded(*world().FindFirst<BannerAd>(true));
     auto first = world().FindFirst<BannerAd>(true)->bannerView;
-    ASSERT_TRUE(first && first->is_visible());
+    ASSERT_TRUE(first && first->IsVisible());
     ASSERT_TRUE(test.LoadScene("Beta"));
-    EXPECT_TRUE(first->is_destroyed());
-    EXPECT_TRUE(service().live_banners().empty());
+    EXPECT_TRUE(first->IsDestroyed());
+    EXPECT_TRUE(service().LiveBanners().empty());
     ASSERT_TRUE(test.LoadScene("Shop"));
     Frame();
     UntilLoaded(*world().FindFirst<BannerAd>(true));
     auto second = world().FindFirst<BannerAd>(true)->bannerView;
     ASSERT_TRUE(second);
     EXPECT_NE(second, first);
-    EXPECT_EQ(service().live_banners().size(), 1u);
+    EXPECT_EQ(service().LiveBanners().size(), 1u);
 }
 
 }  // namespace

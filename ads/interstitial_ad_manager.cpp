@@ -73,7 +73,7 @@ std::string InterstitialAdManager::GetAdUnitId() const {
     if (!androidAdUnitId.empty())
         return androidAdUnitId;
     AdService* service = AdService::Current();
-    return service ? service->test_interstitial_unit_id() : std::string();
+    return service ? service->TestInterstitialUnitId() : std::string();
 }
 
 void InterstitialAdManager::LoadInterstitial() {

@@ -39,7 +39,7 @@ class InterstitialAdManagerTest : public engine::ads_test::AdsTest, public ::tes
         return m;
     }
 
-    size_t Loads() { return network().load_requests().size(); }
+    size_t Loads() { return network().LoadRequests().size(); }
 
     LogCapture log;
 };
@@ -48,11 +48,11 @@ TEST_F(InterstitialAdManagerTest, StartUpRaisesEventsOnTheMainThreadInitialisesT
     InterstitialAdManager* m = MakeManager();
     EXPECT_EQ(InterstitialAdManager::Instance.get(), m);
     test.Step();
-    EXPECT_TRUE(service().raise_events_on_main_thread());
-    EXPECT_EQ(service().initialize_requests(), 1);
+    EXPECT_TRUE(service().RaiseEventsOnMainThread());
+    EXPECT_EQ(service().InitializeRequests(), 1);
     EXPECT_EQ(Loads(), 0u) << "no load before the initialisation completes";
     Pump(3);
-    EXPECT_EQ(network().load_requests(),
+    EXPECT_EQ(network().LoadRequests(),
               std::vector<std::string>{engine::LocalAdNetwork::kTestInterstitialUnitId});
     EXPECT_FALSE(m->isLoading);
     ASSERT_TRUE(m->interstitialAd);
@@ -65,7 +65,7 @@ TEST_F(InterstitialAdManagerTest, WithoutPreloadNothingLoadsUntilAskedAndItsOwnU
     EXPECT_EQ(Loads(), 0u);
     EXPECT_EQ(m->GetAdUnitId(), "prod-unit-7");
     m->ShowInterstitial();
-    EXPECT_EQ(network().load_requests(), std::vector<std::string>{"prod-unit-7"});
+    EXPECT_EQ(network().LoadRequests(), std::vector<std::string>{"prod-unit-7"});
 }
 
 TEST_F(InterstitialAdManagerTest, ShowWhileALoadIsInFlightLogsAndStartsNoSecondLoad) {
@@ -94,7 +94,7 @@ TEST_F(InterstitialAdManagerTest, AShownAdvertLogsItsEventsAndAfterCloseTheNextI
     network().CloseShown();
     test.Step();
     EXPECT_TRUE(log.Has(LogLevel::Info, "[Interstitial] Closed. Destroy & preload lagi."));
-    EXPECT_TRUE(first->is_destroyed());
+    EXPECT_TRUE(first->IsDestroyed());
     EXPECT_FALSE(m->interstitialAd);
     EXPECT_TRUE(m->isLoading);
     EXPECT_EQ(Loads(), 2u);
@@ -203,14 +203,14 @@ TEST_F(InterstitialAdManagerTest, ASecondManagerDestroysItselfAndTheFirstStays) 
     EXPECT_FALSE(engine::Ref<InterstitialAdManager>(second));
     EXPECT_EQ(InterstitialAdManager::Instance.get(), first);
     Pump(3);
-    EXPECT_EQ(service().initialize_requests(), 1);
+    EXPECT_EQ(service().InitializeRequests(), 1);
 }
 
 TEST_F(InterstitialAdManagerTest, ADestroyedManagerCountsAsNoneAndTheNextTakesOver) {
     InterstitialAdManager* first = Ready();
     auto ad = first->interstitialAd;
     engine::Destroy(first->gameObject());
-    EXPECT_TRUE(ad->is_destroyed()) << "its advert goes with it";
+    EXPECT_TRUE(ad->IsDestroyed()) << "its advert goes with it";
     EXPECT_FALSE(InterstitialAdManager::Instance);
     InterstitialAdManager* next = MakeManager("Next");
     EXPECT_EQ(InterstitialAdManager::Instance.get(), next);

@@ -28,7 +28,7 @@ struct DemoDrive::State {
     }
 
     void Frame() {
-        if (!running || engine->world().active_scene().name != scene)
+        if (!running || engine->world().ActiveScene().name != scene)
             return;
         const double now = engine->time().time;
         if (!started) {

@@ -30,7 +30,7 @@ class DemoDriveTest : public hud_test::HudSceneTest {
   protected:
     // Degrees turned right since the start, -180..180.
     float Turned() const {
-        return engine::math::DeltaAngle(start_heading, truck->transform()->eulerAngles().y);
+        return engine::math::DeltaAngle(start_heading, truck->transform()->EulerAngles().y);
     }
     float start_heading = 0;
 };
@@ -39,7 +39,7 @@ class DemoDriveTest : public hud_test::HudSceneTest {
 TEST_F(DemoDriveTest, DrivesForwardTurnsRightAndStops) {
     Load();
     DemoDrive drive(test.engine(), "HudDrive");
-    start_heading = truck->transform()->eulerAngles().y;
+    start_heading = truck->transform()->EulerAngles().y;
     test.StepSeconds(DemoDrive::kTurnStart);
     EXPECT_EQ(drive.controller(), truck);
     EXPECT_GT(ForwardSpeed(), 3);

@@ -124,20 +124,20 @@ TEST_F(DrivingHudTest, TheGearButtonShowsTheGearItPutsIn) {
     Load();
     GameObject* drive = Hud(std::string(kGear) + "/Drive");
     GameObject* reverse = Hud(std::string(kGear) + "/Reverse");
-    EXPECT_TRUE(drive->activeSelf());
-    EXPECT_FALSE(reverse->activeSelf());
+    EXPECT_TRUE(drive->ActiveSelf());
+    EXPECT_FALSE(reverse->ActiveSelf());
     // Pressed and dragged off before the release: still one change, and face and gear agree.
     Press(kGear);
     input.TouchMove(1, Centre(kGear) + Vector2(-400, 0));
     test.Step();
     Release();
     EXPECT_TRUE(truck->reverseGear());
-    EXPECT_FALSE(drive->activeSelf());
-    EXPECT_TRUE(reverse->activeSelf());
+    EXPECT_FALSE(drive->ActiveSelf());
+    EXPECT_TRUE(reverse->ActiveSelf());
     Press(kGear);
     Release();
     EXPECT_FALSE(truck->reverseGear());
-    EXPECT_TRUE(drive->activeSelf());
+    EXPECT_TRUE(drive->ActiveSelf());
 }
 
 // The keyboard's R is the gear button's key: faces and gear agree however the presses mix
@@ -180,8 +180,8 @@ TEST_F(DrivingHudTest, TheReverseKeyAndTheGearButtonKeepFaceAndGearTogether) {
             expected = !expected;
             test.StepSeconds(0.1f);
             EXPECT_EQ(truck->reverseGear(), expected);
-            EXPECT_EQ(reverse->activeSelf(), expected);
-            EXPECT_EQ(drive->activeSelf(), !expected);
+            EXPECT_EQ(reverse->ActiveSelf(), expected);
+            EXPECT_EQ(drive->ActiveSelf(), !expected);
         }
 }
 
@@ -206,11 +206,11 @@ TEST_F(DrivingHudTest, AHeldKeyShowsOnItsControl) {
         ASSERT_NE(button, nullptr);
         input.PressKey(k.key);
         test.StepSeconds(0.5f);
-        EXPECT_EQ(button->currentSelectionState(), engine::SelectionState::Pressed);
+        EXPECT_EQ(button->CurrentSelectionState(), engine::SelectionState::Pressed);
         EXPECT_TRUE(k.held(*truck));
         input.ReleaseKey(k.key);
         test.StepSeconds(0.5f);
-        EXPECT_NE(button->currentSelectionState(), engine::SelectionState::Pressed);
+        EXPECT_NE(button->CurrentSelectionState(), engine::SelectionState::Pressed);
         EXPECT_FALSE(k.held(*truck));
         EXPECT_FALSE(UIInputLocker::AnyActive());
     }
@@ -220,7 +220,7 @@ TEST_F(DrivingHudTest, AHeldKeyShowsOnItsControl) {
 TEST_F(DrivingHudTest, AHeldSteerKeyLightsItsButtonUp) {
     const auto drawn = [&](const char* path) {
         return HudComponent<engine::Graphic>(path)->color *
-               HudComponent<engine::Button>(path)->currentTint();
+               HudComponent<engine::Button>(path)->CurrentTint();
     };
     for (const auto& [key, path] :
          {std::pair{engine::KeyCode::A, kLeft}, std::pair{engine::KeyCode::D, kRight}}) {
@@ -243,22 +243,22 @@ TEST_F(DrivingHudTest, AChangedSteerModeIsNotedAsWaitingForTheNextLoad) {
     Load(0);
     GameObject* note = Hud("Canvas/Settings/PendingNote");
     ASSERT_NE(note, nullptr);
-    EXPECT_FALSE(note->activeSelf());
+    EXPECT_FALSE(note->ActiveSelf());
     auto* dropdown = HudComponent<engine::Dropdown>(kSteerMode);
-    dropdown->setValue(1);
+    dropdown->SetValue(1);
     test.Step();
-    EXPECT_TRUE(note->activeSelf());
-    EXPECT_TRUE(Hud("Canvas/SteeringWheel")->activeSelf()) << "the panels stay";
+    EXPECT_TRUE(note->ActiveSelf());
+    EXPECT_TRUE(Hud("Canvas/SteeringWheel")->ActiveSelf()) << "the panels stay";
     EXPECT_EQ(HudComponent<engine::Text>("Canvas/Settings/PendingNote/Text")->text,
               "Berlaku saat kota dimuat ulang");
-    dropdown->setValue(0);
+    dropdown->SetValue(0);
     test.Step();
-    EXPECT_FALSE(note->activeSelf());
+    EXPECT_FALSE(note->ActiveSelf());
 
-    dropdown->setValue(1);
+    dropdown->SetValue(1);
     Load();
-    EXPECT_FALSE(Hud("Canvas/Settings/PendingNote")->activeSelf()) << "applied at the load";
-    EXPECT_TRUE(Hud("Canvas/SteerButtons")->activeSelf());
+    EXPECT_FALSE(Hud("Canvas/Settings/PendingNote")->ActiveSelf()) << "applied at the load";
+    EXPECT_TRUE(Hud("Canvas/SteerButtons")->ActiveSelf());
 }
 
 TEST_F(DrivingHudTest, DraggingTheWheelClockwiseSteersRight) {
@@ -353,8 +353,8 @@ TEST_F(DrivingHudTest, ThePanelsFollowTheStoredMode) {
                               ModeCase{1, false, 1}, ModeCase{2, false, 1}}) {
         SCOPED_TRACE(k.stored ? std::to_string(*k.stored) : "none");
         Load(k.stored);
-        EXPECT_EQ(Hud("Canvas/SteeringWheel")->activeSelf(), k.wheel);
-        EXPECT_EQ(Hud("Canvas/SteerButtons")->activeSelf(), !k.wheel);
+        EXPECT_EQ(Hud("Canvas/SteeringWheel")->ActiveSelf(), k.wheel);
+        EXPECT_EQ(Hud("Canvas/SteerButtons")->ActiveSelf(), !k.wheel);
         EXPECT_EQ(HudComponent<engine::Dropdown>(kSteerMode)->value(), k.shown);
         EXPECT_EQ(HudComponent<engine::Text>(std::string(kSteerMode) + "/Caption")->text,
                   k.shown == 0 ? "Steering Wheel" : "Buttons");
@@ -380,17 +380,17 @@ TEST_F(DrivingHudTest, TheLayoutFitsAnyWindow) {
 
             std::vector<std::pair<GameObject*, engine::UiRect>> shown;
             for (GameObject* control : Controls()) {
-                if (!control->activeInHierarchy())
+                if (!control->ActiveInHierarchy())
                     continue;
                 const auto c = control->GetComponent<engine::RectTransform>()->GetWorldCorners();
                 const engine::UiRect r{c[0].x, c[0].y, c[2].x - c[0].x, c[2].y - c[0].y};
-                EXPECT_GE(r.xMin(), 0) << control->name();
-                EXPECT_GE(r.yMin(), 0) << control->name();
-                EXPECT_LE(r.xMax(), static_cast<float>(s.width)) << control->name();
-                EXPECT_LE(r.yMax(), static_cast<float>(s.height)) << control->name();
+                EXPECT_GE(r.XMin(), 0) << control->name();
+                EXPECT_GE(r.YMin(), 0) << control->name();
+                EXPECT_LE(r.XMax(), static_cast<float>(s.width)) << control->name();
+                EXPECT_LE(r.YMax(), static_cast<float>(s.height)) << control->name();
                 for (const auto& [other, o] : shown)
-                    EXPECT_FALSE(r.xMin() < o.xMax() && o.xMin() < r.xMax() &&
-                                 r.yMin() < o.yMax() && o.yMin() < r.yMax())
+                    EXPECT_FALSE(r.XMin() < o.XMax() && o.XMin() < r.XMax() &&
+                                 r.YMin() < o.YMax() && o.YMin() < r.YMax())
                         << control->name() << " overlaps " << other->name();
                 shown.emplace_back(control, r);
             }

@@ -187,11 +187,11 @@ class LiveryGarage : public OffscreenGame {
             GameObject* go = world.CreateObject(part, truck->transform());
             go->AddComponent<MeshFilter>()->sharedMesh =
                 Ref<Mesh>(Mesh::Builtin(PrimitiveType::Cube));
-            go->AddComponent<MeshRenderer>()->set_sharedMaterial(box);
+            go->AddComponent<MeshRenderer>()->SetSharedMaterial(box);
         }
         auto* cam = world.CreateObject("Camera")->AddComponent<Camera>();
-        cam->transform()->setPosition({0, 1.5f, -4});
-        cam->transform()->setEulerAngles({15, 0, 0});
+        cam->transform()->SetPosition({0, 1.5f, -4});
+        cam->transform()->SetEulerAngles({15, 0, 0});
         GameObject* panel = world.CreateObject("LiveryPanel");
         panel->SetActive(false);
         panel->AddComponent<Canvas>();

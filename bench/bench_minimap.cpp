@@ -34,14 +34,14 @@ void TownFrame(benchmark::State& state, bool minimap) {
         state.SkipWithError("the town has no minimap camera");
         return;
     }
-    map->camera()->set_enabled(minimap);
+    map->camera()->SetEnabled(minimap);
     town.te->Step(30);
     for (auto _ : state) {
         town.te->Step();
         glFinish();
     }
-    state.counters["cameras"] = town.system->last_frame_stats().cameras;
-    state.counters["draw_calls"] = town.system->last_frame_stats().draw_calls;
+    state.counters["cameras"] = town.system->LastFrameStats().cameras;
+    state.counters["draw_calls"] = town.system->LastFrameStats().draw_calls;
     state.SetLabel(bench::SharedContext()->renderer());
 }
 
@@ -68,12 +68,12 @@ void RouteFrames(benchmark::State& state, bool refreshing) {
         return state.SkipWithError("the town has no route line");
     route->refreshInterval = 0;
     route->rebuildDistanceThreshold = -1;  // rebuilt even when neither end moved
-    route->set_enabled(refreshing);
+    route->SetEnabled(refreshing);
     te.Step(30);
     for (auto _ : state)
         te.Step();
     if (refreshing && route->line())
-        state.counters["points"] = route->line()->positionCount();
+        state.counters["points"] = route->line()->PositionCount();
 }
 
 void BM_TownFrameRefreshingTheRoute(benchmark::State& state) {

@@ -64,7 +64,7 @@ class PhotoTown {
             state.SkipWithError("the Town scene did not load");
             return;
         }
-        te_->engine().GetService<DesktopAndroidRuntime>().media_store().set_pictures_folder(
+        te_->engine().GetService<DesktopAndroidRuntime>().MediaStore().SetPicturesFolder(
             gallery_.path());
 
         GameObject* rigObject = te_->world().CreateObject("PhotoCamera");

@@ -32,7 +32,7 @@ void TownFrames(benchmark::State& state, int level, float forced_factor) {
             ? forced_factor
             : quality.levels()[static_cast<size_t>(level)].resolutionScalingFixedDPIFactor;
     for (auto _ : state) {
-        quality.set_factor(factor);
+        quality.SetFactor(factor);
         town.te->Step();
         glFinish();
     }

@@ -49,12 +49,12 @@ Camera* BuildTown() {
     std::uniform_real_distribution<float> unit(0, 1);
     auto box = [](Vector3 position, Vector3 size, Color color) {
         GameObject* go = GameObject::Create("Box");
-        go->transform()->setPosition(position);
-        go->transform()->setLocalScale(size);
+        go->transform()->SetPosition(position);
+        go->transform()->SetLocalScale(size);
         go->AddComponent<MeshFilter>()->sharedMesh = Ref<Mesh>(Mesh::Builtin(PrimitiveType::Cube));
         auto* m = NewAsset<Material>();
-        m->set_color(color);
-        go->AddComponent<MeshRenderer>()->set_sharedMaterial(m);
+        m->SetColor(color);
+        go->AddComponent<MeshRenderer>()->SetSharedMaterial(m);
     };
     box({0, -0.5f, 0}, {400, 1, 400}, Color(0.35f, 0.45f, 0.3f));
     for (int i = -5; i <= 5; ++i) {
@@ -73,17 +73,17 @@ Camera* BuildTown() {
             }
     GameObject* sun = GameObject::Create("Sun");
     sun->AddComponent<Light>();
-    sun->transform()->setEulerAngles({50, -30, 0});
+    sun->transform()->SetEulerAngles({50, -30, 0});
     GameObject::Create("Environment")->AddComponent<RenderEnvironment>()->settings.fog = true;
     auto* line = GameObject::Create("Route")->AddComponent<LineRenderer>();
     line->SetPositions({{0, 0.3f, -60}, {0, 0.3f, 0}, {30, 0.3f, 0}, {30, 0.3f, 60}});
     line->SetWidth(2);
     line->numCornerVertices = 4;
     line->numCapVertices = 4;
-    line->set_sharedMaterial(NewAsset<Material>(Shader::Find("Lines")));
+    line->SetSharedMaterial(NewAsset<Material>(Shader::Find("Lines")));
     auto* cam = GameObject::Create("Camera")->AddComponent<Camera>();
-    cam->transform()->setPosition({0, 5, -80});
-    cam->transform()->setEulerAngles({6, 12, 0});
+    cam->transform()->SetPosition({0, 5, -80});
+    cam->transform()->SetEulerAngles({6, 12, 0});
     cam->farClipPlane = 600;
     return cam;
 }
@@ -122,8 +122,8 @@ void BM_TownFrameOnDevice(benchmark::State& state) {
         te.Step();
         glFinish();
     }
-    state.counters["draw_calls"] = system.last_frame_stats().draw_calls;
-    state.counters["triangles"] = system.last_frame_stats().triangles;
+    state.counters["draw_calls"] = system.LastFrameStats().draw_calls;
+    state.counters["triangles"] = system.LastFrameStats().triangles;
     state.SetLabel(context->renderer());
     system.AttachDevice(nullptr);
 }
@@ -152,7 +152,7 @@ void BM_GameTownFrame(benchmark::State& state) {
         te.Step();
         glFinish();
     }
-    state.counters["draw_calls"] = system.last_frame_stats().draw_calls;
+    state.counters["draw_calls"] = system.LastFrameStats().draw_calls;
     state.counters["renderers"] = static_cast<double>(system.renderers().size());
     system.AttachDevice(nullptr);
 }
@@ -176,7 +176,7 @@ void TownFramesWithoutDevice(benchmark::State& state, bool interface) {
     DrawCollector geometry;
     for (auto _ : state) {
         te.Step();
-        for (Camera* cam : Camera::allCameras()) {
+        for (Camera* cam : Camera::AllCameras()) {
             geometry.Clear();
             system.BuildCameraFrame(*cam, &frame, &geometry);
         }
@@ -200,9 +200,9 @@ void BM_TownDrawOnDevice(benchmark::State& state) {
         town.system->RenderFrame();
         glFinish();
     }
-    const RenderStats& stats = town.system->last_frame_stats();
-    state.counters["mesh_uploads"] = town.device->frame_stats().mesh_uploads;
-    state.counters["texture_uploads"] = town.device->frame_stats().texture_uploads;
+    const RenderStats& stats = town.system->LastFrameStats();
+    state.counters["mesh_uploads"] = town.device->FrameStats().mesh_uploads;
+    state.counters["texture_uploads"] = town.device->FrameStats().texture_uploads;
     state.counters["draw_calls"] = stats.draw_calls;
     state.counters["triangles"] = stats.triangles;
     state.counters["renderers"] = static_cast<double>(town.system->renderers().size());
@@ -232,7 +232,7 @@ double Median(std::vector<double> v) {
 struct FixedFactor {
     QualitySettings* quality = nullptr;
     float factor = 1;
-    void Hold() const { quality->set_factor(factor); }
+    void Hold() const { quality->SetFactor(factor); }
 };
 
 bool StartTownAndAnchor(TownOnDevice& town, bench::TownAnchor& anchor, benchmark::State& state,
@@ -281,7 +281,7 @@ void BM_TownFrameAgainstAnchor(benchmark::State& state) {
             ratio.push_back(game_cpu.back() / anchor_cpu.back());
         }
     }
-    const RenderStats& stats = town.system->last_frame_stats();
+    const RenderStats& stats = town.system->LastFrameStats();
     state.counters["game_cpu_ms"] = Median(game_cpu);
     state.counters["anchor_cpu_ms"] = Median(anchor_cpu);
     state.counters["cpu_ratio"] = Median(ratio);
@@ -329,10 +329,10 @@ void BM_TownFrameWithInterface(benchmark::State& state) {
         town.te->Step();
         glFinish();
     }
-    state.counters["draw_calls"] = town.system->last_frame_stats().draw_calls;
-    state.counters["triangles"] = town.system->last_frame_stats().triangles;
-    state.counters["mesh_uploads"] = town.device->frame_stats().mesh_uploads;
-    state.counters["texture_uploads"] = town.device->frame_stats().texture_uploads;
+    state.counters["draw_calls"] = town.system->LastFrameStats().draw_calls;
+    state.counters["triangles"] = town.system->LastFrameStats().triangles;
+    state.counters["mesh_uploads"] = town.device->FrameStats().mesh_uploads;
+    state.counters["texture_uploads"] = town.device->FrameStats().texture_uploads;
 }
 BENCHMARK(BM_TownFrameWithInterface)->Unit(benchmark::kMillisecond);
 

@@ -54,7 +54,7 @@ ChangeTimes RunUntilScene(engine::Engine& engine, const std::string& scene) {
         engine.Frame(kDt);
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
         times.total += seconds;
-        if (op && (op->progress() != progress || op->isDone()))
+        if (op && (op->progress() != progress || op->IsDone()))
             times.work += seconds;
     }
     return times;

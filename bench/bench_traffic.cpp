@@ -81,7 +81,7 @@ void BM_TownFixedStep(benchmark::State& state) {
     test.StepSeconds(5, kDt);
     for (auto _ : state)
         test.Step(1, kDt);
-    state.counters["cars"] = static_cast<double>(traffic->carObjectCount());
+    state.counters["cars"] = static_cast<double>(traffic->CarObjectCount());
 }
 BENCHMARK(BM_TownFixedStep)->Arg(0)->Arg(40)->Unit(benchmark::kMicrosecond);
 

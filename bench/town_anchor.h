@@ -48,8 +48,8 @@ class TownAnchor {
         Free();
         if (!Programs(why, tint_in_vertices))
             return false;
-        screen_width_ = system.screen_width();
-        screen_height_ = system.screen_height();
+        screen_width_ = system.ScreenWidth();
+        screen_height_ = system.ScreenHeight();
         const engine::RenderDevice::WorldPictureInfo world = device.world_picture();
         MakeWorld(world);
         for (engine::Camera* camera : system.cameras()) {
@@ -327,7 +327,7 @@ void main() {
     // A texture of the same size, format, mipmaps and sampling (not the same pixels).
     GLuint TextureFor(engine::Texture* texture) {
         if (!texture)
-            texture = engine::Texture2D::whiteTexture();
+            texture = engine::Texture2D::WhiteTexture();
         if (texture->kind() == engine::TextureKind::RenderTexture)
             return TargetFor(static_cast<engine::RenderTexture&>(*texture)).color;
         GLuint& id = textures_[texture];
@@ -335,7 +335,7 @@ void main() {
             return id;
         auto* t2 = static_cast<engine::Texture2D*>(texture);
         const bool rgba = t2->format() == engine::TextureFormat::RGBA32;
-        const bool mips = t2->mipmapCount() > 1;
+        const bool mips = t2->MipmapCount() > 1;
         std::vector<uint8_t> gray(static_cast<size_t>(t2->width()) * t2->height() * 4, 160);
         glGenTextures(1, &id);
         glBindTexture(GL_TEXTURE_2D, id);
@@ -354,7 +354,7 @@ void main() {
         Mesh& g = meshes_[&m];
         if (g.vao)
             return g;
-        std::vector<engine::DrawVertex> vertices(m.vertexCount());
+        std::vector<engine::DrawVertex> vertices(m.VertexCount());
         for (size_t i = 0; i < vertices.size(); ++i) {
             vertices[i].position = m.vertices()[i];
             vertices[i].normal =
@@ -365,7 +365,7 @@ void main() {
                                     : engine::Color32{255, 255, 255, 255};
         }
         std::vector<uint32_t> indices;
-        for (int s = 0; s < m.subMeshCount(); ++s) {
+        for (int s = 0; s < m.SubMeshCount(); ++s) {
             const auto& part = m.GetTriangles(s);
             g.parts.emplace_back(static_cast<uint32_t>(indices.size()),
                                  static_cast<uint32_t>(part.size()));
@@ -407,9 +407,9 @@ void main() {
                 return static_cast<int>(std::lround(static_cast<double>(v) * to / from));
             };
             const int x0 = scale(vp.x, screen_width_, world_.width),
-                      x1 = scale(vp.xMax(), screen_width_, world_.width),
+                      x1 = scale(vp.XMax(), screen_width_, world_.width),
                       y0 = scale(vp.y, screen_height_, world_.height),
-                      y1 = scale(vp.yMax(), screen_height_, world_.height);
+                      y1 = scale(vp.YMax(), screen_height_, world_.height);
             vp = {x0, y0, std::max(x1 - x0, 1), std::max(y1 - y0, 1)};
             whole = {0, 0, world_.width, world_.height};
         }
@@ -472,8 +472,8 @@ void main() {
             const engine::Shader& s = *item.material->shader();
             engine::Texture* texture = item.material->ResolveTexture(item.block);
             d.features = (texture ? kTextured : 0) |
-                         (s.vertex_colors() || !item.mesh ? kVertexColors : 0) |
-                         (s.lit() ? kLit : 0) | (s.lit() && s.two_sided() ? kTwoSided : 0);
+                         (s.VertexColors() || !item.mesh ? kVertexColors : 0) |
+                         (s.lit() ? kLit : 0) | (s.lit() && s.TwoSided() ? kTwoSided : 0);
             if (texture) {
                 d.texture = TextureFor(texture);
                 d.st = item.material->ResolveTextureST(item.block);
@@ -483,7 +483,7 @@ void main() {
             d.model = item.model;
             d.normal = NormalMatrix(item.model);
             d.blended = blended;
-            if (!s.two_sided())
+            if (!s.TwoSided())
                 d.features |= 16;  // culled
             pass.draws.push_back(d);
         };

@@ -134,7 +134,7 @@ void CameraModesController::Update() {
 }
 
 void CameraModesController::HandleInputs() {
-    if (Input::touchSupported())
+    if (Input::TouchSupported())
         HandleTouches();
     else
         HandleMouse();
@@ -157,7 +157,7 @@ std::vector<Touch> CameraModesController::ValidTouches() const {
 }
 
 bool CameraModesController::IsAnyValidLookInput() const {
-    if (!Input::touchSupported())
+    if (!Input::TouchSupported())
         return Input::GetMouseButton(0) && !_mouseLockedByUI;
     for (const Touch& touch : ValidTouches()) {
         if (touch.phase == TouchPhase::Moved || touch.phase == TouchPhase::Stationary)
@@ -171,7 +171,7 @@ void CameraModesController::HandleTouches() {
         _uiLockedFingers, engine::CurrentTouches(),
         [this](const Touch& touch) { return IsInIgnoredUIArea(touch.position); });
     const std::vector<Touch> valid = ValidTouches();
-    const float udt = engine::Time::unscaledDeltaTime();
+    const float udt = engine::Time::UnscaledDeltaTime();
     switch (mode) {
         case CamMode::Interior:
             if (interiorLookEnabled && !valid.empty() && valid[0].phase == TouchPhase::Moved)
@@ -197,8 +197,8 @@ void CameraModesController::HandleTouches() {
 
 void CameraModesController::HandleMouse() {
     if (Input::GetMouseButtonDown(0) || Input::GetMouseButtonDown(1))
-        _mouseLockedByUI = IsInIgnoredUIArea(Input::mousePosition());
-    const float udt = engine::Time::unscaledDeltaTime();
+        _mouseLockedByUI = IsInIgnoredUIArea(Input::MousePosition());
+    const float udt = engine::Time::UnscaledDeltaTime();
     if (mode == CamMode::Interior) {
         if (interiorLookEnabled && Input::GetMouseButton(0) && !_mouseLockedByUI) {
             const float x = Input::GetAxis("Mouse X");
@@ -206,7 +206,7 @@ void CameraModesController::HandleMouse() {
                 _intYawVel += udt * (x * 120 * interiorYawSensitivity * (1 - interiorYawInertia));
         }
     } else if (mode == CamMode::Orbit) {
-        const float wheel = Input::mouseScrollDelta().y;
+        const float wheel = Input::MouseScrollDelta().y;
         if (Input::GetMouseButton(1) || (Input::GetMouseButton(0) && !_mouseLockedByUI))
             TurnStep(Input::GetAxis("Mouse X"), Input::GetAxis("Mouse Y"));
         if (std::abs(wheel) > 0.0001f)
@@ -219,14 +219,14 @@ void CameraModesController::HandleMouse() {
 void CameraModesController::TurnStep(float a, float b) {
     if (a * a + b * b <= orbitInputDeadzone * orbitInputDeadzone)
         return;
-    const float udt = engine::Time::unscaledDeltaTime();
+    const float udt = engine::Time::UnscaledDeltaTime();
     const float gain = 120 * orbitRotateSensitivity * (1 - orbitInertia);
     _yawVel += udt * (a * gain);
     _pitchVel -= udt * (b * gain);
 }
 
 void CameraModesController::ZoomStep(float z) {
-    const float udt = engine::Time::unscaledDeltaTime();
+    const float udt = engine::Time::UnscaledDeltaTime();
     orbitDistance = math::Clamp(orbitDistance - 8 * z * orbitZoomSensitivity * udt,
                                 orbitMinDistance, orbitMaxDistance);
 }
@@ -250,7 +250,7 @@ void CameraModesController::LateUpdate() {
 void CameraModesController::UpdateInterior() {
     engine::Transform* mount = interiorAnchor ? interiorAnchor.get() : playerRoot.get();
     const Vector3 position = mount->position() + mount->TransformVector(interiorPosOffset);
-    const float udt = engine::Time::unscaledDeltaTime();
+    const float udt = engine::Time::UnscaledDeltaTime();
     if (interiorLookEnabled) {
         _intYaw = math::Clamp(_intYaw + _intYawVel * udt, -interiorYawMax, interiorYawMax);
         _intYawVel *= std::exp(-interiorYawFriction * udt);
@@ -270,8 +270,8 @@ void CameraModesController::UpdateInterior() {
 
 void CameraModesController::UpdateOrbit() {
     const Vector3 pivot = playerRoot->position() + orbitTargetOffset;
-    const float udt = engine::Time::unscaledDeltaTime();
-    const float dt = engine::Time::deltaTime();
+    const float udt = engine::Time::UnscaledDeltaTime();
+    const float dt = engine::Time::DeltaTime();
     _currYaw += _yawVel * udt;
     _currPitch = math::Clamp(_currPitch + _pitchVel * udt, orbitPitchMin, orbitPitchMax);
     const float k = std::exp(-orbitFriction * udt);
@@ -284,7 +284,7 @@ void CameraModesController::UpdateOrbit() {
     const float f = math::ExpBlend(collisionPushSmooth + 8, dt);
     engine::Transform* t = transform();
     const Vector3 position = t->position() + (target - t->position()) * f;
-    t->setPosition(position);
+    t->SetPosition(position);
     TurnToward(pivot - position, f);
 }
 
@@ -299,11 +299,11 @@ void CameraModesController::UpdateThirdPerson() {
     const Vector3 desired = root + math::LookRotation(forward) * tpLocalOffset;
     const Vector3 pivot = root + Vector3(0, 1, 0) * std::max(tpLocalOffset.y * 0.6f, 1.5f);
     const Vector3 target = ResolveCollision(pivot, desired, camCollisionRadius, collisionMask);
-    const float dt = engine::Time::deltaTime();
+    const float dt = engine::Time::DeltaTime();
     engine::Transform* t = transform();
     const Vector3 position =
         t->position() + (target - t->position()) * math::ExpBlend(tpFollowPosDamp, dt);
-    t->setPosition(position);
+    t->SetPosition(position);
     TurnToward(pivot + forward * tpLookAhead - position, math::ExpBlend(tpFollowRotDamp, dt));
 }
 
@@ -321,14 +321,14 @@ Vector3 CameraModesController::ResolveCollision(Vector3 from, Vector3 to, float 
     const Vector3 safe = from + direction * std::max(hit.distance - 0.02f, 0.0f);
     const Vector3 current = transform()->position();
     return current +
-           (safe - current) * math::ExpBlend(collisionPushSmooth, engine::Time::deltaTime());
+           (safe - current) * math::ExpBlend(collisionPushSmooth, engine::Time::DeltaTime());
 }
 
 void CameraModesController::TurnToward(Vector3 direction, float t) {
     if (math::Normalize(direction) == Vector3(0))
         return;
     engine::Transform* self = transform();
-    self->setRotation(math::Slerp(self->rotation(), math::LookRotation(direction), t));
+    self->SetRotation(math::Slerp(self->rotation(), math::LookRotation(direction), t));
 }
 
 }  // namespace game

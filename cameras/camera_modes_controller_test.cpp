@@ -28,7 +28,7 @@ class RigTest : public camera_test::CameraTest {
     void SetUp() override {
         truck = world().CreateObject("Truck");
         anchor = world().CreateObject("InteriorAnchor", truck->transform());
-        anchor->transform()->setLocalPosition({0.5f, 2, 1});
+        anchor->transform()->SetLocalPosition({0.5f, 2, 1});
     }
 
     // bound: playerRoot is set in the scene data, so creation starts the orbit from `at`.
@@ -37,7 +37,7 @@ class RigTest : public camera_test::CameraTest {
                                    Vector3 at = {0, 5, -10}) {
         GameObject* go = world().CreateObject("Camera");
         go->SetActive(false);
-        go->transform()->setPosition(at);
+        go->transform()->SetPosition(at);
         auto* rig = go->AddComponent<CameraModesController>();
         if (bound)
             rig->playerRoot = truck->transform();
@@ -103,7 +103,7 @@ TEST_F(RigTest, FirstOrbitFrameLeavesACameraWithinTheLimitsWhereItStands) {
     CameraModesController* rig = MakeRig(
         true, [](CameraModesController& r) { r.startMode = CamMode::Orbit; }, at);
     const Quaternion looking = math::LookRotation(Pivot() - at);
-    rig->transform()->setRotation(looking);
+    rig->transform()->SetRotation(looking);
     Frame();
     EXPECT_LT(glm::length(rig->transform()->position() - at), 1e-4f);
     EXPECT_LT(math::Angle(rig->transform()->rotation(), looking), 0.01f);
@@ -216,10 +216,10 @@ TEST_F(RigTest, ALockEndedWhileTheRigWasOffDoesNotLockTheNextFinger) {
     input.TouchDown(1, {200, 200});
     Frame();
     ASSERT_EQ(rig->uiLockedFingers().size(), 1u);
-    rig->set_enabled(false);
+    rig->SetEnabled(false);
     input.TouchUp(1);
     Frame(2);
-    rig->set_enabled(true);
+    rig->SetEnabled(true);
     // The new finger gets the same id.
     input.TouchDown(2, {900, 600});
     Frame();
@@ -362,8 +362,8 @@ TEST_F(RigTest, InteriorYawStopsAtTheLimitAndSwingsBackWithoutOvershoot) {
 }
 
 TEST_F(RigTest, InteriorWithLookDisabledSitsOnTheMountTurnedAndScaled) {
-    truck->transform()->setLocalScale(Vector3(2));
-    anchor->transform()->setLocalRotation(math::Euler(0, 90, 0));
+    truck->transform()->SetLocalScale(Vector3(2));
+    anchor->transform()->SetLocalRotation(math::Euler(0, 90, 0));
     CameraModesController* rig = MakeRig(true, [](CameraModesController& r) {
         r.startMode = CamMode::Interior;
         r.interiorLookEnabled = false;
@@ -466,7 +466,7 @@ TEST_F(RigTest, TheChaseFollowsTheHorizontalVelocityOnlyWhenClearlyMoving) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         truck->transform()->SetPositionAndRotation({0, 0, 0}, math::Euler(0, c.truck_yaw, 0));
-        body->setVelocity(c.velocity);
+        body->SetVelocity(c.velocity);
         CameraModesController* rig = MakeRig(true, [&](CameraModesController& r) {
             r.tpFollowPosDamp = 1e6f;
             r.tpFollowRotDamp = 1e6f;
@@ -545,7 +545,7 @@ TEST_F(RigTest, ACameraOnThePivotStaysThereWithItsRotation) {
                                              r.tpLookAhead = 0;
                                          },
                                          {0, 1.5f, 0});
-    rig->transform()->setRotation(turned);
+    rig->transform()->SetRotation(turned);
     Frame(5);
     EXPECT_LT(glm::length(rig->transform()->position() - Vector3(0, 1.5f, 0)), 1e-5f);
     EXPECT_LT(math::Angle(rig->transform()->rotation(), turned), 1e-3f);
@@ -553,7 +553,7 @@ TEST_F(RigTest, ACameraOnThePivotStaysThereWithItsRotation) {
 
 TEST_F(RigTest, ATruckOnItsNoseKeepsTheCameraFinite) {
     GameObject* nose = world().CreateObject("Nose");
-    nose->transform()->setRotation(math::Euler(90, 0, 0));
+    nose->transform()->SetRotation(math::Euler(90, 0, 0));
     for (CamMode mode : {CamMode::Interior, CamMode::ThirdPerson, CamMode::Orbit}) {
         SCOPED_TRACE(static_cast<int>(mode));
         CameraModesController* rig = MakeRig(false, [&](CameraModesController& r) {
@@ -583,7 +583,7 @@ TEST_F(RigTest, WithoutATruckOrAKnownModeTheCameraStaysPut) {
         SCOPED_TRACE(c.name);
         CameraModesController* rig = MakeRig(c.bound, {}, at);
         rig->SetMode(c.mode);
-        rig->transform()->setRotation(turned);
+        rig->transform()->SetRotation(turned);
         Frame(3);
         EXPECT_EQ(rig->transform()->position(), at);
         EXPECT_EQ(rig->transform()->rotation(), turned);
@@ -597,7 +597,7 @@ TEST_F(RigTest, AtTimeScaleZeroTheOrbitTurnsButTheCameraHoldsStill) {
         Pivot() + Back(15, 0) * 7.5f);
     Frame();
     const Vector3 at = rig->transform()->position();
-    engine::Time::setTimeScale(0);
+    engine::Time::SetTimeScale(0);
     input.TouchDown(1, {900, 500});
     Frame();
     input.TouchMove(1, {1400, 500});

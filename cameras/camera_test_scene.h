@@ -73,9 +73,9 @@ class CameraTest : public ::testing::Test {
     }
     static GameObject* MakeStaticBox(Vector3 position, Vector3 size, int layer = 0) {
         GameObject* go = GameObject::Create("Box");
-        go->transform()->setPosition(position);
+        go->transform()->SetPosition(position);
         go->AddComponent<engine::BoxCollider>()->size = size;
-        go->set_layer(layer);
+        go->SetLayer(layer);
         return go;
     }
 

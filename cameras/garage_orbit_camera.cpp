@@ -134,7 +134,7 @@ void GarageOrbitCamera::LateUpdate() {
     pitch = math::Clamp(pitch, minPitch, maxPitch);
     distance = math::Clamp(distance, minDistance, maxDistance);
 
-    const float udt = engine::Time::unscaledDeltaTime();
+    const float udt = engine::Time::UnscaledDeltaTime();
     const Quaternion q = math::Euler(pitch, yaw, roll);
     const Vector3 pivot = target->position() + targetOffset;
     const Vector3 back = q * kBack;
@@ -161,32 +161,32 @@ void GarageOrbitCamera::LateUpdate() {
 
     engine::Transform* t = transform();
     if (smooth) {
-        t->setPosition(math::SmoothDamp(t->position(), point, _posVel, smoothPosTime,
-                                        engine::Time::deltaTime()));
+        t->SetPosition(math::SmoothDamp(t->position(), point, _posVel, smoothPosTime,
+                                        engine::Time::DeltaTime()));
         if (!_rotInit) {
-            t->setRotation(q);
+            t->SetRotation(q);
             _rotInit = true;
         }
         const float blend = 1 - std::exp(-udt / std::max(smoothRotTime, 0.0001f));
-        t->setRotation(math::Slerp(t->rotation(), q, blend));
+        t->SetRotation(math::Slerp(t->rotation(), q, blend));
     } else {
         t->SetPositionAndRotation(point, q);
     }
 }
 
 void GarageOrbitCamera::HandleInput() {
-    if (Input::touchCount() == 0 && !(ignoreWhenOverUI && IsPointerOverUI()))
+    if (Input::TouchCount() == 0 && !(ignoreWhenOverUI && IsPointerOverUI()))
         HandleMouse();
     HandleTouches();
 }
 
 void GarageOrbitCamera::HandleMouse() {
-    const float udt = engine::Time::unscaledDeltaTime();
+    const float udt = engine::Time::UnscaledDeltaTime();
     if (Input::GetMouseButton(rotateMouseButton)) {
         yaw += Input::GetAxis("Mouse X") * rotateSpeed * udt;
         pitch -= Input::GetAxis("Mouse Y") * rotateSpeed * udt;
     }
-    const float scroll = Input::mouseScrollDelta().y;
+    const float scroll = Input::MouseScrollDelta().y;
     if (std::abs(scroll) > 0.0001f)
         distance = math::Clamp(distance - scroll * zoomSpeed * udt, minDistance, maxDistance);
 }
@@ -195,10 +195,10 @@ bool GarageOrbitCamera::IsPointerOverUI() const {
     const engine::EventSystem* events = engine::EventSystem::current();
     if (!events)
         return false;
-    if (Input::mousePresent() &&
+    if (Input::MousePresent() &&
         events->IsPointerOverGameObject(engine::PointerEventData::kMouseLeftId))
         return true;
-    for (int i = 0; i < Input::touchCount(); ++i) {
+    for (int i = 0; i < Input::TouchCount(); ++i) {
         if (events->IsPointerOverGameObject(Input::GetTouch(i).fingerId))
             return true;
     }
@@ -306,7 +306,7 @@ void GarageOrbitCamera::RotateStep(const std::vector<Touch>& live) {
     // The same drag in inches turns the view alike on every screen.
     const float dpi = engine::Screen::dpi();
     const float k = dpi > 0 ? dpi / 160 * 8 : 8;
-    const float udt = engine::Time::unscaledDeltaTime();
+    const float udt = engine::Time::UnscaledDeltaTime();
     yaw += step.x / k * rotateSpeed * udt;
     pitch -= step.y / k * rotateSpeed * udt;
 }
@@ -326,7 +326,7 @@ void GarageOrbitCamera::PinchStep(const std::vector<Touch>& live) {
     }
     const float span = glm::length(a->position - b->position);
     if (!_suppressThisFrame && a->phase != TouchPhase::Began && b->phase != TouchPhase::Began) {
-        const float udt = engine::Time::unscaledDeltaTime();
+        const float udt = engine::Time::UnscaledDeltaTime();
         distance = math::Clamp(distance - (span - _lastPinchDistance) * pinchZoomSpeed * udt,
                                minDistance, maxDistance);
     }

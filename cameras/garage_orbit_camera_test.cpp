@@ -284,7 +284,7 @@ TEST_F(GarageTest, AnObstaclePullsTheCameraInAtOnceAndItReturnsAtEightPerSecond)
 }
 
 TEST_F(GarageTest, TheHeightLimitSwingsALowCameraUpAtTheSameDistanceWithoutTurningIt) {
-    target->transform()->setPosition({0, 1, 0});
+    target->transform()->SetPosition({0, 1, 0});
     GarageOrbitCamera* cam = MakeOrbit([](GarageOrbitCamera& g) {
         g.pitch = -10;
         g.enforceMinCameraY = true;
@@ -332,7 +332,7 @@ TEST_F(GarageTest, AtTimeScaleZeroTheSmoothedCameraTurnsInPlace) {
     GarageOrbitCamera* cam = MakeOrbit([](GarageOrbitCamera& g) { g.smooth = true; });
     Frame(60);
     const Vector3 at = cam->transform()->position();
-    engine::Time::setTimeScale(0);
+    engine::Time::SetTimeScale(0);
     cam->SetPose(90, 20, 0, 6);
     Frame(10);
     EXPECT_EQ(cam->transform()->position(), at);
@@ -391,7 +391,7 @@ TEST_F(GarageTest, MouseTurnsAndZoomsOnlyOffTheInterfaceAndWithoutTouches) {
 
 TEST_F(GarageTest, SetTargetKeepsTheViewFromWhereTheCameraStands) {
     GameObject* other = world().CreateObject("Other");
-    other->transform()->setPosition({10, 0, 0});
+    other->transform()->SetPosition({10, 0, 0});
     struct Case {
         const char* name;
         Vector3 from_target;
@@ -405,7 +405,7 @@ TEST_F(GarageTest, SetTargetKeepsTheViewFromWhereTheCameraStands) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         GarageOrbitCamera* cam = MakeOrbit();
-        cam->transform()->setPosition(other->transform()->position() + c.from_target);
+        cam->transform()->SetPosition(other->transform()->position() + c.from_target);
         cam->SetTarget(other->transform(), true);
         EXPECT_EQ(cam->target, other->transform());
         EXPECT_GE(cam->yaw, 0);
@@ -419,7 +419,7 @@ TEST_F(GarageTest, SetTargetKeepsTheViewFromWhereTheCameraStands) {
     }
 
     GarageOrbitCamera* cam = MakeOrbit([](GarageOrbitCamera& g) { g.yaw = 33; });
-    cam->transform()->setPosition(other->transform()->position());
+    cam->transform()->SetPosition(other->transform()->position());
     cam->SetTarget(other->transform(), true);
     EXPECT_EQ(cam->yaw, 33);
     EXPECT_EQ(cam->distance, 6);

@@ -69,7 +69,7 @@ TEST(HorizontalFieldOfViewTest, FollowsTheWindowAndGivesTheCameraBackItsOwnView)
     EXPECT_FLOAT_EQ(cam->fieldOfView, 45);
     render.SetScreenSize(720, 1280);
     test.Step();
-    fit->set_enabled(false);
+    fit->SetEnabled(false);
     EXPECT_FLOAT_EQ(cam->fieldOfView, 45);
 }
 

@@ -28,7 +28,7 @@ void KeyboardCarInput::Update() {
     SimpleCarController_Mobile* c = controller.get();
     if (!c || !enableOnAndroid)
         return;
-    const float dt = engine::Time::deltaTime();
+    const float dt = engine::Time::DeltaTime();
 
     float steer_target = 0;
     if (Input::GetKey(keyLeft))

@@ -122,7 +122,7 @@ TEST_F(KeyboardCarInputTest, ItClearsTheWheelsHoldFlag) {
     truck->SteeringWheelHold(true);
     truck->SetSteerAxis(0.5f);
     Frame();  // the keyboard sends its axis (0) and lets go of the hold
-    keys->set_enabled(false);
+    keys->SetEnabled(false);
     truck->SetSteerAxis(0.5f);
     Frame(10);
     EXPECT_LT(truck->steerAxis(), 0.5f) << "the controller pulls the axis back once nothing holds";

@@ -102,8 +102,8 @@ TEST_F(DrivingButtonsTest, TheGearButtonSwapsItsFaces) {
     GameObject* reverse = Find("Gear")->transform()->Find("Reverse")->gameObject();
     for (bool a_shown : {false, true, false}) {
         Tap(kGear);
-        EXPECT_EQ(drive->activeSelf(), a_shown);
-        EXPECT_EQ(reverse->activeSelf(), !a_shown);
+        EXPECT_EQ(drive->ActiveSelf(), a_shown);
+        EXPECT_EQ(reverse->ActiveSelf(), !a_shown);
     }
     EXPECT_FALSE(truck->reverseGear()) << "the faces do not change the gear";
 }
@@ -163,10 +163,10 @@ TEST_F(MobileCarInputTest, ToggleGearWithAFaceMissingSwapsTheOther) {
     auto* gear = world().CreateObject("Gear")->AddComponent<ToggleGear>();
     gear->objectA = a;
     gear->Toggle();
-    EXPECT_FALSE(a->activeSelf());
+    EXPECT_FALSE(a->ActiveSelf());
     EXPECT_FALSE(gear->aActive());
     gear->Toggle();
-    EXPECT_TRUE(a->activeSelf());
+    EXPECT_TRUE(a->ActiveSelf());
 }
 
 }  // namespace

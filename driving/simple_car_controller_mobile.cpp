@@ -159,9 +159,9 @@ void SimpleCarController_Mobile::Awake() {
         rb = gameObject()->AddComponent<engine::Rigidbody>();
     rb->interpolation = engine::RigidbodyInterpolation::Interpolate;
     if (centerOfMass)
-        rb->setCenterOfMass(transform()->InverseTransformPoint(centerOfMass->position()));
+        rb->SetCenterOfMass(transform()->InverseTransformPoint(centerOfMass->position()));
     if (steeringWheel)
-        steeringBaseLocalRot = steeringWheel->localRotation();
+        steeringBaseLocalRot = steeringWheel->LocalRotation();
 
     const std::pair<const char*, const engine::Ref<engine::AudioClip>*> loops[] = {
         {"EngineIdle", &engineIdleClip},
@@ -231,7 +231,7 @@ void SimpleCarController_Mobile::InputAndGear() {
     else
         target = steerRightHeld ? 1.0f : (steerLeftHeld ? -1.0f : 0.0f);
 
-    const float fdt = engine::Time::fixedDeltaTime();
+    const float fdt = engine::Time::FixedDeltaTime();
     if (std::abs(target) > 0.01f)
         uiSteerAxis = MoveTowards(uiSteerAxis, target, buttonSteerHoldSpeed * fdt);
     else if (!steeringWheelHeld)
@@ -261,7 +261,7 @@ void SimpleCarController_Mobile::Steering() {
     const float k = Clamp01((s - 5.0f) / 20.0f);
     const float f = 1.0f + k * ((1.0f - speedSensitiveSteer) - 1.0f);
     const float target = uiSteerAxis * maxSteerAngle * f;
-    currentSteer += (target - currentSteer) * Clamp01(steerLerp * engine::Time::fixedDeltaTime());
+    currentSteer += (target - currentSteer) * Clamp01(steerLerp * engine::Time::FixedDeltaTime());
     if (wheelFL)
         wheelFL->steerAngle = currentSteer;
     if (wheelFR)
@@ -369,14 +369,14 @@ void SimpleCarController_Mobile::PoseMesh(engine::WheelCollider* wheel, engine::
     engine::Vector3 pos;
     engine::Quaternion rot;
     wheel->GetWorldPose(pos, rot);
-    mesh->setPosition(pos);
+    mesh->SetPosition(pos);
     if (visualCounterRootRoll && visualRollFactor > 0) {
-        const float c = CounterRoll(transform()->eulerAngles().z, visualRollFactor,
+        const float c = CounterRoll(transform()->EulerAngles().z, visualRollFactor,
                                     visualRollMarginDeg, visualMaxRollDeltaDeg);
         if (std::abs(c) > 0.0001f)
             rot = engine::math::AngleAxis(c, transform()->forward()) * rot;
     }
-    mesh->setRotation(rot);
+    mesh->SetRotation(rot);
 }
 
 void SimpleCarController_Mobile::SyncWheelMeshes() {
@@ -389,7 +389,7 @@ void SimpleCarController_Mobile::SyncWheelMeshes() {
 // ---- after each frame ----
 
 void SimpleCarController_Mobile::LateUpdate() {
-    const float dt = engine::Time::deltaTime();
+    const float dt = engine::Time::DeltaTime();
     TurnCabWheel(dt);
     MixEngineSound(dt);
 }
@@ -400,7 +400,7 @@ void SimpleCarController_Mobile::TurnCabWheel(float dt) {
     const float n = Clamp(currentSteer / std::max(maxSteerAngle, 1.0f), -1.0f, 1.0f);
     const engine::Quaternion target =
         steeringBaseLocalRot * engine::math::Euler(0, 0, steeringWheelMaxZ * n);
-    steeringWheel->setLocalRotation(engine::math::Slerp(steeringWheel->localRotation(), target,
+    steeringWheel->SetLocalRotation(engine::math::Slerp(steeringWheel->LocalRotation(), target,
                                                         Clamp01(steeringWheelLerp * dt)));
 }
 

@@ -28,17 +28,17 @@ class TruckTest : public ::testing::Test {
         test.StepSeconds(1.5f);  // settle on the suspension
     }
     // One physics step per frame.
-    void Step(int steps = 1) { test.Step(steps, engine::Time::fixedDeltaTime()); }
+    void Step(int steps = 1) { test.Step(steps, engine::Time::FixedDeltaTime()); }
     void Seconds(float s) {
-        Step(static_cast<int>(std::lround(s / engine::Time::fixedDeltaTime())));
+        Step(static_cast<int>(std::lround(s / engine::Time::FixedDeltaTime())));
     }
     float Speed() const { return glm::length(body->velocity()); }
     float ForwardSpeed() const { return glm::dot(body->velocity(), truck->transform()->forward()); }
     Vector3 Position() const { return truck->transform()->position(); }
     void Teleport(Vector3 position, engine::Quaternion rotation) {
         truck->transform()->SetPositionAndRotation(position, rotation);
-        body->setVelocity({0, 0, 0});
-        body->setAngularVelocity({0, 0, 0});
+        body->SetVelocity({0, 0, 0});
+        body->SetAngularVelocity({0, 0, 0});
     }
     // The start of a long straight lane, away from the slope and the wall.
     void ToLongLane() {
@@ -110,7 +110,7 @@ TEST_F(TruckTest, FullLockAtLowSpeedTurnsOnTheWheelbaseRadius) {
     const int samples = 150;
     for (int i = 0; i < samples; ++i) {
         Step();
-        radius_sum += Speed() / std::max(std::abs(body->angularVelocity().y), 1e-3f);
+        radius_sum += Speed() / std::max(std::abs(body->AngularVelocity().y), 1e-3f);
     }
     const float radius = radius_sum / samples;
     // Wheelbase 3.2 m at 24 degrees: 7.2 m at the rear axle, 7.9 m at the front one.
@@ -153,13 +153,13 @@ TEST_F(TruckTest, HittingTheWallAtTopSpeedSoundsAndLeavesNoNaN) {
 
 TEST_F(TruckTest, TimeScaleZeroFreezesTheTruckAndTheInputsActWhenTimeRuns) {
     DriveUpTo(5);
-    engine::Time::setTimeScale(0);
+    engine::Time::SetTimeScale(0);
     const Vector3 frozen = Position();
     truck->SetThrottle(0);
     truck->SetBrake(true);
     test.Step(60, 1.0f / 60);
     EXPECT_EQ(Position(), frozen);
-    engine::Time::setTimeScale(1);
+    engine::Time::SetTimeScale(1);
     for (int i = 0; i < 500 && Speed() > 0.05f; ++i)
         Step();
     EXPECT_LT(Speed(), 0.05f) << "the brake set while frozen stops the truck";
@@ -186,7 +186,7 @@ class TruckRulesTest : public TruckTest {
     }
     // Runs one step with the truck moving forward at `v`.
     void StepAt(float v) {
-        body->setVelocity(truck->transform()->forward() * v);
+        body->SetVelocity(truck->transform()->forward() * v);
         Step();
     }
     float Motor(engine::WheelCollider* w) const { return w->motorTorque; }
@@ -376,7 +376,7 @@ TEST_F(TruckTest, StandingFullThrottleSettlesTheEngineAt2200RpmAndLoopsFollow) {
     EXPECT_NEAR(truck->lowSource()->volume, 0.495f, 0.01f);
     EXPECT_NEAR(truck->highSource()->volume, 0.1f, 0.01f);
 
-    engine::Time::setTimeScale(0);
+    engine::Time::SetTimeScale(0);
     const float pitch = truck->lowSource()->pitch, volume = truck->lowSource()->volume;
     truck->SetThrottle(0);
     test.Step(30);
@@ -397,10 +397,10 @@ TEST(TruckSources, OnlyTheLoopsWithClipsAreMadeAndTheOneShotSourceAlways) {
         names.push_back(child->gameObject()->name());
     EXPECT_EQ(names, (std::vector<std::string>{"EngineLow", "SFX"}));
     EXPECT_EQ(car->idleSource(), nullptr);
-    EXPECT_TRUE(car->lowSource()->isPlaying());
+    EXPECT_TRUE(car->lowSource()->IsPlaying());
     EXPECT_FLOAT_EQ(car->lowSource()->spatialBlend, 1);
     EXPECT_FLOAT_EQ(car->lowSource()->minDistance, 5);
-    EXPECT_FALSE(car->sfxSource()->isPlaying());
+    EXPECT_FALSE(car->sfxSource()->IsPlaying());
 }
 
 TEST(TruckCabWheel, SmallMaxSteerAngleDividesByOne) {
@@ -416,7 +416,7 @@ TEST(TruckCabWheel, SmallMaxSteerAngleDividesByOne) {
     car->SteeringWheelHold(true);
     test.StepSeconds(3, 0.02f);
     // currentSteer reaches 0.5 degrees; 0.5 / max(0.5, 1) = 0.5 of the 120 degree turn.
-    EXPECT_NEAR(wheel->transform()->localEulerAngles().z, 60, 0.5f);
+    EXPECT_NEAR(wheel->transform()->LocalEulerAngles().z, 60, 0.5f);
 }
 
 }  // namespace

@@ -29,7 +29,7 @@ TEST(TruckCollisionSoundTest, VolumeFollowsTheHitSpeed) {
     engine::Collision hit;
     hit.relativeVelocity = {0, 0, 30};
     sound->OnCollisionEnter(hit);  // no clip: nothing plays, nothing breaks
-    EXPECT_FALSE(sound->source()->isPlaying());
+    EXPECT_FALSE(sound->source()->IsPlaying());
 }
 
 TEST(WheelColliderRootFollowerTest, KeepsOnlyTheBodysRoll) {
@@ -44,7 +44,7 @@ TEST(WheelColliderRootFollowerTest, KeepsOnlyTheBodysRoll) {
     test.Step();
     const engine::Vector3 p = follower->transform()->position();
     EXPECT_NEAR(glm::length(p - engine::Vector3(3, 1, -2)), 0, 1e-4);
-    const engine::Vector3 e = follower->transform()->eulerAngles();
+    const engine::Vector3 e = follower->transform()->EulerAngles();
     EXPECT_NEAR(e.x, 0, 1e-3);
     EXPECT_NEAR(e.y, 0, 1e-3);
     EXPECT_NEAR(e.z, 5, 1e-3);
@@ -56,7 +56,7 @@ TEST(TestWheelTest, DrawsAGreenSphereOfTheWheelRadius) {
     // One-frame lines last until the frame is drawn: read them just before.
     std::vector<engine::DebugLine> drawn;
     auto& phase = test.engine().render_phase;
-    phase.insert(phase.begin(), [&] { drawn = render.debug_lines(); });
+    phase.insert(phase.begin(), [&] { drawn = render.DebugLines(); });
     engine::GameObject* go = engine::GameObject::Create("wheel");
     go->AddComponent<TestWheel>();
     test.Step();

@@ -18,7 +18,7 @@ void SteerModeNote::Update() {
     const SteerUISelector* s = selector.get();
     const bool saved_wheel = SteerControlSettings::Mode() == SteerControlMode::SteeringWheel;
     const bool pending = s && s->applied() && s->showsWheel() != saved_wheel;
-    if (shown->activeSelf() != pending)
+    if (shown->ActiveSelf() != pending)
         shown->SetActive(pending);
 }
 

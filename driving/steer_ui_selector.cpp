@@ -32,10 +32,10 @@ void SteerUISelector::ApplyMode(SteerControlMode mode) {
         root->SetActive(!wheel);
     for (const auto& c : steeringWheelSpecificComponents)
         if (engine::Component* component = c.get())
-            component->set_enabled(wheel);
+            component->SetEnabled(wheel);
     for (const auto& c : buttonsSpecificComponents)
         if (engine::Component* component = c.get())
-            component->set_enabled(!wheel);
+            component->SetEnabled(!wheel);
 }
 
 }  // namespace game

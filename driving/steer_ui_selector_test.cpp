@@ -47,8 +47,8 @@ class SteerModeTest : public controls_test::ControlsSceneTest {
     engine::PreferenceStore& prefs() { return test.engine().prefs(); }
     engine::Dropdown* dropdown() { return FindComponent<engine::Dropdown>("Mode"); }
     std::string caption() { return FindComponent<engine::Text>("Caption")->text; }
-    bool wheelShown() { return Find("WheelPanel")->activeSelf(); }
-    bool buttonsShown() { return Find("ButtonsPanel")->activeSelf(); }
+    bool wheelShown() { return Find("WheelPanel")->ActiveSelf(); }
+    bool buttonsShown() { return Find("ButtonsPanel")->ActiveSelf(); }
     bool keyboardOn() { return FindComponent<KeyboardCarInput>("Input")->enabled(); }
     bool buttonHandlersOn() { return FindComponent<MobileCarInput>("Input")->enabled(); }
     void Choose(Vector2 item) {
@@ -71,7 +71,7 @@ TEST_F(SteerModeTest, FirstRunShowsTheWheelAndWritesNothing) {
     EXPECT_TRUE(keyboardOn());
     EXPECT_FALSE(buttonHandlersOn());
     EXPECT_FALSE(prefs().HasKey(kKey));
-    EXPECT_EQ(prefs().save_count(), 0);
+    EXPECT_EQ(prefs().SaveCount(), 0);
     EXPECT_TRUE(ModeChoiceProbe::Seen().empty());
 }
 
@@ -79,7 +79,7 @@ TEST_F(SteerModeTest, TheModeChosenInTheDropdownShowsItsPanelAtTheNextSceneStart
     Load("SteerMode");
     Choose(kButtonsItem);
     EXPECT_EQ(prefs().GetInt(kKey, -9), 1);
-    EXPECT_EQ(prefs().save_count(), 1) << "saved at once";
+    EXPECT_EQ(prefs().SaveCount(), 1) << "saved at once";
     EXPECT_EQ(caption(), "Buttons");
     EXPECT_EQ(ModeChoiceProbe::Seen(), std::vector<int>{1});
     EXPECT_TRUE(wheelShown()) << "the started selector keeps its panels";
@@ -91,7 +91,7 @@ TEST_F(SteerModeTest, TheModeChosenInTheDropdownShowsItsPanelAtTheNextSceneStart
     EXPECT_FALSE(keyboardOn());
     EXPECT_TRUE(buttonHandlersOn());
     EXPECT_EQ(caption(), "Buttons");
-    EXPECT_EQ(prefs().save_count(), 1) << "opening the scene rewrites nothing";
+    EXPECT_EQ(prefs().SaveCount(), 1) << "opening the scene rewrites nothing";
 
     Choose(kWheelItem);
     EXPECT_EQ(prefs().GetInt(kKey, -9), 0);
@@ -112,7 +112,7 @@ TEST_F(SteerModeTest, StoredValuesAndWhatTheSceneShows) {
         prefs().DeleteAll();
         if (c.stored)
             prefs().SetInt(kKey, *c.stored);
-        const int saves = prefs().save_count();
+        const int saves = prefs().SaveCount();
         Load("SteerMode");
         const int stored = c.stored.value_or(-99);
         EXPECT_EQ(wheelShown(), c.wheel) << stored;
@@ -122,7 +122,7 @@ TEST_F(SteerModeTest, StoredValuesAndWhatTheSceneShows) {
         EXPECT_EQ(dropdown()->value(), c.shown) << stored;
         EXPECT_EQ(caption(), c.shown ? "Buttons" : "Steering Wheel") << stored;
         EXPECT_EQ(prefs().GetInt(kKey, -99), stored) << "left as it was";
-        EXPECT_EQ(prefs().save_count(), saves) << stored;
+        EXPECT_EQ(prefs().SaveCount(), saves) << stored;
         EXPECT_TRUE(ModeChoiceProbe::Seen().empty()) << stored;
     }
 }
@@ -131,7 +131,7 @@ TEST_F(SteerModeTest, TheSettingIsTheStoredNumberUnchecked) {
     EXPECT_EQ(SteerControlSettings::Mode(), SteerControlMode::SteeringWheel);
     SteerControlSettings::SetMode(SteerControlMode::Buttons);
     EXPECT_EQ(prefs().GetInt(kKey, -1), 1);
-    EXPECT_EQ(prefs().save_count(), 1);
+    EXPECT_EQ(prefs().SaveCount(), 1);
     prefs().SetInt(kKey, 7);
     EXPECT_EQ(static_cast<int>(SteerControlSettings::Mode()), 7);
 }
@@ -147,13 +147,13 @@ TEST_F(SteerUISelectorTest, MissingRootsAndEntriesAreSkipped) {
     engine::GameObject* panel = world().CreateObject("Panel");
     selector->steeringWheelUIRoot = panel;
     Frame();
-    EXPECT_TRUE(panel->activeSelf());
+    EXPECT_TRUE(panel->ActiveSelf());
     EXPECT_FALSE(keys->enabled());
     selector->ApplyMode(1);
-    EXPECT_FALSE(panel->activeSelf());
+    EXPECT_FALSE(panel->ActiveSelf());
     EXPECT_TRUE(keys->enabled());
     selector->ApplyMode(SteerControlMode::SteeringWheel);
-    EXPECT_TRUE(panel->activeSelf());
+    EXPECT_TRUE(panel->ActiveSelf());
 }
 
 TEST_F(SteerUISelectorTest, TheDropdownSettingNeedsADropdownAndAddsOneWhenMissing) {
@@ -166,10 +166,10 @@ TEST_F(SteerUISelectorTest, TheDropdownSettingNeedsADropdownAndAddsOneWhenMissin
     ASSERT_NE(dropdown, nullptr);
     EXPECT_EQ(dropdown->options().size(), 2u);
     EXPECT_EQ(log.Count(engine::LogLevel::Warning), 1u);
-    dropdown->setValue(1);
+    dropdown->SetValue(1);
     EXPECT_EQ(SteerControlSettings::Mode(), SteerControlMode::Buttons);
     engine::Destroy(go->GetComponent<SteerControlDropdown>());
-    dropdown->setValue(0);
+    dropdown->SetValue(0);
     EXPECT_EQ(SteerControlSettings::Mode(), SteerControlMode::Buttons)
         << "the listener left with the setting";
 }

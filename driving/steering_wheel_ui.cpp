@@ -61,7 +61,7 @@ void SteeringWheelUI::OnPointerDown(engine::PointerEventData& eventData) {
     if (!w)
         return;
     isHeld = true;
-    center = engine::RectTransformUtility::WorldToScreenPoint(eventData.pressEventCamera(),
+    center = engine::RectTransformUtility::WorldToScreenPoint(eventData.PressEventCamera(),
                                                               w->position());
     pointerPrevAngle = GetPointerAngle(eventData.position);
     targetWheelAngle = wheelAngle;
@@ -127,7 +127,7 @@ void SteeringWheelUI::FollowKeys(float dt) {
 }
 
 void SteeringWheelUI::Update() {
-    const float dt = engine::Time::unscaledDeltaTime();
+    const float dt = engine::Time::UnscaledDeltaTime();
     FollowKeys(dt);
     if (isHeld || keyHeld) {
         const float k = Clamp01(1.0f - std::exp(-dragLerp * std::max(dt, 0.0f)));
@@ -143,7 +143,7 @@ void SteeringWheelUI::Update() {
 
 void SteeringWheelUI::ApplyVisualAndSend() {
     if (engine::RectTransform* w = wheel.get())
-        w->setLocalRotation(engine::math::Euler(0, 0, -wheelAngle));
+        w->SetLocalRotation(engine::math::Euler(0, 0, -wheelAngle));
     auto* c = controller.get();
     if (c && maxWheelDegrees > 0.0001f)
         c->SetSteerAxis(Clamp(wheelAngle / maxWheelDegrees, -1.0f, 1.0f));

@@ -94,7 +94,7 @@ void SteeringWheelUI_Polar::OnDisable() {
 void SteeringWheelUI_Polar::Update() {
     if (held)
         return;
-    const float s = releaseSpeed * engine::Time::deltaTime();
+    const float s = releaseSpeed * engine::Time::DeltaTime();
     visualAngle = engine::math::MoveTowards(visualAngle, 0.0f, s);
     outputAngle = engine::math::MoveTowards(outputAngle, 0.0f, s);
     SendToController();
@@ -108,7 +108,7 @@ void SteeringWheelUI_Polar::SendToController() {
 
 void SteeringWheelUI_Polar::ApplyVisual() {
     if (engine::RectTransform* w = wheel.get())
-        w->setLocalRotation(engine::math::Euler(0, 0, -visualAngle));
+        w->SetLocalRotation(engine::math::Euler(0, 0, -visualAngle));
 }
 
 }  // namespace game

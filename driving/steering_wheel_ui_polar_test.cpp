@@ -44,7 +44,7 @@ class SteeringWheelUIPolarTest : public controls_test::ControlsTest {
         wheel->OnPointerUp(e);
     }
     float ShownZ() const {
-        return wheel->GetComponent<engine::RectTransform>()->localEulerAngles().z;
+        return wheel->GetComponent<engine::RectTransform>()->LocalEulerAngles().z;
     }
 
     static constexpr Vector2 kPivot{360, 240};
@@ -129,10 +129,10 @@ TEST_F(SteeringWheelUIPolarTest, ItSpringsBackInGameTimeOnly) {
     DragTo(40);
     Lift();
     const float start = wheel->output();
-    engine::Time::setTimeScale(0);
+    engine::Time::SetTimeScale(0);
     Frame(30);
     EXPECT_FLOAT_EQ(wheel->output(), start);
-    engine::Time::setTimeScale(1);
+    engine::Time::SetTimeScale(1);
     Frame(30);
     EXPECT_EQ(wheel->output(), 0);
 }
@@ -159,9 +159,9 @@ TEST_F(SteeringWheelUIPolarTest, ATouchAreaGivesThePivot) {
 TEST_F(SteeringWheelUIPolarTest, SwitchedOffWhileHeldItLetsGo) {
     Press(0);
     DragTo(30);
-    wheel->set_enabled(false);
+    wheel->SetEnabled(false);
     EXPECT_FALSE(wheel->IsHeld());
-    wheel->set_enabled(true);
+    wheel->SetEnabled(true);
     Frame(10);
     EXPECT_EQ(wheel->output(), 0);
 }

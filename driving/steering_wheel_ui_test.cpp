@@ -49,7 +49,7 @@ class SteeringWheelUITest : public controls_test::ControlsTest {
         wheel->OnPointerUp(e);
     }
     float ShownZ() const {
-        return wheel->GetComponent<engine::RectTransform>()->localEulerAngles().z;
+        return wheel->GetComponent<engine::RectTransform>()->LocalEulerAngles().z;
     }
 
     static constexpr Vector2 kPivot{360, 240};
@@ -93,13 +93,13 @@ TEST_F(SteeringWheelUITest, AFingerDraggedAroundTheWheelSteersAndItSpringsBackWh
 
 TEST_F(SteeringWheelUITest, ReleasedAtTheLimitItIsCentredAfter064SecondsOfRealTime) {
     for (float scale : {1.0f, 0.0f}) {
-        engine::Time::setTimeScale(1);
+        engine::Time::SetTimeScale(1);
         Press(90);
         DragTo(0);
         DragTo(-90);
         Seconds(2);
         ASSERT_NEAR(wheel->angle(), 160, 0.01);
-        engine::Time::setTimeScale(scale);  // 0: photo mode
+        engine::Time::SetTimeScale(scale);  // 0: photo mode
         Lift();
         Frame(38);  // 0.633 s
         EXPECT_NEAR(wheel->angle(), 160 - 250 * 38 / 60.0f, 0.01) << "time scale " << scale;
@@ -174,7 +174,7 @@ TEST_F(SteeringWheelUITest, HiddenOrSwitchedOffWhileHeldItLetsGoAndKeepsItsAngle
         std::function<void(bool)> hide;
     } cases[] = {
         {"panel hidden", [this](bool off) { panel->SetActive(!off); }},
-        {"wheel switched off", [this](bool off) { wheel->set_enabled(!off); }},
+        {"wheel switched off", [this](bool off) { wheel->SetEnabled(!off); }},
     };
     int contact = 0;
     for (const auto& c : cases) {
@@ -245,11 +245,11 @@ TEST_F(SteeringWheelUITest, KeysTurnTheWheelAsAFingerWouldAndItSpringsBackWhenLe
     EXPECT_TRUE(wheel->IsHeld());
     EXPECT_FLOAT_EQ(wheel->targetAngle(), held);
     // Switched off with a key down, it lets go.
-    wheel->set_enabled(false);
+    wheel->SetEnabled(false);
     EXPECT_FALSE(wheel->IsHeld());
     input.ReleaseKey(KeyCode::A);
     input.ReleaseKey(KeyCode::D);
-    wheel->set_enabled(true);
+    wheel->SetEnabled(true);
     Seconds(1);
     EXPECT_EQ(wheel->angle(), 0);
 }
@@ -302,7 +302,7 @@ TEST_F(SteeringWheelUITest, WithoutAWheelPressesAreIgnoredAndTheAxisIsStillSent)
     auto e = PointerAt({100, 100});
     bare->OnPointerDown(e);
     EXPECT_FALSE(bare->IsHeld());
-    wheel->set_enabled(false);
+    wheel->SetEnabled(false);
     truck->SetSteerAxis(0.7f);
     Frame();
     EXPECT_EQ(truck->steerAxis(), 0);

@@ -31,7 +31,7 @@ bool TouchClaimRegistry::ApplicationQuitting() {
     if (!e)
         return true;
     // The watch is made at the first call, which the registry and the bridges make when created.
-    return e->quit_requested() || e->GetService<ShutdownWatch>().shuttingDown;
+    return e->QuitRequested() || e->GetService<ShutdownWatch>().shuttingDown;
 }
 
 TouchClaimRegistry* TouchClaimRegistry::Instance() {

@@ -28,7 +28,7 @@ TEST_F(TouchClaimRegistryTest, MadeOnFirstUseOnceAndKeptAcrossSceneLoads) {
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(TouchClaimRegistry::Instance(), first);
     EXPECT_EQ(RegistryObjects(world()), 1);
-    EXPECT_EQ(first->gameObject()->scene(), &world().kept_scene());
+    EXPECT_EQ(first->gameObject()->scene(), &world().KeptScene());
 
     engine::Destroy(first->gameObject());
     TouchClaimRegistry* second = TouchClaimRegistry::Instance();
@@ -46,7 +46,7 @@ TEST_F(TouchClaimRegistryTest, ClaimsAreASet) {
     EXPECT_FALSE(r->IsClaimed(3));
     EXPECT_TRUE(r->IsClaimed(-1));
     r->Release(8);  // never claimed
-    r->set_enabled(false);
+    r->SetEnabled(false);
     EXPECT_FALSE(r->IsClaimed(-1)) << "emptied when disabled";
 }
 

@@ -111,7 +111,7 @@ TEST_F(UIInputLockerTest, AnyLockerSwitchedOffClearsTheCountOfAll) {
         const char* what;
         void (*off)(GameObject*);
     } cases[] = {
-        {"disabled", [](GameObject* go) { go->GetComponent<UIInputLocker>()->set_enabled(false); }},
+        {"disabled", [](GameObject* go) { go->GetComponent<UIInputLocker>()->SetEnabled(false); }},
         {"hidden", [](GameObject* go) { go->SetActive(false); }},
         {"destroyed", [](GameObject* go) { engine::Destroy(go->GetComponent<UIInputLocker>()); }},
     };

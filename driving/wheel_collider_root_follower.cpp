@@ -13,8 +13,8 @@ ENGINE_REGISTER_COMPONENT(WheelColliderRootFollower);
 void WheelColliderRootFollower::LateUpdate() {
     if (!truckBody)
         return;
-    transform()->setPosition(truckBody->position());
-    transform()->setRotation(engine::math::Euler(0, 0, truckBody->eulerAngles().z));
+    transform()->SetPosition(truckBody->position());
+    transform()->SetRotation(engine::math::Euler(0, 0, truckBody->EulerAngles().z));
 }
 
 }  // namespace game

@@ -148,7 +148,7 @@ void GameplayPlayerSpawner::Spawn() {
                            "' gagal dibuat.");
         return;
     }
-    if (OnPlayerSpawned.code_listener_count() + OnPlayerSpawned.persistent_listener_count() > 0)
+    if (OnPlayerSpawned.CodeListenerCount() + OnPlayerSpawned.PersistentListenerCount() > 0)
         OnPlayerSpawned.Invoke(LastSpawnedPlayer.get());
     // A listener may have destroyed the truck: nothing is left to place or bind.
     engine::GameObject* truck = _playerInstance.get();

@@ -100,9 +100,9 @@ TEST_F(SpawnerTest, AFreshPlayerDrivesTheDefaultTruckAtTheSpawnPointWithEverythi
     EXPECT_EQ(truck->name(), "Pickup (Clone)");
     Transform* point = Find("SpawnPoint")->transform();
     EXPECT_EQ(truck->transform()->parent(), point);
-    EXPECT_EQ(truck->transform()->localPosition(), engine::Vector3(0, 0, 0));
+    EXPECT_EQ(truck->transform()->LocalPosition(), engine::Vector3(0, 0, 0));
     EXPECT_NEAR(glm::distance(truck->transform()->position(), engine::Vector3(10, 0, 5)), 0, 1e-5);
-    EXPECT_NEAR(truck->transform()->eulerAngles().y, 90, 1e-3);
+    EXPECT_NEAR(truck->transform()->EulerAngles().y, 90, 1e-3);
     EXPECT_EQ(GameplayPlayerSpawner::LastSpawnedPlayer.get(), truck->transform());
 
     EXPECT_EQ(Lines(LogLevel::Info),
@@ -235,7 +235,7 @@ TEST_F(SpawnerTest, TheStoredOwnedSelectionIsSpawnedByItsId) {
     ASSERT_NE(truck, nullptr);
     EXPECT_EQ(truck->name(), "Boxer (Clone)");
     // The template's scale stays the truck's own under the spawn point.
-    EXPECT_NEAR(truck->transform()->localScale().x, 1.2f, 1e-6);
+    EXPECT_NEAR(truck->transform()->LocalScale().x, 1.2f, 1e-6);
     EXPECT_TRUE(log.Has(LogLevel::Info, "[GameplaySpawner] Saved ID found at index 1 in this DB."));
     EXPECT_TRUE(log.Has(LogLevel::Info, "[GameplaySpawner] Spawn 'boxer' at index 1"));
     EXPECT_EQ(log.Count(LogLevel::Warning), 0u);
@@ -371,7 +371,7 @@ TEST_F(SpawnerTest, KeepWorldPositionLeavesTheTruckAtTheTopLevelAtThePointsPose)
     ASSERT_NE(truck, nullptr);
     EXPECT_EQ(truck->transform()->parent(), nullptr);
     EXPECT_NEAR(glm::distance(truck->transform()->position(), engine::Vector3(10, 0, 5)), 0, 1e-5);
-    EXPECT_NEAR(truck->transform()->eulerAngles().y, 90, 1e-3);
+    EXPECT_NEAR(truck->transform()->EulerAngles().y, 90, 1e-3);
 }
 
 TEST_F(SpawnerTest, SpawnedListenersRunBeforeTheTruckIsPlacedAndBound) {

@@ -131,7 +131,7 @@ TEST_F(GarageTest, AFreshPlayerHasTheDefaultTruckAndTheStartingCash) {
     EXPECT_EQ(model(), "GaragePickup (Clone)");
     EXPECT_EQ(Labels(), (std::vector<std::string>{"Pikap Kecil", "Owned", "Selected"}));
     EXPECT_FALSE(selector->inSelectionMode());
-    EXPECT_FALSE(popup()->activeSelf());  // hidden when the selector is created
+    EXPECT_FALSE(popup()->ActiveSelf());  // hidden when the selector is created
 
     GameObject* shown = selector->current();
     auto* rig = Find("Garage Camera")->GetComponent<CameraModesController>();
@@ -205,13 +205,13 @@ TEST_F(GarageTest, BuyingWithExactlyEnoughCashOwnsAndSelectsTheTruck) {
     EXPECT_FLOAT_EQ(played[0].volume_scale, 0.8f);
 
     // Committed: back to the main menu with the bought truck shown.
-    EXPECT_FALSE(panel()->activeSelf());
-    EXPECT_TRUE(Find("MainMenu")->activeSelf());
+    EXPECT_FALSE(panel()->ActiveSelf());
+    EXPECT_TRUE(Find("MainMenu")->ActiveSelf());
     EXPECT_FALSE(selector->inSelectionMode());
     EXPECT_EQ(selector->committedIndex(), 1);
     EXPECT_EQ(model(), "GarageBoxer (Clone)");
     EXPECT_EQ(Labels(), (std::vector<std::string>{"boxer", "Owned", "Selected"}));
-    EXPECT_FALSE(popup()->activeSelf());
+    EXPECT_FALSE(popup()->ActiveSelf());
     // The button's own scene-data listener still runs beside the selector's.
     EXPECT_EQ(Find("Selector")->GetComponent<SelectClickProbe>()->clicks, 1);
     EXPECT_FALSE(selector->busy());
@@ -225,7 +225,7 @@ TEST_F(GarageTest, OneShortShowsThePopupAndSpendsNothing) {
     log.Clear();
     Click("Select");
 
-    EXPECT_TRUE(popup()->activeSelf());
+    EXPECT_TRUE(popup()->ActiveSelf());
     EXPECT_EQ(TextOf("Message"), "Uang Tidak Cukup");
     EXPECT_EQ(GarageLines(LogLevel::Warning),
               std::vector<std::string>{"[Garage] Not enough cash. Need $12000, have $11999"});
@@ -238,15 +238,15 @@ TEST_F(GarageTest, OneShortShowsThePopupAndSpendsNothing) {
     EXPECT_FALSE(prefs().HasKey(SelectedTruckStore::KEY_ID));
     EXPECT_EQ(selector->committedIndex(), 0);
     EXPECT_TRUE(selector->inSelectionMode());
-    EXPECT_TRUE(panel()->activeSelf());
+    EXPECT_TRUE(panel()->ActiveSelf());
     EXPECT_EQ(Labels(), (std::vector<std::string>{"boxer", "$12,000", "Buy"}));
     EXPECT_FALSE(selector->busy());
 
     // It hides itself after 1.5 seconds of game time.
     test->StepSeconds(1.4f, kDt);
-    EXPECT_TRUE(popup()->activeSelf());
+    EXPECT_TRUE(popup()->ActiveSelf());
     test->StepSeconds(0.15f, kDt);
-    EXPECT_FALSE(popup()->activeSelf());
+    EXPECT_FALSE(popup()->ActiveSelf());
 }
 
 TEST_F(GarageTest, AnEarlierPendingHideClosesALaterPopupEarly) {
@@ -255,15 +255,15 @@ TEST_F(GarageTest, AnEarlierPendingHideClosesALaterPopupEarly) {
     test->StepSeconds(1.0f, kDt);
     selector->ShowInsufficientPopup();
     test->StepSeconds(0.55f, kDt);
-    EXPECT_FALSE(popup()->activeSelf());
+    EXPECT_FALSE(popup()->ActiveSelf());
 }
 
 TEST_F(GarageTest, ThePopupWaitsWhileTheGameIsFrozen) {
     Load();
     selector->ShowInsufficientPopup();
-    engine::Time::setTimeScale(0);
+    engine::Time::SetTimeScale(0);
     test->StepSeconds(3.0f, kDt);
-    EXPECT_TRUE(popup()->activeSelf());
+    EXPECT_TRUE(popup()->ActiveSelf());
 }
 
 TEST_F(GarageTest, SelectingAnOwnedTruckCommitsItWithoutSpending) {
@@ -284,7 +284,7 @@ TEST_F(GarageTest, SelectingAnOwnedTruckCommitsItWithoutSpending) {
     EXPECT_TRUE(log.Has(LogLevel::Info, "[SelectedTruckStore] Saved -> ID='boxer', INDEX=1"));
     EXPECT_EQ(prefs().GetInt(Wallet::KEY_CASH, -1), 700);
     EXPECT_EQ(selector->committedIndex(), 1);
-    EXPECT_FALSE(panel()->activeSelf());
+    EXPECT_FALSE(panel()->ActiveSelf());
     EXPECT_TRUE(Played().empty());
 
     // Again, outside selection mode: the committed truck, already active.
@@ -342,7 +342,7 @@ TEST_F(GarageTest, ThePanelsCloseButtonsCloseTheSelectionAndHideThePanel) {
         panel()->SetActive(true);
         Click("Next");
         commit ? sync->CloseWithCommit() : sync->CloseWithoutCommit();
-        EXPECT_FALSE(panel()->activeSelf());
+        EXPECT_FALSE(panel()->ActiveSelf());
         EXPECT_FALSE(selector->inSelectionMode());
         EXPECT_EQ(model(), "GaragePickup (Clone)");
     }
@@ -351,7 +351,7 @@ TEST_F(GarageTest, ThePanelsCloseButtonsCloseTheSelectionAndHideThePanel) {
     panel()->SetActive(true);
     EXPECT_FALSE(selector->inSelectionMode());
     sync->CloseWithoutCommit();
-    EXPECT_FALSE(panel()->activeSelf());
+    EXPECT_FALSE(panel()->ActiveSelf());
 }
 
 TEST_F(GarageTest, TheSelectionSurvivesARestartThroughThePreferenceFile) {
@@ -452,7 +452,7 @@ TEST_F(GarageTest, WithoutAPopupTheRefusalIsAWarning) {
 TEST_F(GarageTest, WithoutASourceTheSoundPlaysAtTheMainCamera) {
     before = [](engine::PreferenceStore& p) { p.SetInt(Wallet::KEY_CASH, 0); };
     Load();
-    Find("Garage Camera")->transform()->setPosition({4, 2, 9});
+    Find("Garage Camera")->transform()->SetPosition({4, 2, 9});
     selector->sfxSource = nullptr;
     panel()->SetActive(true);
     Click("Next");

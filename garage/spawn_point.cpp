@@ -9,8 +9,8 @@ void PlaceAtSpawnPoint(engine::Transform* object, engine::Transform* point) {
     if (!object || !point)
         return;
     object->SetParent(point, false);
-    object->setLocalPosition({0, 0, 0});
-    object->setLocalRotation(engine::math::Identity());
+    object->SetLocalPosition({0, 0, 0});
+    object->SetLocalRotation(engine::math::Identity());
 }
 
 }  // namespace game

@@ -50,10 +50,10 @@ void MinimapCameraFollow::LateUpdate() {
         desired.y = height;
     const float smooth_time = 1.0f / std::max(followSmooth, 0.0001f);
     engine::Transform* self = transform();
-    self->setPosition(engine::math::SmoothDamp(self->position(), desired, _vel, smooth_time,
-                                               engine::Time::deltaTime()));
-    const float yaw = playerUp ? t->eulerAngles().y : 0.0f;
-    self->setRotation(engine::math::Euler(90, yaw, 0));
+    self->SetPosition(engine::math::SmoothDamp(self->position(), desired, _vel, smooth_time,
+                                               engine::Time::DeltaTime()));
+    const float yaw = playerUp ? t->EulerAngles().y : 0.0f;
+    self->SetRotation(engine::math::Euler(90, yaw, 0));
 }
 
 void MinimapCameraFollow::SetZoom(float size) {

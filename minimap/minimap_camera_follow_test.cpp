@@ -21,8 +21,8 @@ class MinimapCameraTest : public minimap_test::MinimapTest {
   protected:
     GameObject* MakeTruck(Vector3 at, float yaw) {
         GameObject* truck = world().CreateObject("Truck");
-        truck->transform()->setPosition(at);
-        truck->transform()->setEulerAngles({0, yaw, 0});
+        truck->transform()->SetPosition(at);
+        truck->transform()->SetEulerAngles({0, yaw, 0});
         return truck;
     }
 };
@@ -74,7 +74,7 @@ TEST_F(MinimapCameraTest, FollowsTheTargetAtTheFixedHeightTurningWithItsHeading)
     EXPECT_NEAR(p.x, 30, 0.01f);
     EXPECT_NEAR(p.z, -20, 0.01f);
     EXPECT_NEAR(p.y, 50, 0.01f) << "clampYToHeight: the height itself, above ground or not";
-    const Vector3 e = m->transform()->eulerAngles();
+    const Vector3 e = m->transform()->EulerAngles();
     EXPECT_NEAR(e.x, 90, 0.01f);
     EXPECT_NEAR(e.y, 35, 0.5f);
 
@@ -96,7 +96,7 @@ TEST_F(MinimapCameraTest, ZeroFollowSmoothPracticallyStandsStill) {
 
 TEST_F(MinimapCameraTest, WithoutATargetOrACameraNothingBreaks) {
     MinimapCameraFollow* m = MakeMinimap();
-    m->transform()->setPosition({1, 2, 3});
+    m->transform()->SetPosition({1, 2, 3});
     Frame(10);
     EXPECT_EQ(m->transform()->position(), Vector3(1, 2, 3));
 
@@ -113,8 +113,8 @@ TEST_F(MinimapCameraTest, WithoutATargetOrACameraNothingBreaks) {
 TEST_F(MinimapCameraTest, AMarkerSitsAboveItsParentFlatAndScalesWithTheZoom) {
     MinimapCameraFollow* m = MakeMinimap();
     GameObject* zone = world().CreateObject("Zone");
-    zone->transform()->setPosition({10, 1, 20});
-    zone->transform()->setEulerAngles({0, 70, 0});
+    zone->transform()->SetPosition({10, 1, 20});
+    zone->transform()->SetEulerAngles({0, 70, 0});
     GameObject* icon = world().CreateObject("Icon", zone->transform());
     auto* marker = icon->AddComponent<MinimapMarkerSimple>();
     EXPECT_EQ(marker->minimapCamera.get(), m->camera()) << "found at creation";
@@ -127,8 +127,8 @@ TEST_F(MinimapCameraTest, AMarkerSitsAboveItsParentFlatAndScalesWithTheZoom) {
     for (const Case k : {Case{60, 1}, Case{120, 2}, Case{30, 0.5f}}) {
         m->SetZoom(k.size);
         Frame();
-        EXPECT_NEAR(icon->transform()->localScale().x, k.scale, 1e-4f);
-        EXPECT_NEAR(icon->transform()->localScale().z, k.scale, 1e-4f);
+        EXPECT_NEAR(icon->transform()->LocalScale().x, k.scale, 1e-4f);
+        EXPECT_NEAR(icon->transform()->LocalScale().z, k.scale, 1e-4f);
     }
     const Vector3 p = icon->transform()->position();
     EXPECT_NEAR(glm::distance(p, Vector3(10, 4, 20)), 0, 1e-3f);
@@ -137,7 +137,7 @@ TEST_F(MinimapCameraTest, AMarkerSitsAboveItsParentFlatAndScalesWithTheZoom) {
         << "flat, and not turned with its parent";
 
     marker->matchMinimapYaw = true;
-    m->transform()->setEulerAngles({90, 45, 0});
+    m->transform()->SetEulerAngles({90, 45, 0});
     Frame();
     // The camera keeps its own rotation without a target; the icon takes its yaw.
     EXPECT_NEAR(engine::math::Angle(icon->transform()->rotation(), engine::math::Euler(90, 45, 0)),
@@ -147,20 +147,20 @@ TEST_F(MinimapCameraTest, AMarkerSitsAboveItsParentFlatAndScalesWithTheZoom) {
 TEST_F(MinimapCameraTest, AMarkerWithoutParentOnlyTurnsAndScales) {
     MinimapCameraFollow* m = MakeMinimap();
     GameObject* icon = world().CreateObject("Icon");
-    icon->transform()->setPosition({3, 4, 5});
-    icon->transform()->setEulerAngles({20, 0, 0});
+    icon->transform()->SetPosition({3, 4, 5});
+    icon->transform()->SetEulerAngles({20, 0, 0});
     auto* marker = icon->AddComponent<MinimapMarkerSimple>();
     marker->faceTopDown = false;
     m->SetZoom(120);
     Frame();
     EXPECT_EQ(icon->transform()->position(), Vector3(3, 4, 5));
-    EXPECT_NEAR(icon->transform()->eulerAngles().x, 20, 0.01f) << "keeps its own pitch";
-    EXPECT_NEAR(icon->transform()->localScale().x, 2, 1e-4f);
+    EXPECT_NEAR(icon->transform()->EulerAngles().x, 20, 0.01f) << "keeps its own pitch";
+    EXPECT_NEAR(icon->transform()->LocalScale().x, 2, 1e-4f);
 
     marker->minimapCamera = nullptr;
     m->SetZoom(30);
     Frame();
-    EXPECT_NEAR(icon->transform()->localScale().x, 2, 1e-4f) << "no camera: the scale stays";
+    EXPECT_NEAR(icon->transform()->LocalScale().x, 2, 1e-4f) << "no camera: the scale stays";
 }
 
 TEST_F(MinimapCameraTest, TheArrowTurnsClockwiseAsTheTruckTurnsRight) {
@@ -170,20 +170,20 @@ TEST_F(MinimapCameraTest, TheArrowTurnsClockwiseAsTheTruckTurnsRight) {
     auto* rt = go->AddComponent<engine::RectTransform>();
     auto* arrow = go->AddComponent<MinimapPlayerArrowUI>();
     Frame();
-    EXPECT_NEAR(engine::math::Angle(rt->localRotation(), engine::math::Identity()), 0, 1e-3f)
+    EXPECT_NEAR(engine::math::Angle(rt->LocalRotation(), engine::math::Identity()), 0, 1e-3f)
         << "no player: it stands still";
 
     GameObject* truck = MakeTruck({0, 0, 0}, 30);
     arrow->SetPlayer(truck);
     Frame();
-    EXPECT_NEAR(engine::math::Angle(rt->localRotation(), engine::math::Euler(0, 0, -30)), 0, 0.01f);
+    EXPECT_NEAR(engine::math::Angle(rt->LocalRotation(), engine::math::Euler(0, 0, -30)), 0, 0.01f);
     arrow->northUp = false;
     Frame();
-    EXPECT_NEAR(engine::math::Angle(rt->localRotation(), engine::math::Identity()), 0, 1e-3f);
+    EXPECT_NEAR(engine::math::Angle(rt->LocalRotation(), engine::math::Identity()), 0, 1e-3f);
     engine::Destroy(truck);
     arrow->northUp = true;
     Frame();
-    EXPECT_NEAR(engine::math::Angle(rt->localRotation(), engine::math::Identity()), 0, 1e-3f);
+    EXPECT_NEAR(engine::math::Angle(rt->LocalRotation(), engine::math::Identity()), 0, 1e-3f);
 }
 
 }  // namespace

@@ -30,7 +30,7 @@ void MinimapMarkerSimple::Awake() {
     }
     const int layer = gameObject()->world().project().NameToLayer("MinimapIcon");
     if (layer >= 0)
-        gameObject()->set_layer(layer);
+        gameObject()->SetLayer(layer);
 }
 
 void MinimapMarkerSimple::LateUpdate() {
@@ -38,14 +38,14 @@ void MinimapMarkerSimple::LateUpdate() {
     if (!self)
         return;
     if (engine::Transform* parent = self->parent())
-        self->setPosition(parent->position() + worldOffset);
+        self->SetPosition(parent->position() + worldOffset);
     engine::Camera* cam = minimapCamera.get();
-    const float yaw = matchMinimapYaw && cam ? cam->transform()->eulerAngles().y : 0.0f;
-    const float pitch = faceTopDown ? topDownAngleX : self->eulerAngles().x;
-    self->setRotation(engine::math::Euler(pitch, yaw, 0));
+    const float yaw = matchMinimapYaw && cam ? cam->transform()->EulerAngles().y : 0.0f;
+    const float pitch = faceTopDown ? topDownAngleX : self->EulerAngles().x;
+    self->SetRotation(engine::math::Euler(pitch, yaw, 0));
     if (scaleWithZoom && cam && cam->orthographic) {
         const float s = baseScale * cam->orthographicSize / std::max(baseOrthoSize, 0.0001f);
-        self->setLocalScale({s, s, s});
+        self->SetLocalScale({s, s, s});
     }
 }
 

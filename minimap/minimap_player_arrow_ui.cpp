@@ -24,7 +24,7 @@ void MinimapPlayerArrowUI::LateUpdate() {
     engine::RectTransform* rt = _rt.get();
     if (!p || !rt)
         return;
-    rt->setLocalRotation(northUp ? engine::math::Euler(0, 0, -p->eulerAngles().y)
+    rt->SetLocalRotation(northUp ? engine::math::Euler(0, 0, -p->EulerAngles().y)
                                  : engine::math::Identity());
 }
 

@@ -62,11 +62,11 @@ class MinimapDrawing : public minimap_test::MinimapTest {
     GameObject* Mesh(const std::string& name, engine::PrimitiveType shape, const char* material,
                      Vector3 at, Vector3 size, const char* layer) {
         GameObject* go = world().CreateObject(name);
-        go->transform()->setPosition(at);
-        go->transform()->setLocalScale(size);
-        go->set_layer(test.project().NameToLayer(layer));
+        go->transform()->SetPosition(at);
+        go->transform()->SetLocalScale(size);
+        go->SetLayer(test.project().NameToLayer(layer));
         go->AddComponent<engine::MeshFilter>()->sharedMesh = engine::Mesh::Builtin(shape);
-        go->AddComponent<engine::MeshRenderer>()->set_sharedMaterial(
+        go->AddComponent<engine::MeshRenderer>()->SetSharedMaterial(
             test.assets().Load<engine::Material>(material).get());
         return go;
     }
@@ -110,23 +110,23 @@ TEST_F(MinimapDrawing, TheTargetShowsTheRouteLineAndTheTrucksIcon) {
     icon->AddComponent<MinimapMarkerSimple>()->baseScale = 10;
 
     GameObject* route = world().CreateObject("Route");
-    route->set_layer(test.project().NameToLayer("MinimapRoute"));
+    route->SetLayer(test.project().NameToLayer("MinimapRoute"));
     auto* line = route->AddComponent<engine::LineRenderer>();
-    line->set_sharedMaterial(
+    line->SetSharedMaterial(
         test.assets().Load<engine::Material>("materials/MinimapRoute.json").get());
     line->SetWidth(3.5f);
     line->SetPositions({{-40, 1, 30}, {40, 1, 30}});
 
     // The driving camera above the same spot, without the minimap's layers.
     GameObject* eye = world().CreateObject("Driving Camera");
-    eye->transform()->setPosition({0, 50, 0});
-    eye->transform()->setEulerAngles({90, 0, 0});
+    eye->transform()->SetPosition({0, 50, 0});
+    eye->transform()->SetEulerAngles({90, 0, 0});
     auto* driving = eye->AddComponent<engine::Camera>();
     driving->cullingMask = -3073;
     driving->farClipPlane = 120;
 
     Frame(3);
-    const engine::Color cyan = line->sharedMaterial()->color();
+    const engine::Color cyan = line->SharedMaterial()->color();
     const int w = target->width(), h = target->height();
     const int line_pixels = Count(target, w, h, cyan);
     const int icon_pixels = Count(target, w, h, engine::Color::white());

@@ -60,7 +60,7 @@ void MinimapRouteGPS::Awake() {
     }
     const int layer = gameObject()->world().project().NameToLayer("MinimapRoute");
     if (layer >= 0)
-        gameObject()->set_layer(layer);
+        gameObject()->SetLayer(layer);
 }
 
 void MinimapRouteGPS::OnEnable() {
@@ -89,7 +89,7 @@ void MinimapRouteGPS::TryBindPlayerNow() {
 }
 
 void MinimapRouteGPS::Update() {
-    _timer += engine::Time::deltaTime();
+    _timer += engine::Time::DeltaTime();
     if (_timer < refreshInterval)
         return;
     _timer = 0;
@@ -114,7 +114,7 @@ void MinimapRouteGPS::Refresh() {
     }
     const engine::Vector3 from = _player->position();
     const engine::Vector3 to = _currentTarget->position();
-    const bool shown = _lr ? _lr->positionCount() > 0 : !_smoothed.empty();
+    const bool shown = _lr ? _lr->PositionCount() > 0 : !_smoothed.empty();
     if (shown && glm::distance(_lastFrom, from) < rebuildDistanceThreshold &&
         glm::distance(_lastTo, to) < rebuildDistanceThreshold)
         return;
@@ -136,7 +136,7 @@ void MinimapRouteGPS::Refresh() {
 void MinimapRouteGPS::HideLine() {
     _smoothed.clear();
     if (_lr)
-        _lr->set_positionCount(0);
+        _lr->SetPositionCount(0);
 }
 
 void MinimapRouteGPS::ResolveAutoTarget() {
@@ -177,7 +177,7 @@ engine::Transform* MinimapRouteGPS::FindNearestActivePickupTo(engine::Transform*
     engine::Transform* winner = nullptr;
     for (MissionTrigger* zone : gameObject()->world().FindAll<MissionTrigger>(true)) {
         if (zone->triggerType != MissionTriggerType::Pickup || !zone->mission ||
-            !zone->gameObject()->activeInHierarchy())
+            !zone->gameObject()->ActiveInHierarchy())
             continue;
         const engine::Vector3 d = zone->transform()->position() - at;
         const float d2 = glm::dot(d, d);

@@ -47,14 +47,14 @@ class RouteTest : public minimap_test::MinimapTest {
         for (const auto& s :
              {engine::nav_test::kWest, engine::nav_test::kNorth, engine::nav_test::kEast}) {
             GameObject* ground = world().CreateObject("Ground");
-            ground->set_layer(road);
-            ground->transform()->setPosition({(s.x0 + s.x1) / 2, -0.5f, (s.z0 + s.z1) / 2});
+            ground->SetLayer(road);
+            ground->transform()->SetPosition({(s.x0 + s.x1) / 2, -0.5f, (s.z0 + s.z1) / 2});
             ground->AddComponent<engine::BoxCollider>()->size = {s.x1 - s.x0, 1, s.z1 - s.z0};
         }
         manager = world().CreateObject("Missions")->AddComponent<MissionManager>();
         truck = world().CreateObject("Truck");
-        truck->set_tag("Player");
-        truck->transform()->setPosition({-15, 0, -15});
+        truck->SetTag("Player");
+        truck->transform()->SetPosition({-15, 0, -15});
     }
 
     MissionDefinition* MakeMission(const std::string& title) {
@@ -68,7 +68,7 @@ class RouteTest : public minimap_test::MinimapTest {
                          bool active = true) {
         GameObject* go = world().CreateObject(std::string(EnumName(type)) + " " + mission->title);
         go->SetActive(false);
-        go->transform()->setPosition(at);
+        go->transform()->SetPosition(at);
         auto* box = go->AddComponent<engine::BoxCollider>();
         box->isTrigger = true;
         box->size = {4, 2, 4};
@@ -161,7 +161,7 @@ TEST_F(RouteTest, AStartedMissionTurnsTheLineToItsDropoffOneIntervalLater) {
     GameObject* drop = MakeZone(a, MissionTriggerType::Dropoff, {-15, 0, 15}, /*active=*/false);
     MinimapRouteGPS* route = MakeRoute();
     Frame();
-    truck->transform()->setPosition({15, 0, -12});
+    truck->transform()->SetPosition({15, 0, -12});
     ASSERT_TRUE(manager->TryStartMission(a, truck));
     EXPECT_EQ(route->currentTarget(), drop->transform()) << "found while inactive";
     Frame(29);  // just under 0.5 s: the old line stays
@@ -184,7 +184,7 @@ TEST_F(RouteTest, AfterPickupOnlyShowsTheLineOnlyDuringAMission) {
     route->logDebug = true;
     LogCapture log;
     Frame();
-    EXPECT_EQ(route->line()->positionCount(), 0);
+    EXPECT_EQ(route->line()->PositionCount(), 0);
     EXPECT_TRUE(log.Has(LogLevel::Info,
                         "[MinimapRouteGPS] AfterPickupOnly: belum ada misi aktif → hide line."));
     ASSERT_TRUE(manager->TryStartMission(a, truck));
@@ -199,13 +199,13 @@ TEST_F(RouteTest, WithoutTruckOrTargetTheLineIsEmpty) {
     route->logDebug = true;
     LogCapture log;
     Frame();
-    EXPECT_EQ(route->line()->positionCount(), 0) << "no pickup zone";
+    EXPECT_EQ(route->line()->PositionCount(), 0) << "no pickup zone";
     EXPECT_TRUE(
         log.Has(LogLevel::Info, "[MinimapRouteGPS] Player/Target belum ter-bind → hide line."));
     MakeZone(MakeMission("A"), MissionTriggerType::Pickup, {15, 0, -15});
     engine::Destroy(truck);
     Frame(31);
-    EXPECT_EQ(route->line()->positionCount(), 0) << "the truck is gone";
+    EXPECT_EQ(route->line()->PositionCount(), 0) << "the truck is gone";
 }
 
 TEST_F(RouteTest, TheLineIsRebuiltOnlyWhenAnEndHasMoved) {
@@ -215,21 +215,21 @@ TEST_F(RouteTest, TheLineIsRebuiltOnlyWhenAnEndHasMoved) {
     Frame();
     const std::vector<Vector3> before = Points(route);
     ASSERT_FALSE(before.empty());
-    surface->set_enabled(false);  // nothing to query any more
-    truck->transform()->setPosition({-15, 0, -14.5f});
+    surface->SetEnabled(false);  // nothing to query any more
+    truck->transform()->SetPosition({-15, 0, -14.5f});
     Frame(31);
     EXPECT_EQ(Points(route), before) << "half a metre: not recomputed, whatever the mesh";
 
     LogCapture log;
-    truck->transform()->setPosition({-15, 0, -13});
+    truck->transform()->SetPosition({-15, 0, -13});
     Frame(31);
-    EXPECT_EQ(route->line()->positionCount(), 0);
+    EXPECT_EQ(route->line()->PositionCount(), 0);
     EXPECT_TRUE(log.Has(LogLevel::Warning,
                         "[MinimapRouteGPS] SamplePosition FROM gagal (after fallback)."));
     EXPECT_TRUE(log.Has(LogLevel::Warning,
                         "[MinimapRouteGPS] BuildPath gagal. Pastikan FROM/TO reachable (coba "
                         "naikkan sampleMaxDistance / cek NavMesh)."));
-    surface->set_enabled(true);
+    surface->SetEnabled(true);
     Frame(31);
     ExpectAlongTheU(route, {-15, 0, -13}, {-15, 0, 15});
 }
@@ -240,7 +240,7 @@ TEST_F(RouteTest, TheTruckIsMovedAlongItsRouteAndTheLineFollows) {
     Frame();
     for (const Vector3 at :
          {Vector3(-15, 0, 0), Vector3(-15, 0, 15), Vector3(0, 0, 15), Vector3(15, 0, 10)}) {
-        truck->transform()->setPosition(at);
+        truck->transform()->SetPosition(at);
         Frame(30);
         ExpectAlongTheU(route, at, {15, 0, -15});
     }
@@ -257,7 +257,7 @@ TEST_F(RouteTest, LongSegmentsAreSplitIntoEqualPieces) {
                          Case{7, std::numeric_limits<float>::quiet_NaN(), 2},
                          Case{7, std::numeric_limits<float>::infinity(), 2}}) {
         SCOPED_TRACE(std::to_string(k.length) + " m by " + std::to_string(k.max_segment));
-        truck->transform()->setPosition({-15, 0, -10});
+        truck->transform()->SetPosition({-15, 0, -10});
         GameObject* zone =
             MakeZone(MakeMission("A"), MissionTriggerType::Pickup, {-15, 0, -10 + k.length});
         MinimapRouteGPS* route = MakeRoute();
@@ -287,19 +287,19 @@ TEST_F(RouteTest, EndsOffTheMeshArePlacedByTheDownwardRayOrTheRings) {
     MakeZone(MakeMission("A"), MissionTriggerType::Pickup, {-15, 0, 15});
     MinimapRouteGPS* route = MakeRoute();
     route->logDebug = true;
-    truck->transform()->setPosition({-15, 70, -15});  // far above: the ray finds the road
+    truck->transform()->SetPosition({-15, 70, -15});  // far above: the ray finds the road
     Frame();
     ExpectAlongTheU(route, {-15, 0, -15}, {-15, 0, 15});
 
     // Beside the road: the first probe of the first ring, 13.3 m towards +x, lands on it.
-    truck->transform()->setPosition({-30, 70, 0});
+    truck->transform()->SetPosition({-30, 70, 0});
     Frame(31);
     ExpectAlongTheU(route, {-16.67f, 0, 0}, {-15, 0, 15});
 
     LogCapture log;
-    truck->transform()->setPosition({-120, 70, 0});  // nothing within reach
+    truck->transform()->SetPosition({-120, 70, 0});  // nothing within reach
     Frame(31);
-    EXPECT_EQ(route->line()->positionCount(), 0);
+    EXPECT_EQ(route->line()->PositionCount(), 0);
     EXPECT_TRUE(log.Has(LogLevel::Warning,
                         "[MinimapRouteGPS] SamplePosition FROM gagal (after fallback)."));
 }
@@ -309,11 +309,11 @@ TEST_F(RouteTest, AtTimeScaleZeroTheLineDoesNotRefresh) {
     MinimapRouteGPS* route = MakeRoute();
     Frame();
     const std::vector<Vector3> before = Points(route);
-    engine::Time::setTimeScale(0);
-    truck->transform()->setPosition({15, 0, -15});
+    engine::Time::SetTimeScale(0);
+    truck->transform()->SetPosition({15, 0, -15});
     Frame(120);
     EXPECT_EQ(Points(route), before);
-    engine::Time::setTimeScale(1);
+    engine::Time::SetTimeScale(1);
 }
 
 TEST_F(RouteTest, WithoutALineRendererTheRouteIsStillComputedAndNothingBreaks) {
@@ -333,9 +333,9 @@ TEST_F(RouteTest, ADisabledRouteKeepsItsPointsAndStopsListening) {
     MinimapRouteGPS* route = MakeRoute();
     Frame();
     const std::vector<Vector3> before = Points(route);
-    const size_t listening = manager->onMissionStarted.code_listener_count();
-    route->set_enabled(false);
-    EXPECT_EQ(manager->onMissionStarted.code_listener_count(), listening - 1);
+    const size_t listening = manager->onMissionStarted.CodeListenerCount();
+    route->SetEnabled(false);
+    EXPECT_EQ(manager->onMissionStarted.CodeListenerCount(), listening - 1);
     ASSERT_TRUE(manager->TryStartMission(a, truck));
     Frame(60);
     EXPECT_EQ(Points(route), before);

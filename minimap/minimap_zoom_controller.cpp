@@ -79,7 +79,7 @@ void MinimapZoomController::Update() {
 void MinimapZoomController::HandleMouseScroll() {
     if (scrollOnlyWhenHover && !_pointerInside)
         return;
-    const float y = engine::Input::mouseScrollDelta().y;
+    const float y = engine::Input::MouseScrollDelta().y;
     if (std::fabs(y) > 0.0001f) {
         ApplyZoomDelta(-y * scrollSensitivity);
         SyncSliderFromCameras();
@@ -87,7 +87,7 @@ void MinimapZoomController::HandleMouseScroll() {
 }
 
 void MinimapZoomController::HandlePinch() {
-    if (engine::Input::touchCount() < 2)
+    if (engine::Input::TouchCount() < 2)
         return;
     const engine::Touch a = engine::Input::GetTouch(0);
     const engine::Touch b = engine::Input::GetTouch(1);
@@ -115,7 +115,7 @@ engine::ScreenCamera* MinimapZoomController::GetUICameraFor(engine::RectTransfor
     // A nested canvas is drawn as its root canvas is.
     canvas = canvas->rootCanvas();
     return canvas->renderMode == engine::RenderMode::ScreenSpaceOverlay ? nullptr
-                                                                        : canvas->eventCamera();
+                                                                        : canvas->EventCamera();
 }
 
 engine::Camera* MinimapZoomController::OrthographicCameraOf(MinimapCameraFollow* minimap) {
@@ -156,7 +156,7 @@ void MinimapZoomController::OnSliderChanged(float value) {
     engine::Slider* s = zoomSlider.get();
     if (!s || minimaps.empty())
         return;
-    const float t = Fraction(value, s->minValue(), s->maxValue());
+    const float t = Fraction(value, s->MinValue(), s->MaxValue());
     ApplyZoomSet(_minSize + t * (_maxSize - _minSize));
 }
 
@@ -168,7 +168,7 @@ void MinimapZoomController::SyncSliderFromCameras() {
     engine::Camera* cam = first ? first->GetComponent<engine::Camera>() : nullptr;
     const float size = cam && cam->orthographic ? cam->orthographicSize : _defaultSize;
     const float t = Fraction(size, _minSize, _maxSize);
-    s->SetValueWithoutNotify(s->minValue() + t * (s->maxValue() - s->minValue()));
+    s->SetValueWithoutNotify(s->MinValue() + t * (s->MaxValue() - s->MinValue()));
 }
 
 void MinimapZoomController::OnPointerEnter(engine::PointerEventData&) {

@@ -167,7 +167,7 @@ TEST_F(ZoomTest, TheSliderSetsTheSizeAndFollowsTheOtherControlsSilently) {
         MakeController([&](MinimapZoomController& z) { z.zoomSlider = slider; });
     slider->onValueChanged.AddListener([&](float) { ++raised; });
     EXPECT_NEAR(slider->value(), 50.0f / 190.0f, 1e-5f) << "synchronised at creation";
-    slider->setValue(0.5f);
+    slider->SetValue(0.5f);
     EXPECT_FLOAT_EQ(Size(m), 105);
     EXPECT_FLOAT_EQ(slider->value(), 0.5f);
     zoom->ZoomIn();
@@ -185,7 +185,7 @@ TEST_F(ZoomTest, WithoutAnyMinimapTheControlsChangeNothing) {
     EXPECT_FLOAT_EQ(zoom->defaultSize(), 60);
     zoom->ZoomIn();
     zoom->ResetZoom();
-    slider->setValue(0.75f);
+    slider->SetValue(0.75f);
     input.MoveMouse(kMapCentre);
     Frame();
     input.Scroll(1);

@@ -16,7 +16,7 @@ void SliderHandleResizer::Start() {
     if (!handle)
         return;
     // sizeDelta is the size less the anchors' share of the parent along each axis.
-    const engine::RectTransform* parent = handle->parentRect();
+    const engine::RectTransform* parent = handle->ParentRect();
     const engine::Vector2 parent_size =
         parent ? engine::Vector2(parent->rect().width, parent->rect().height)
                : engine::Vector2(0, 0);

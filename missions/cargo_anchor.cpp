@@ -43,14 +43,14 @@ engine::GameObject* CargoAnchor::Mount(const engine::Ref<engine::Template>& carg
             return nullptr;
         engine::Transform* t = cargo->transform();
         if (!usePrefabLocalTransform) {
-            t->setLocalPosition({0, 0, 0});
-            t->setLocalRotation(engine::math::Identity());
-            t->setLocalScale({1, 1, 1});
+            t->SetLocalPosition({0, 0, 0});
+            t->SetLocalRotation(engine::math::Identity());
+            t->SetLocalScale({1, 1, 1});
         }
         if (!IsZero(localPositionOffset))
-            t->setLocalPosition(t->localPosition() + localPositionOffset);
+            t->SetLocalPosition(t->LocalPosition() + localPositionOffset);
         if (!IsZero(localEulerOffset))
-            t->setLocalRotation(t->localRotation() * engine::math::Euler(localEulerOffset));
+            t->SetLocalRotation(t->LocalRotation() * engine::math::Euler(localEulerOffset));
         if (auto* body = cargo->GetComponent<engine::Rigidbody>()) {
             body->isKinematic = true;
             body->useGravity = false;

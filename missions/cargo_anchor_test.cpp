@@ -19,7 +19,7 @@ class CargoAnchorTest : public mission_test::MissionTest {
     void SetUp() override {
         MissionTest::SetUp();
         truck = MakeTruck({3, 1, 4});
-        truck->transform()->setRotation(math::Euler(0, 90, 0));
+        truck->transform()->SetRotation(math::Euler(0, 90, 0));
         anchor = truck->GetComponentInChildren<CargoAnchor>();
     }
     static void ExpectNear(Vector3 a, Vector3 b, const char* what) {
@@ -35,9 +35,9 @@ TEST_F(CargoAnchorTest, TheCargoKeepsItsTemplatePoseUnderTheAnchorWithAKinematic
     ASSERT_NE(cargo, nullptr);
     EXPECT_TRUE(anchor->HasCargo());
     EXPECT_EQ(cargo->transform()->parent(), anchor->transform());
-    ExpectNear(cargo->transform()->localPosition(), {0, 0.5f, 0.25f}, "local position");
-    EXPECT_LT(math::Angle(cargo->transform()->localRotation(), math::Euler(0, 30, 0)), 0.01f);
-    ExpectNear(cargo->transform()->localScale(), {1, 1.5f, 1}, "local scale");
+    ExpectNear(cargo->transform()->LocalPosition(), {0, 0.5f, 0.25f}, "local position");
+    EXPECT_LT(math::Angle(cargo->transform()->LocalRotation(), math::Euler(0, 30, 0)), 0.01f);
+    ExpectNear(cargo->transform()->LocalScale(), {1, 1.5f, 1}, "local scale");
     auto* body = cargo->GetComponent<engine::Rigidbody>();
     ASSERT_NE(body, nullptr);
     EXPECT_TRUE(body->isKinematic);
@@ -101,9 +101,9 @@ TEST_F(CargoAnchorTest, ResetsAndOffsetsApplyInTheAnchorsFrame) {
         anchor->localEulerOffset = c.euler_offset;
         GameObject* cargo = anchor->Mount(crate);
         ASSERT_NE(cargo, nullptr);
-        ExpectNear(cargo->transform()->localPosition(), c.local_position, "local position");
-        EXPECT_LT(math::Angle(cargo->transform()->localRotation(), c.local_rotation), 0.01f);
-        ExpectNear(cargo->transform()->localScale(), c.local_scale, "local scale");
+        ExpectNear(cargo->transform()->LocalPosition(), c.local_position, "local position");
+        EXPECT_LT(math::Angle(cargo->transform()->LocalRotation(), c.local_rotation), 0.01f);
+        ExpectNear(cargo->transform()->LocalScale(), c.local_scale, "local scale");
         anchor->Unmount();
         EXPECT_FALSE(anchor->HasCargo());
         EXPECT_FALSE(cargo->alive());
@@ -124,7 +124,7 @@ TEST_F(CargoAnchorTest, RefusalsAreWarningsAndTheHeldCargoIsKept) {
     GameObject* first = anchor->Mount(crate);
     EXPECT_EQ(anchor->Mount(crate), first);
     EXPECT_TRUE(log.Has(LogLevel::Warning, "[CargoAnchor] Mount gagal: anchor sudah terisi."));
-    EXPECT_EQ(anchor->transform()->childCount(), 1u) << "no second copy";
+    EXPECT_EQ(anchor->transform()->ChildCount(), 1u) << "no second copy";
     anchor->Unmount();
     anchor->Unmount();  // empty: nothing happens
     EXPECT_FALSE(anchor->HasCargo());
@@ -153,16 +153,16 @@ TEST_F(CargoAnchorTest, MountedCargoRidesWithTheMovingTruck) {
     GameObject* cargo = anchor->Mount(crate);
     const Vector3 local = truck->transform()->InverseTransformPoint(cargo->transform()->position());
     auto* body = truck->GetComponent<engine::Rigidbody>();
-    body->setVelocity({0, 0, 8});
-    body->setAngularVelocity({0, 0.8f, 0});
-    test.StepSeconds(2, engine::Time::fixedDeltaTime());
+    body->SetVelocity({0, 0, 8});
+    body->SetAngularVelocity({0, 0.8f, 0});
+    test.StepSeconds(2, engine::Time::FixedDeltaTime());
     EXPECT_GT(glm::distance(truck->transform()->position(), Vector3(3, 1, 4)), 5.0f);
     ExpectNear(truck->transform()->InverseTransformPoint(cargo->transform()->position()), local,
                "cargo in the truck's frame");
     // Its body follows too, at most one step behind.
     auto* cargo_body = cargo->GetComponent<engine::Rigidbody>();
     EXPECT_LT(glm::distance(cargo_body->position(), cargo->transform()->position()),
-              8 * engine::Time::fixedDeltaTime() * 1.5f);
+              8 * engine::Time::FixedDeltaTime() * 1.5f);
 }
 
 }  // namespace

@@ -190,7 +190,7 @@ TEST_F(MissionManagerTest, WithoutAnAnchorTheCargoIsAFreeCopyAtTheTruck) {
     MissionDefinition* m = MakeMission("Bebas");
     m->requireTruckToHaveAnchor = false;
     GameObject* truck = MakeTruck({5, 1, 7}, /*anchor=*/false);
-    truck->transform()->setRotation(engine::math::Euler(0, 90, 0));
+    truck->transform()->SetRotation(engine::math::Euler(0, 90, 0));
     ASSERT_TRUE(manager->TryStartMission(m, truck));
     GameObject* cargo = manager->spawnedCargoInstance.get();
     ASSERT_NE(cargo, nullptr);
@@ -198,8 +198,8 @@ TEST_F(MissionManagerTest, WithoutAnAnchorTheCargoIsAFreeCopyAtTheTruck) {
     EXPECT_NEAR(glm::distance(cargo->transform()->position(), Vector3(5, 1, 7)), 0, 1e-4f);
     EXPECT_LT(engine::math::Angle(cargo->transform()->rotation(), truck->transform()->rotation()),
               0.01f);
-    EXPECT_EQ(cargo->transform()->localScale(), Vector3(1, 1.5f, 1)) << "the template's scale";
-    cargo->transform()->setPosition({100, 0, 100});  // wherever it went
+    EXPECT_EQ(cargo->transform()->LocalScale(), Vector3(1, 1.5f, 1)) << "the template's scale";
+    cargo->transform()->SetPosition({100, 0, 100});  // wherever it went
     ASSERT_TRUE(manager->TryCompleteMission());
     EXPECT_FALSE(cargo->alive());
 }
@@ -275,20 +275,20 @@ TEST_F(MissionManagerTest, TheSoundsPlayOnAcceptAndCompletionOnTheFlatSource) {
     GameObject* truck = MakeTruck({0, 1, 0});
 
     ASSERT_TRUE(manager->TryStartMission(m, truck));
-    EXPECT_FALSE(source->isPlaying()) << "a start without the offer plays nothing, no clips yet";
+    EXPECT_FALSE(source->IsPlaying()) << "a start without the offer plays nothing, no clips yet";
     ASSERT_TRUE(manager->TryCompleteMission());
-    EXPECT_FALSE(source->isPlaying()) << "no clip set";
+    EXPECT_FALSE(source->IsPlaying()) << "no clip set";
 
     manager->sfxMissionStart = start;
     manager->sfxMissionComplete = done;
     ASSERT_TRUE(manager->TryStartMission(m, truck));
-    EXPECT_FALSE(source->isPlaying()) << "only an accepted offer plays the start sound";
+    EXPECT_FALSE(source->IsPlaying()) << "only an accepted offer plays the start sound";
     ASSERT_TRUE(manager->TryCompleteMission());
-    EXPECT_TRUE(source->isPlaying());
+    EXPECT_TRUE(source->IsPlaying());
     source->Stop();
     manager->OfferMission(m, truck);
     manager->AcceptOfferedMission();
-    EXPECT_TRUE(source->isPlaying());
+    EXPECT_TRUE(source->IsPlaying());
     source->Stop();
 
     engine::Destroy(source);
@@ -318,7 +318,7 @@ TEST_F(MissionManagerTest, ASecondManagerDestroysItselfAndTheFirstStaysInCharge)
     EXPECT_FALSE(go->alive());
     (void)second;
     EXPECT_EQ(MissionManager::Instance(), manager);
-    EXPECT_EQ(manager->gameObject()->scene(), &test.world().kept_scene()) << "kept across loads";
+    EXPECT_EQ(manager->gameObject()->scene(), &test.world().KeptScene()) << "kept across loads";
 
     engine::Destroy(manager->gameObject());
     EXPECT_EQ(MissionManager::Instance(), nullptr) << "a destroyed manager counts as none";

@@ -97,9 +97,9 @@ class MissionDialogTest : public mission_test::MissionTest {
 
 TEST_F(MissionDialogTest, AnOfferOpensTheDialogWithTheMission) {
     MissionOfferUI* dialog = MakeDialog();
-    EXPECT_FALSE(dialog->root->activeSelf()) << "hidden at creation";
+    EXPECT_FALSE(dialog->root->ActiveSelf()) << "hidden at creation";
     ASSERT_TRUE(manager->OfferMission(mission, truck));
-    EXPECT_TRUE(dialog->root->activeSelf());
+    EXPECT_TRUE(dialog->root->ActiveSelf());
     EXPECT_EQ(dialog->offered(), mission);
     EXPECT_EQ(dialog->titleText->text, "Kulkas");
     EXPECT_EQ(dialog->descText->text, "Deskripsi Kulkas");
@@ -132,7 +132,7 @@ TEST_F(MissionDialogTest, TheRewardLineFollowsThePlayersNumberCulture) {
 TEST_F(MissionDialogTest, AnOfferOfNoMissionShowsTheFallbackTexts) {
     MissionOfferUI* dialog = MakeDialog();
     manager->onMissionOfferRequested.Invoke(nullptr);
-    EXPECT_TRUE(dialog->root->activeSelf());
+    EXPECT_TRUE(dialog->root->ActiveSelf());
     EXPECT_EQ(dialog->titleText->text, "Misi");
     EXPECT_EQ(dialog->descText->text, "");
     EXPECT_EQ(dialog->rewardText->text, "");
@@ -146,7 +146,7 @@ TEST_F(MissionDialogTest, AmbilStartsTheMissionAndClosesTheDialog) {
     Click(dialog->acceptButton.get());
     EXPECT_TRUE(manager->IsOnMission());
     EXPECT_EQ(manager->currentMission.get(), mission);
-    EXPECT_FALSE(dialog->root->activeSelf());
+    EXPECT_FALSE(dialog->root->ActiveSelf());
     EXPECT_EQ(dialog->offered(), nullptr);
     EXPECT_EQ(text->titleText->text, "Kulkas");
     EXPECT_EQ(text->objectiveText->text, "Antarkan muatan ke tujuan (Dropoff).");
@@ -159,7 +159,7 @@ TEST_F(MissionDialogTest, CancelDeclinesTheOffer) {
     test.Step();
     ASSERT_TRUE(manager->OfferMission(mission, truck));
     Click(dialog->cancelButton.get());
-    EXPECT_FALSE(dialog->root->activeSelf());
+    EXPECT_FALSE(dialog->root->ActiveSelf());
     EXPECT_FALSE(manager->offeredMission);
     EXPECT_EQ(text->hintText->text, "Tawaran misi dibatalkan: Kulkas");
     EXPECT_EQ(text->titleText->text, "");
@@ -168,7 +168,7 @@ TEST_F(MissionDialogTest, CancelDeclinesTheOffer) {
     manager->onMissionOfferRequested.Invoke(mission);
     statuses.clear();
     Click(dialog->cancelButton.get());
-    EXPECT_FALSE(dialog->root->activeSelf());
+    EXPECT_FALSE(dialog->root->ActiveSelf());
     EXPECT_TRUE(statuses.empty());
 }
 
@@ -177,11 +177,11 @@ TEST_F(MissionDialogTest, TheMissionTextFollowsTheFlow) {
     text->hintText->text = "dari data";
     test.Step();
     EXPECT_EQ(text->hintText->text, "") << "cleared before the first frame";
-    EXPECT_FALSE(text->root->activeSelf()) << "no empty panel over the road";
+    EXPECT_FALSE(text->root->ActiveSelf()) << "no empty panel over the road";
     ASSERT_TRUE(manager->OfferMission(mission, truck));
     EXPECT_EQ(text->hintText->text, "Tawaran misi: Kulkas");
     EXPECT_EQ(text->titleText->text, "");
-    EXPECT_TRUE(text->root->activeSelf()) << "one line is enough";
+    EXPECT_TRUE(text->root->ActiveSelf()) << "one line is enough";
     manager->AcceptOfferedMission();
     ASSERT_TRUE(manager->TryCompleteMission());
     EXPECT_EQ(text->titleText->text, "Kulkas") << "kept after completion";
@@ -194,11 +194,11 @@ TEST_F(MissionDialogTest, TheMissionTextFollowsTheFlow) {
 
     // Its own object is the panel: hidden, it still follows the manager.
     text->Clear();
-    EXPECT_FALSE(text->root->activeSelf());
+    EXPECT_FALSE(text->root->ActiveSelf());
     manager->CancelOfferedMission();
     ASSERT_TRUE(manager->TryCompleteMission());
     EXPECT_EQ(text->objectiveText->text, "Selesai!");
-    EXPECT_TRUE(text->root->activeSelf());
+    EXPECT_TRUE(text->root->ActiveSelf());
 }
 
 TEST_F(MissionDialogTest, WithoutAManagerTheDialogNeverOpensAndItsButtonsStillClose) {
@@ -209,17 +209,17 @@ TEST_F(MissionDialogTest, WithoutAManagerTheDialogNeverOpensAndItsButtonsStillCl
     EXPECT_EQ(text->hintText->text, "");
     dialog->root->SetActive(true);
     Click(dialog->acceptButton.get());
-    EXPECT_FALSE(dialog->root->activeSelf());
+    EXPECT_FALSE(dialog->root->ActiveSelf());
 }
 
 TEST_F(MissionDialogTest, ADisabledDialogStopsListening) {
     MissionOfferUI* dialog = MakeDialog();
-    dialog->set_enabled(false);
+    dialog->SetEnabled(false);
     ASSERT_TRUE(manager->OfferMission(mission, truck));
-    EXPECT_FALSE(dialog->root->activeSelf());
+    EXPECT_FALSE(dialog->root->ActiveSelf());
     dialog->root->SetActive(true);
     Click(dialog->acceptButton.get());
-    EXPECT_TRUE(dialog->root->activeSelf()) << "its buttons no longer reach it";
+    EXPECT_TRUE(dialog->root->ActiveSelf()) << "its buttons no longer reach it";
     EXPECT_FALSE(manager->IsOnMission());
 }
 
@@ -256,7 +256,7 @@ TEST_F(MissionDialogAdvertTest, AmbilShowsTheReadyAdvertAndStartsTheMissionUnder
     Click(dialog->acceptButton.get());
     EXPECT_TRUE(log.Has(engine::LogLevel::Info, "[Interstitial] Opened."));
     EXPECT_TRUE(manager->IsOnMission()) << "nothing waits for the advert";
-    EXPECT_FALSE(dialog->root->activeSelf());
+    EXPECT_FALSE(dialog->root->ActiveSelf());
 }
 
 TEST_F(MissionDialogAdvertTest, WithNoAdvertReadyAmbilStartsTheMissionAndALoad) {

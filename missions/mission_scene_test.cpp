@@ -32,9 +32,9 @@ class MissionSceneTest : public ::testing::Test {
     // Drives the scene's truck along +z for the given time.
     void Drive(float seconds) {
         auto* body = truck->GetComponent<engine::Rigidbody>();
-        body->setVelocity({0, 0, 10});
-        test.StepSeconds(seconds, engine::Time::fixedDeltaTime());
-        body->setVelocity({0, 0, 0});
+        body->SetVelocity({0, 0, 10});
+        test.StepSeconds(seconds, engine::Time::FixedDeltaTime());
+        body->SetVelocity({0, 0, 0});
     }
 
     engine::TestEngine test{{mission_test::MissionAssets(), "project.json"}};
@@ -52,7 +52,7 @@ TEST_F(MissionSceneTest, ASecondManagerInALaterSceneDestroysItselfUnheard) {
     EXPECT_EQ(first->offeredMission->title, "Bata ke Gudang");
     GameObject* flag = test.world().FindByName("Flag");
     ASSERT_NE(flag, nullptr);
-    EXPECT_TRUE(flag->activeSelf()) << "the destroyed manager's scene listener never ran";
+    EXPECT_TRUE(flag->ActiveSelf()) << "the destroyed manager's scene listener never ran";
 }
 
 TEST_F(MissionSceneTest, ARunningMissionCarriesOverAndCompletesWithoutCargo) {
@@ -64,8 +64,8 @@ TEST_F(MissionSceneTest, ARunningMissionCarriesOverAndCompletesWithoutCargo) {
     Load("Harbour");
     EXPECT_TRUE(manager->IsOnMission());
     EXPECT_FALSE(manager->currentTruckAnchor) << "gone with its scene";
-    EXPECT_FALSE(Zone("Pickup")->visualRoot->activeSelf());
-    EXPECT_TRUE(Zone("Dropoff")->visualRoot->activeSelf());
+    EXPECT_FALSE(Zone("Pickup")->visualRoot->ActiveSelf());
+    EXPECT_TRUE(Zone("Dropoff")->visualRoot->ActiveSelf());
     EXPECT_EQ(Text()->hintText->text, "") << "the new scene's texts start empty";
     Drive(2.2f);  // the pickup ignores the truck
     EXPECT_FALSE(manager->offeredMission);
@@ -88,12 +88,12 @@ TEST_F(MissionSceneTest, AnOfferLeftOpenInAnOldSceneDoesNotBlockTheNext) {
 
 TEST_F(MissionSceneTest, ListenersOfUnloadedScenesDoNotPileUpOnTheKeptManager) {
     Load("Depot");
-    const size_t status = manager->onMissionStatusChangedText.code_listener_count();
-    const size_t started = manager->onMissionStarted.code_listener_count();
+    const size_t status = manager->onMissionStatusChangedText.CodeListenerCount();
+    const size_t started = manager->onMissionStarted.CodeListenerCount();
     for (int i = 0; i < 4; ++i)
         Load(i % 2 ? "Depot" : "Harbour");
-    EXPECT_EQ(manager->onMissionStatusChangedText.code_listener_count(), status);
-    EXPECT_EQ(manager->onMissionStarted.code_listener_count(), started);
+    EXPECT_EQ(manager->onMissionStatusChangedText.CodeListenerCount(), status);
+    EXPECT_EQ(manager->onMissionStarted.CodeListenerCount(), started);
 }
 
 }  // namespace

@@ -58,23 +58,23 @@ class MissionTest : public ::testing::Test {
     GameObject* MakeTruck(Vector3 at, bool anchor = true, int colliders = 1,
                           const std::string& tag = "Player") {
         GameObject* root = GameObject::Create("Truck");
-        root->transform()->setPosition(at);
+        root->transform()->SetPosition(at);
         if (!tag.empty())
-            root->set_tag(tag);
-        root->set_layer(test.project().NameToLayer("Vehicle"));
+            root->SetTag(tag);
+        root->SetLayer(test.project().NameToLayer("Vehicle"));
         auto* body = root->AddComponent<engine::Rigidbody>();
         body->mass = 1000;
         body->useGravity = false;
         for (int i = 0; i < colliders; ++i) {
             GameObject* part =
                 test.world().CreateObject("Body " + std::to_string(i + 1), root->transform());
-            part->transform()->setLocalPosition({0, 0, 2.0f * static_cast<float>(i)});
-            part->set_layer(root->layer());
+            part->transform()->SetLocalPosition({0, 0, 2.0f * static_cast<float>(i)});
+            part->SetLayer(root->layer());
             part->AddComponent<engine::BoxCollider>()->size = {2, 1.5f, 2};
         }
         if (anchor) {
             GameObject* point = test.world().CreateObject("CargoPoint", root->transform());
-            point->transform()->setLocalPosition({0, 1, -1});
+            point->transform()->SetLocalPosition({0, 1, -1});
             point->AddComponent<CargoAnchor>();
         }
         return root;
@@ -86,7 +86,7 @@ class MissionTest : public ::testing::Test {
                              MissionDefinition* mission, Vector3 at, bool marker = true) {
         GameObject* go = GameObject::Create(name);
         go->SetActive(false);
-        go->transform()->setPosition(at);
+        go->transform()->SetPosition(at);
         auto* box = go->AddComponent<engine::BoxCollider>();
         box->isTrigger = true;
         box->size = {6, 4, 6};
@@ -101,9 +101,9 @@ class MissionTest : public ::testing::Test {
 
     // Moves the body at `speed` along +z for `seconds` of fixed steps.
     void Drive(GameObject* truck, float seconds, float speed = 10) {
-        truck->GetComponent<engine::Rigidbody>()->setVelocity({0, 0, speed});
-        test.StepSeconds(seconds, engine::Time::fixedDeltaTime());
-        truck->GetComponent<engine::Rigidbody>()->setVelocity({0, 0, 0});
+        truck->GetComponent<engine::Rigidbody>()->SetVelocity({0, 0, speed});
+        test.StepSeconds(seconds, engine::Time::FixedDeltaTime());
+        truck->GetComponent<engine::Rigidbody>()->SetVelocity({0, 0, 0});
     }
 
     std::string LastStatus() const { return statuses.empty() ? "" : statuses.back(); }

@@ -53,9 +53,9 @@ void MissionTrigger::ApplyVisual(bool on, const char* verb, bool log) {
     if (marker == gameObject()) {
         // The object stays active, so the zone's collider keeps working.
         for (engine::Renderer* r : marker->GetComponentsInChildren<engine::Renderer>(true))
-            r->set_enabled(on);
+            r->SetEnabled(on);
         for (engine::Canvas* c : marker->GetComponentsInChildren<engine::Canvas>(true))
-            c->set_enabled(on);
+            c->SetEnabled(on);
         if (log)
             engine::Log::Info(engine::Format("[MT:{0}] {1} (components) -> {2}",
                                              gameObject()->name(), verb, TrueFalse(on)));
@@ -102,7 +102,7 @@ void MissionTrigger::OnEnable() {
         engine::Log::Info(engine::Format(
             "[MT:{0}] ENABLE type={1} mission={2} vr={3} vr.activeSelf={4}", gameObject()->name(),
             triggerType, TitleOf(mission.get()), marker ? marker->name() : "(null)",
-            TrueFalse(marker && marker->activeSelf())));
+            TrueFalse(marker && marker->ActiveSelf())));
     }
 }
 
@@ -149,7 +149,7 @@ void MissionTrigger::OnMissionCompleted(MissionDefinition* completed) {
 }
 
 engine::GameObject* MissionTrigger::GetRigidRoot(engine::Collider& collider) {
-    if (engine::Rigidbody* body = collider.attachedRigidbody())
+    if (engine::Rigidbody* body = collider.AttachedRigidbody())
         return body->gameObject();
     if (auto* body = collider.GetComponentInParent<engine::Rigidbody>(true))
         return body->gameObject();

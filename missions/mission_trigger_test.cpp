@@ -31,7 +31,7 @@ class MissionTriggerTest : public mission_test::MissionTest {
     }
     // Drives from the start into the pickup zone and stops there.
     void EnterPickup(GameObject* truck) { Drive(truck, 0.8f); }
-    bool Shown(MissionTrigger* zone) { return zone->visualRoot->activeSelf(); }
+    bool Shown(MissionTrigger* zone) { return zone->visualRoot->ActiveSelf(); }
 
     MissionDefinition* mission = nullptr;
     MissionTrigger* pickup = nullptr;
@@ -86,8 +86,8 @@ TEST_F(MissionTriggerTest, ZonesOfOtherMissionsAndPickupsDuringAMissionIgnoreThe
     Drive(truck, 1.2f);  // into the other pickup at 25
     EXPECT_EQ(statuses, before) << "not even the prompt";
     EXPECT_FALSE(manager->offeredMission);
-    truck->transform()->setPosition({0, 1, 47});  // past this mission's drop-off
-    test.StepSeconds(0.1f, engine::Time::fixedDeltaTime());
+    truck->transform()->SetPosition({0, 1, 47});  // past this mission's drop-off
+    test.StepSeconds(0.1f, engine::Time::FixedDeltaTime());
     Drive(truck, 0.6f);  // into the other drop-off
     EXPECT_EQ(statuses, before);
     EXPECT_TRUE(manager->IsOnMission());
@@ -115,7 +115,7 @@ TEST_F(MissionTriggerTest, ThePlayerFilterReadsTheRootsTag) {
         pickup->requireTagMatch = c.require;
         GameObject* truck = MakeTruck({0, 1, 0}, true, 1, c.truck_tag);
         // The collider's own object carries the tag the root lacks: it does not count.
-        truck->transform()->GetChild(0)->gameObject()->set_tag("Player");
+        truck->transform()->GetChild(0)->gameObject()->SetTag("Player");
         statuses.clear();
         EnterPickup(truck);
         EXPECT_EQ(manager->offeredMission.get() == mission, c.offered);
@@ -146,7 +146,7 @@ TEST_F(MissionTriggerTest, APickupWithoutAMissionSendsItsPromptAndTheOfferIsRefu
 TEST_F(MissionTriggerTest, AZoneWhoseMarkerIsItsOwnObjectSwitchesItsRenderers) {
     GameObject* go = GameObject::Create("Beam zone");
     go->SetActive(false);
-    go->transform()->setPosition({0, 1, 10});
+    go->transform()->SetPosition({0, 1, 10});
     auto* box = go->AddComponent<engine::BoxCollider>();
     box->isTrigger = true;
     box->size = {6, 4, 6};
@@ -164,7 +164,7 @@ TEST_F(MissionTriggerTest, AZoneWhoseMarkerIsItsOwnObjectSwitchesItsRenderers) {
 
     GameObject* truck = MakeTruck({0, 1, 0});
     ASSERT_TRUE(manager->TryStartMission(mission, truck));
-    EXPECT_TRUE(go->activeSelf());
+    EXPECT_TRUE(go->ActiveSelf());
     EXPECT_FALSE(own->enabled());
     EXPECT_FALSE(icon_renderer->enabled()) << "inactive children too";
     EXPECT_FALSE(canvas->enabled());
@@ -181,7 +181,7 @@ TEST_F(MissionTriggerTest, AZoneWhoseMarkerIsItsOwnObjectSwitchesItsRenderers) {
     EXPECT_FALSE(own->enabled());
     ASSERT_TRUE(manager->TryCompleteMission());
     zone->mission = mission;
-    own->set_enabled(false);
+    own->SetEnabled(false);
     EnterPickup(truck);
     EXPECT_EQ(manager->offeredMission.get(), mission);
 }
@@ -214,12 +214,12 @@ TEST_F(MissionTriggerTest, TheRuleDecidesAfterTheEventsWhateverTheFlagsSay) {
 }
 
 TEST_F(MissionTriggerTest, DisabledZonesStopListening) {
-    const size_t listeners = manager->onMissionStarted.code_listener_count();
-    pickup->set_enabled(false);
-    EXPECT_EQ(manager->onMissionStarted.code_listener_count(), listeners - 1);
-    EXPECT_EQ(manager->onMissionCompleted.code_listener_count(), listeners - 1);
-    pickup->set_enabled(true);
-    EXPECT_EQ(manager->onMissionStarted.code_listener_count(), listeners);
+    const size_t listeners = manager->onMissionStarted.CodeListenerCount();
+    pickup->SetEnabled(false);
+    EXPECT_EQ(manager->onMissionStarted.CodeListenerCount(), listeners - 1);
+    EXPECT_EQ(manager->onMissionCompleted.CodeListenerCount(), listeners - 1);
+    pickup->SetEnabled(true);
+    EXPECT_EQ(manager->onMissionStarted.CodeListenerCount(), listeners);
 }
 
 TEST_F(MissionTriggerTest, TheRefresherAppliesTheRuleToEveryZoneWithAMarker) {
@@ -237,8 +237,8 @@ TEST_F(MissionTriggerTest, TheRefresherAppliesTheRuleToEveryZoneWithAMarker) {
 
     refresher->refreshOnStart = false;
     pickup->visualRoot->SetActive(true);
-    refresher->set_enabled(false);
-    refresher->set_enabled(true);
+    refresher->SetEnabled(false);
+    refresher->SetEnabled(true);
     EXPECT_TRUE(Shown(pickup));
     refresher->Refresh();
     EXPECT_FALSE(Shown(pickup));

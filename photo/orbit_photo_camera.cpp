@@ -99,7 +99,7 @@ float OrbitPhotoCamera::GetX01() const {
 }
 
 void OrbitPhotoCamera::Orbit(Vector2 pixels) {
-    const Vector2 d = pixels * orbitSensitivity * engine::Time::unscaledDeltaTime() * 0.1f;
+    const Vector2 d = pixels * orbitSensitivity * engine::Time::UnscaledDeltaTime() * 0.1f;
     _targetYaw += d.x;
     _targetPitch = math::Clamp(_targetPitch - d.y, minPitch, maxPitch);
 }
@@ -128,7 +128,7 @@ void OrbitPhotoCamera::LateUpdate() {
     HandleOrbitInput();
     HandleZoomInput();
 
-    const float udt = engine::Time::unscaledDeltaTime();
+    const float udt = engine::Time::UnscaledDeltaTime();
     const float orbit = Step(orbitLerpSpeed, udt);
     yaw += (_targetYaw - yaw) * orbit;
     pitch += (_targetPitch - pitch) * orbit;
@@ -160,7 +160,7 @@ void OrbitPhotoCamera::HandleOrbitInput() {
         _dragging = false;
         return;
     }
-    if (Input::touchCount() != 1)
+    if (Input::TouchCount() != 1)
         return;
     const Touch touch = Input::GetTouch(0);
     if (_uiTouchIds.count(touch.fingerId)) {
@@ -190,7 +190,7 @@ void OrbitPhotoCamera::HandleOrbitInput() {
 }
 
 void OrbitPhotoCamera::HandleZoomInput() {
-    if (UIInputLocker::AnyActive() || Input::touchCount() < 2)
+    if (UIInputLocker::AnyActive() || Input::TouchCount() < 2)
         return;
     const Touch a = Input::GetTouch(0);
     const Touch b = Input::GetTouch(1);

@@ -63,7 +63,7 @@ TEST_F(OrbitTest, TheCameraCirclesThePivotAndLooksAtIt) {
     rig->heightOffset = 1.5f;
     rig->xOffset = -2;
     rig->gameObject()->SetActive(true);
-    truck->transform()->setRotation(math::Euler(0, 90, 0));  // plays no part
+    truck->transform()->SetRotation(math::Euler(0, 90, 0));  // plays no part
     Frame();
     const Vector3 pivot = Vector3(10, 0, 20) + Vector3(-2, 1.5f, 0);
     const Vector3 want = pivot + math::Euler(25, 30, 0) * Vector3(0, 0, -1) * 10.0f;

@@ -27,12 +27,12 @@ void PhotoCameraMouse::OnEnable() {
 
 void PhotoCameraMouse::LateUpdate() {
     engine::InputSystem* input = Input::Current();
-    if (!photoCam || !photoCam->target || !photoCam->cam || !input || !Input::mousePresent())
+    if (!photoCam || !photoCam->target || !photoCam->cam || !input || !Input::MousePresent())
         return;
     const engine::EventSystem* events = engine::EventSystem::current();
     const bool overUi =
         events && events->IsPointerOverGameObject(engine::PointerEventData::kMouseLeftId);
-    if (Input::touchCount() > 0 || UIInputLocker::AnyActive()) {
+    if (Input::TouchCount() > 0 || UIInputLocker::AnyActive()) {
         _dragging = false;
         return;
     }
@@ -41,8 +41,8 @@ void PhotoCameraMouse::LateUpdate() {
     if (!Input::GetMouseButton(orbitButton))
         _dragging = false;
     if (_dragging)
-        photoCam->Orbit(input->mouse_delta());
-    const float wheel = Input::mouseScrollDelta().y;
+        photoCam->Orbit(input->MouseDelta());
+    const float wheel = Input::MouseScrollDelta().y;
     if (wheel != 0 && !overUi)
         photoCam->Pinch(wheel * wheelInches);
 }

@@ -30,7 +30,7 @@ int PhotoCapture::MaxTargetSide() {
     int side = engine::ImageCodec::kMaxSide;
     const engine::RenderSystem* system = engine::RenderSystem::Current();
     if (system && system->device())
-        side = std::min(side, system->device()->max_target_size());
+        side = std::min(side, system->device()->MaxTargetSize());
     return side;
 }
 
@@ -71,7 +71,7 @@ std::shared_ptr<engine::PixelReadOperation> PhotoCapture::StartFromCamera(engine
         RenderTexture* made;
         ~Restore() {
             cam.targetTexture = target;
-            RenderTexture::set_active(active);
+            RenderTexture::SetActive(active);
             if (!made)
                 return;
             made->Release();
@@ -81,7 +81,7 @@ std::shared_ptr<engine::PixelReadOperation> PhotoCapture::StartFromCamera(engine
 
     cam.targetTexture = target;
     cam.Render();
-    RenderTexture::set_active(target);
+    RenderTexture::SetActive(target);
     engine::PixelReadback* readback = engine::PixelReadback::Current();
     if (!readback)
         throw std::runtime_error("no engine is running");

@@ -118,7 +118,7 @@ class CaptureTest : public photo_test::PhotoTest {
 TEST_F(CaptureTest, BothApiLevelsSaveARealRgbPngOfTheSupersampledSizeWithTheColumnsInOrder) {
     for (int level : {33, 28}) {
         SCOPED_TRACE(level);
-        runtime().set_api_level(level);
+        runtime().SetApiLevel(level);
         shots = 0;
         PhotoModeManager* m = Make();
         LogCapture log;
@@ -127,11 +127,11 @@ TEST_F(CaptureTest, BothApiLevelsSaveARealRgbPngOfTheSupersampledSizeWithTheColu
         EXPECT_TRUE(log.HasContaining(LogLevel::Info, "[PhotoMode] Shot saved: Photo_"));
         EXPECT_TRUE(canvas->enabled());
         EXPECT_EQ(shots, 1);
-        EXPECT_EQ(runtime().live_handles(), 0u);
-        EXPECT_EQ(runtime().media_store().open_streams(), 0u);
+        EXPECT_EQ(runtime().LiveHandles(), 0u);
+        EXPECT_EQ(runtime().MediaStore().OpenStreams(), 0u);
 
-        ASSERT_EQ(runtime().media_store().entries().size(), 1u);
-        const auto& entry = runtime().media_store().entries()[0];
+        ASSERT_EQ(runtime().MediaStore().entries().size(), 1u);
+        const auto& entry = runtime().MediaStore().entries()[0];
         EXPECT_TRUE(entry.published);
         const fs::path folder = level >= 29 ? pictures.path() / "Album" : pictures.path();
         EXPECT_EQ(entry.file.parent_path(), folder);
@@ -176,7 +176,7 @@ TEST_F(CaptureTest, BothApiLevelsSaveARealRgbPngOfTheSupersampledSizeWithTheColu
         engine::Destroy(m->gameObject());
         Frame();
         fs::remove_all(folder / name);
-        runtime().media_store().Delete(entry.id);
+        runtime().MediaStore().Delete(entry.id);
     }
 }
 
@@ -195,17 +195,17 @@ TEST_F(CaptureTest, AFailedSaveLeavesNothingInTheGalleryAndTheInterfaceComesBack
         std::function<void(engine::DesktopAndroidRuntime&)> fault;
         const char* warning;
     } cases[] = {
-        {"insert gives none", [](auto& rt) { rt.media_store().fail_insert = true; },
+        {"insert gives none", [](auto& rt) { rt.MediaStore().fail_insert = true; },
          "[PhotoMode] insert(MediaStore) -> null URI"},
-        {"stream gives none", [](auto& rt) { rt.media_store().fail_open_stream = true; },
+        {"stream gives none", [](auto& rt) { rt.MediaStore().fail_open_stream = true; },
          "[PhotoMode] openOutputStream -> null"},
-        {"write fails", [](auto& rt) { rt.media_store().fail_write = true; },
+        {"write fails", [](auto& rt) { rt.MediaStore().fail_write = true; },
          "[PhotoMode] MediaStore save failed: IOException"},
-        {"no runtime", [](auto& rt) { rt.set_present(false); },
+        {"no runtime", [](auto& rt) { rt.SetPresent(false); },
          "[PhotoMode] MediaStore save failed: No Android runtime"},
         {"no permission",
          [](auto& rt) {
-             rt.set_api_level(28);
+             rt.SetApiLevel(28);
              rt.grant_requests = false;
          },
          "[PhotoMode] MediaStore save failed: SecurityException"},
@@ -225,16 +225,16 @@ TEST_F(CaptureTest, AFailedSaveLeavesNothingInTheGalleryAndTheInterfaceComesBack
                             "persistentDataPath to avoid confusion."));
         EXPECT_EQ(shots, 0);
         EXPECT_TRUE(canvas->enabled());
-        EXPECT_TRUE(rt.media_store().entries().empty());
-        EXPECT_EQ(rt.media_store().open_streams(), 0u);
-        EXPECT_EQ(rt.live_handles(), 0u);
+        EXPECT_TRUE(rt.MediaStore().entries().empty());
+        EXPECT_EQ(rt.MediaStore().OpenStreams(), 0u);
+        EXPECT_EQ(rt.LiveHandles(), 0u);
         EXPECT_TRUE(Files(pictures.path()).empty());
         engine::Destroy(m->gameObject());
         Frame();
-        rt.media_store().fail_insert = rt.media_store().fail_open_stream =
-            rt.media_store().fail_write = false;
-        rt.set_present(true);
-        rt.set_api_level(33);
+        rt.MediaStore().fail_insert = rt.MediaStore().fail_open_stream =
+            rt.MediaStore().fail_write = false;
+        rt.SetPresent(true);
+        rt.SetApiLevel(33);
         rt.grant_requests = true;
     }
 }
@@ -253,7 +253,7 @@ TEST_F(CaptureTest, APhotoBeyondTheLargestRenderTargetFailsAsARenderFailure) {
     EXPECT_TRUE(canvas->enabled());
     EXPECT_EQ(camera->targetTexture, previous);
     EXPECT_EQ(engine::RenderTexture::active(), nullptr);
-    EXPECT_TRUE(runtime().media_store().entries().empty());
+    EXPECT_TRUE(runtime().MediaStore().entries().empty());
 }
 
 // The pixels come back in a later frame; a read-back that fails there is a render failure,
@@ -271,7 +271,7 @@ TEST_F(CaptureTest, AFailedReadBackIsARenderFailureAndTheTargetGoes) {
     EXPECT_TRUE(log.Has(LogLevel::Warning, "[PhotoMode] No image bytes to save."));
     EXPECT_TRUE(canvas->enabled());
     EXPECT_EQ(camera->targetTexture, nullptr);
-    EXPECT_TRUE(runtime().media_store().entries().empty());
+    EXPECT_TRUE(runtime().MediaStore().entries().empty());
     Frame(3);
     EXPECT_LE(engine::AssetStore::Current().size(), assets);
 }
@@ -281,21 +281,21 @@ TEST_F(CaptureTest, OnePressOneCaptureAndTheInterfaceAlwaysComesBack) {
     PhotoModeManager* m = Make([](PhotoModeManager& p) { p.rootCanvas = nullptr; });
     m->OnShot();
     m->OnShot();
-    EXPECT_FALSE(photoUi->activeSelf());
-    EXPECT_FALSE(gameUi->activeSelf());
+    EXPECT_FALSE(photoUi->ActiveSelf());
+    EXPECT_FALSE(gameUi->ActiveSelf());
     for (int i = 0; i < 600 && m->capturing(); ++i)
         Frame();
     EXPECT_EQ(shots, 1);
-    EXPECT_EQ(runtime().media_store().entries().size(), 1u);
-    EXPECT_TRUE(photoUi->activeSelf());
-    EXPECT_FALSE(gameUi->activeSelf());
+    EXPECT_EQ(runtime().MediaStore().entries().size(), 1u);
+    EXPECT_TRUE(photoUi->ActiveSelf());
+    EXPECT_FALSE(gameUi->ActiveSelf());
 }
 
 TEST_F(CaptureTest, WithoutAPhotoCameraTheScreenIsReadAtScreenSize) {
     PhotoModeManager* m = Make([](PhotoModeManager& p) { p.photoCam = nullptr; });
     Shoot(m);
-    ASSERT_EQ(runtime().media_store().entries().size(), 1u);
-    const Png png = ReadPng(runtime().media_store().entries()[0].file);
+    ASSERT_EQ(runtime().MediaStore().entries().size(), 1u);
+    const Png png = ReadPng(runtime().MediaStore().entries()[0].file);
     EXPECT_EQ(png.width, kW);
     EXPECT_EQ(png.height, kH);
 }
@@ -310,18 +310,18 @@ TEST_F(CaptureTest, ThePhotoDecodesToThePictureTheCameraSaw) {
     system().AttachDevice(device.get());
 
     GameObject* box = world().CreateObject("Box");
-    box->transform()->setPosition(truck->transform()->position());
+    box->transform()->SetPosition(truck->transform()->position());
     box->AddComponent<engine::MeshFilter>()->sharedMesh =
         engine::Ref<engine::Mesh>(engine::Mesh::Builtin(engine::PrimitiveType::Cube));
     auto* paint = engine::NewAsset<engine::Material>(engine::Shader::Find("Unlit"));
-    paint->set_color(Color::red());
-    box->AddComponent<engine::MeshRenderer>()->set_sharedMaterial(paint);
+    paint->SetColor(Color::red());
+    box->AddComponent<engine::MeshRenderer>()->SetSharedMaterial(paint);
 
     PhotoModeManager* m = Make();
     Frame(30);  // the rig glides onto its pose
     Shoot(m);
-    ASSERT_EQ(runtime().media_store().entries().size(), 1u);
-    const Png png = ReadPng(runtime().media_store().entries()[0].file);
+    ASSERT_EQ(runtime().MediaStore().entries().size(), 1u);
+    const Png png = ReadPng(runtime().MediaStore().entries()[0].file);
     ASSERT_EQ(png.width, kW * 2);
     ASSERT_EQ(png.height, kH * 2);
 

@@ -33,9 +33,9 @@ bool ApproximatelyZero(float v) {
 }
 
 void SetUpSlider(engine::Slider& slider, float min, float max) {
-    slider.setMinValue(min);
-    slider.setMaxValue(max);
-    slider.setWholeNumbers(false);
+    slider.SetMinValue(min);
+    slider.SetMaxValue(max);
+    slider.SetWholeNumbers(false);
 }
 
 }  // namespace
@@ -153,14 +153,14 @@ void PhotoModeManager::OnDestroy() {
     if (!_isPhotoMode)
         return;
     _isPhotoMode = false;
-    engine::Time::setTimeScale(_prevTimeScale);
+    engine::Time::SetTimeScale(_prevTimeScale);
     ApplyAudioState(false);
 }
 
 void PhotoModeManager::EnterPhotoMode() {
     if (_isPhotoMode)
         return;
-    _prevTimeScale = engine::Time::timeScale();
+    _prevTimeScale = engine::Time::TimeScale();
     ApplyPhotoModeState(true, true);
     RefreshSliders(false);
     onEnterPhotoMode.Invoke();
@@ -183,7 +183,7 @@ void PhotoModeManager::TogglePhotoMode() {
 void PhotoModeManager::ApplyPhotoModeState(bool enable, bool affectTimeScale) {
     _isPhotoMode = enable;
     if (affectTimeScale)
-        engine::Time::setTimeScale(enable ? 0 : _prevTimeScale);
+        engine::Time::SetTimeScale(enable ? 0 : _prevTimeScale);
     SetObjectsActive(showOnPhotoMode, enable);
     SetObjectsActive(hideOnPhotoMode, !enable);
     if (photoCam)
@@ -204,17 +204,17 @@ void PhotoModeManager::ApplyAudioState(bool enable) {
     if (pauseAllAudio) {
         if (enable) {
             _prevListenerPause = AudioListener::pause();
-            AudioListener::setPause(true);
+            AudioListener::SetPause(true);
         } else {
-            AudioListener::setPause(_prevListenerPause);
+            AudioListener::SetPause(_prevListenerPause);
         }
     }
     if (muteAllAudio) {
         if (enable) {
             _prevListenerVolume = AudioListener::volume();
-            AudioListener::setVolume(0);
+            AudioListener::SetVolume(0);
         } else {
-            AudioListener::setVolume(_prevListenerVolume);
+            AudioListener::SetVolume(_prevListenerVolume);
         }
     }
 }
@@ -284,9 +284,9 @@ engine::Routine PhotoModeManager::TemporaryUnmuteMixerForSfx(float duration) {
 }
 
 engine::Routine PhotoModeManager::TemporaryUnmuteListenerForSfx(float duration) {
-    AudioListener::setVolume(1);
+    AudioListener::SetVolume(1);
     co_await engine::WaitForSecondsRealtime(std::max(0.01f, duration + 0.02f));
-    AudioListener::setVolume(_isPhotoMode ? 0 : _prevListenerVolume);
+    AudioListener::SetVolume(_isPhotoMode ? 0 : _prevListenerVolume);
     _unmuteCo = {};
 }
 
@@ -309,7 +309,7 @@ engine::Routine PhotoModeManager::EnsureLegacyStoragePermissionIfNeeded() {
 
 void PhotoModeManager::RestoreUI(bool canvasWasEnabled) {
     if (rootCanvas) {
-        rootCanvas->set_enabled(canvasWasEnabled);
+        rootCanvas->SetEnabled(canvasWasEnabled);
         return;
     }
     SetObjectsActive(showOnPhotoMode, _isPhotoMode);
@@ -327,14 +327,14 @@ engine::Routine PhotoModeManager::CaptureRoutine() {
     bool canvasWasEnabled = false;
     if (rootCanvas) {
         canvasWasEnabled = rootCanvas->enabled();
-        rootCanvas->set_enabled(false);
+        rootCanvas->SetEnabled(false);
     } else {
         SetObjectsActive(showOnPhotoMode, false);
         SetObjectsActive(hideOnPhotoMode, false);
     }
     co_await engine::WaitForEndOfFrame();
     Log::Info("[PhotoMode] Start save. persistentDataPath=" +
-              engine::Engine::Current().data_folder().string());
+              engine::Engine::Current().DataFolder().string());
     Log::Info("[PhotoMode] Runtime platform Android. Will try MediaStore...");
     co_await EnsureLegacyStoragePermissionIfNeeded();
 

@@ -65,27 +65,27 @@ TEST_F(ManagerTest, ARoundTripPutsTimeInterfacesCameraAndSoundBackAsTheyWere) {
         p.onExitPhotoMode.AddListener([&] { ++exited; });
     });
     EXPECT_EQ(rig->target, truck->transform());
-    AudioListener::setVolume(0.7f);
+    AudioListener::SetVolume(0.7f);
     for (float scale : {1.0f, 0.5f, 0.0f}) {
         SCOPED_TRACE(scale);
-        Time::setTimeScale(scale);
+        Time::SetTimeScale(scale);
         m->ExitPhotoMode();  // off: nothing
         m->EnterPhotoMode();
         m->EnterPhotoMode();  // on: the stored time scale stays
         EXPECT_TRUE(m->isPhotoMode());
-        EXPECT_EQ(Time::timeScale(), 0);
-        EXPECT_TRUE(photoUi->activeSelf());
-        EXPECT_FALSE(gameUi->activeSelf());
-        EXPECT_TRUE(rig->gameObject()->activeSelf());
+        EXPECT_EQ(Time::TimeScale(), 0);
+        EXPECT_TRUE(photoUi->ActiveSelf());
+        EXPECT_FALSE(gameUi->ActiveSelf());
+        EXPECT_TRUE(rig->gameObject()->ActiveSelf());
         EXPECT_TRUE(AudioListener::pause());
         EXPECT_EQ(AudioListener::volume(), 0);
         Frame(3);
         m->TogglePhotoMode();
         EXPECT_FALSE(m->isPhotoMode());
-        EXPECT_EQ(Time::timeScale(), scale);
-        EXPECT_FALSE(photoUi->activeSelf());
-        EXPECT_TRUE(gameUi->activeSelf());
-        EXPECT_FALSE(rig->gameObject()->activeSelf());
+        EXPECT_EQ(Time::TimeScale(), scale);
+        EXPECT_FALSE(photoUi->ActiveSelf());
+        EXPECT_TRUE(gameUi->ActiveSelf());
+        EXPECT_FALSE(rig->gameObject()->ActiveSelf());
         EXPECT_FALSE(AudioListener::pause());
         EXPECT_FLOAT_EQ(AudioListener::volume(), 0.7f);
     }
@@ -102,19 +102,19 @@ TEST_F(ManagerTest, ARoundTripPutsTimeInterfacesCameraAndSoundBackAsTheyWere) {
 
 TEST_F(ManagerTest, StartingInPhotoModeLeavesTheTimeScaleAndRaisesNoEvent) {
     int entered = 0;
-    Time::setTimeScale(0.5f);
+    Time::SetTimeScale(0.5f);
     PhotoModeManager* m = Make([&](PhotoModeManager& p) {
         p.startInPhotoMode = true;
         p.onEnterPhotoMode.AddListener([&] { ++entered; });
     });
     EXPECT_TRUE(m->isPhotoMode());
-    EXPECT_TRUE(photoUi->activeSelf());
-    EXPECT_TRUE(rig->gameObject()->activeSelf());
+    EXPECT_TRUE(photoUi->ActiveSelf());
+    EXPECT_TRUE(rig->gameObject()->ActiveSelf());
     EXPECT_EQ(AudioListener::volume(), 0);
-    EXPECT_EQ(Time::timeScale(), 0.5f);
+    EXPECT_EQ(Time::TimeScale(), 0.5f);
     EXPECT_EQ(entered, 0);
     m->ExitPhotoMode();
-    EXPECT_EQ(Time::timeScale(), 1);
+    EXPECT_EQ(Time::TimeScale(), 1);
 }
 
 TEST_F(ManagerTest, TheFirstAudioWayThatAppliesIsTheOnlyOneUsed) {
@@ -169,7 +169,7 @@ TEST_F(ManagerTest, ANegativeTransitionSwitchesTheSnapshotAtOnce) {
 TEST_F(ManagerTest, AManagerDestroyedInPhotoModeGivesBackTimeAndSound) {
     for (bool mixerWay : {false, true}) {
         SCOPED_TRACE(mixerWay);
-        Time::setTimeScale(0.8f);
+        Time::SetTimeScale(0.8f);
         PhotoModeManager* m = Make([&](PhotoModeManager& p) {
             if (mixerWay)
                 p.masterMixer = mixer;
@@ -177,7 +177,7 @@ TEST_F(ManagerTest, AManagerDestroyedInPhotoModeGivesBackTimeAndSound) {
         m->EnterPhotoMode();
         engine::Destroy(m->gameObject());
         Frame();
-        EXPECT_FLOAT_EQ(Time::timeScale(), 0.8f);
+        EXPECT_FLOAT_EQ(Time::TimeScale(), 0.8f);
         EXPECT_FALSE(AudioListener::pause());
         EXPECT_EQ(AudioListener::volume(), 1);
         EXPECT_FLOAT_EQ(MasterDb(), 0);
@@ -205,15 +205,15 @@ TEST_F(ManagerTest, SlidersShowTheCameraAndDriveIt) {
         p.xSlider01 = side;
     });
     EXPECT_FLOAT_EQ(zoom->value(), 0.5f);
-    EXPECT_FLOAT_EQ(fov->minValue(), 20);
+    EXPECT_FLOAT_EQ(fov->MinValue(), 20);
     EXPECT_FLOAT_EQ(fov->value(), 80);  // the slider keeps to its range
     EXPECT_FLOAT_EQ(height->value(), 1);
     EXPECT_FLOAT_EQ(side->value(), 0.5f);
     EXPECT_EQ(changes, 0);
 
     m->EnterPhotoMode();
-    zoom->setValue(1);
-    fov->setValue(30);
+    zoom->SetValue(1);
+    fov->SetValue(30);
     EXPECT_FLOAT_EQ(rig->targetDistance(), 2);
     EXPECT_FLOAT_EQ(rig->cam->fieldOfView, 30);
     Frame(120);
@@ -229,10 +229,10 @@ TEST_F(ManagerTest, SlidersShowTheCameraAndDriveIt) {
 TEST_F(ManagerTest, WithoutAPhotoCameraPhotoModeStillFreezesSwapsAndSilences) {
     PhotoModeManager* m = Make([&](PhotoModeManager& p) { p.photoCam = nullptr; });
     m->EnterPhotoMode();
-    EXPECT_EQ(Time::timeScale(), 0);
-    EXPECT_TRUE(photoUi->activeSelf());
+    EXPECT_EQ(Time::TimeScale(), 0);
+    EXPECT_TRUE(photoUi->ActiveSelf());
     EXPECT_EQ(AudioListener::volume(), 0);
-    EXPECT_FALSE(rig->gameObject()->activeSelf());
+    EXPECT_FALSE(rig->gameObject()->ActiveSelf());
 }
 
 TEST_F(ManagerTest, TheShutterSoundLiftsTheListenerSilenceForItsLength) {
@@ -240,12 +240,12 @@ TEST_F(ManagerTest, TheShutterSoundLiftsTheListenerSilenceForItsLength) {
     ASSERT_TRUE(m->shotSource());
     EXPECT_EQ(m->shotSource()->gameObject()->name(), "_PhotoModeSFX");
     EXPECT_TRUE(m->shotSource()->ignoreListenerPause);
-    AudioListener::setVolume(0.6f);
+    AudioListener::SetVolume(0.6f);
     m->EnterPhotoMode();
     m->OnShot();
     EXPECT_TRUE(m->unmuteRunning());
     EXPECT_EQ(AudioListener::volume(), 1);
-    EXPECT_TRUE(m->shotSource()->isPlaying());
+    EXPECT_TRUE(m->shotSource()->IsPlaying());
     // A second press during the wait starts nothing new: the volume is not 0.
     Frame(3);
     m->OnShot();

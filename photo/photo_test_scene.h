@@ -36,9 +36,9 @@ class PhotoTest : public ::testing::Test {
   protected:
     PhotoTest() {
         UIInputLocker::ResetForTesting();
-        runtime().media_store().set_pictures_folder(pictures.path());
+        runtime().MediaStore().SetPicturesFolder(pictures.path());
         truck = world().CreateObject("Truck");
-        truck->transform()->setPosition({10, 0, 20});
+        truck->transform()->SetPosition({10, 0, 20});
         world().CreateObject("EventSystem")->AddComponent<engine::EventSystem>();
         canvas = world().CreateObject("Canvas")->AddComponent<engine::Canvas>();
     }

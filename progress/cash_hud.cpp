@@ -20,7 +20,7 @@ void CashHUD::OnEnable() {
 }
 
 void CashHUD::Update() {
-    t += engine::Time::deltaTime();
+    t += engine::Time::DeltaTime();
     if (t >= refreshInterval) {
         t = 0;
         Refresh();

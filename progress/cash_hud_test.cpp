@@ -73,10 +73,10 @@ TEST_F(CashHUDTest, ShownWhenEnabledAndRefreshedEveryHalfSecondOfGameTime) {
     EXPECT_EQ(label->text, "$7,000");
 
     Wallet::SetCash(9000);
-    engine::Time::setTimeScale(0);  // photo mode
+    engine::Time::SetTimeScale(0);  // photo mode
     test.Step(120);
     EXPECT_EQ(label->text, "$7,000");
-    engine::Time::setTimeScale(1);
+    engine::Time::SetTimeScale(1);
     test.Step(36);
     EXPECT_EQ(label->text, "$9,000");
 

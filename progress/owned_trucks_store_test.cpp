@@ -114,28 +114,28 @@ TEST_F(OwnedTrucksStoreTest, SaveBeforeLoadingWritesNothing) {
     StartWith("a, b");
     OwnedTrucksStore::Save();
     EXPECT_EQ(Stored(), "a, b");
-    EXPECT_EQ(store_->save_count(), 0);
+    EXPECT_EQ(store_->SaveCount(), 0);
 }
 
 TEST_F(OwnedTrucksStoreTest, UnlockSavesOnlyNewIds) {
     StartWith("a");
     OwnedTrucksStore::Unlock("b");
     EXPECT_EQ(Stored(), "a,b");
-    EXPECT_EQ(store_->save_count(), 1);
+    EXPECT_EQ(store_->SaveCount(), 1);
     EXPECT_TRUE(OwnedTrucksStore::IsOwned("b"));
 
     store_->SetString(OwnedTrucksStore::KEY, "marker");
     for (const char* id : {"a", "b", ""})
         OwnedTrucksStore::Unlock(id);
     EXPECT_EQ(Stored(), "marker");
-    EXPECT_EQ(store_->save_count(), 1);
+    EXPECT_EQ(store_->SaveCount(), 1);
 }
 
 TEST_F(OwnedTrucksStoreTest, UnlockOfEmptyIdOnFreshInstallWritesNothing) {
     StartWith(nullptr);
     OwnedTrucksStore::Unlock("");
     EXPECT_FALSE(store_->HasKey(OwnedTrucksStore::KEY));
-    EXPECT_EQ(store_->save_count(), 0);
+    EXPECT_EQ(store_->SaveCount(), 0);
 }
 
 TEST_F(OwnedTrucksStoreTest, EnsureDefaultsGrantsTheStartingTrucks) {
@@ -171,10 +171,10 @@ TEST_F(OwnedTrucksStoreTest, EnsureDefaultsGrantsTheStartingTrucks) {
     for (const auto& c : cases) {
         StartWith(c.stored);
         const auto db = Catalogue(c.rows);
-        const int saves = store_->save_count();
+        const int saves = store_->SaveCount();
         OwnedTrucksStore::EnsureDefaults(db.get());
         EXPECT_EQ(Stored(), c.after) << c.name;
-        EXPECT_EQ(store_->save_count(), saves + c.saves) << c.name;
+        EXPECT_EQ(store_->SaveCount(), saves + c.saves) << c.name;
         store_->DeleteAll();
         EXPECT_EQ(Loaded(), std::string(c.after) == kAbsent ? "" : c.after) << c.name;
     }
@@ -187,7 +187,7 @@ TEST_F(OwnedTrucksStoreTest, EnsureDefaultsWithoutRowsDoesNothing) {
         StartWith(nullptr);
         OwnedTrucksStore::EnsureDefaults(db);
         EXPECT_FALSE(store_->HasKey(OwnedTrucksStore::KEY));
-        EXPECT_EQ(store_->save_count(), 0);
+        EXPECT_EQ(store_->SaveCount(), 0);
     }
 }
 

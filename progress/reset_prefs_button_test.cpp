@@ -72,13 +72,13 @@ class ResetPrefsButtonTest : public ::testing::Test {
 TEST_F(ResetPrefsButtonTest, ResetAllDeletesEverythingAndStartsOverWith50000) {
     EXPECT_EQ(label->text, "$123");
     label->gameObject()->SetActive(false);  // an inactive label is found too
-    const int saves = prefs().save_count();
+    const int saves = prefs().SaveCount();
     engine::LogCapture log;
     Tap(kResetAll);
     EXPECT_TRUE(log.Has(LogLevel::Info, "[ResetPrefsButton] Semua Prefs sudah dihapus."));
     EXPECT_EQ(prefs().Keys(), std::vector<std::string>{std::string(Wallet::KEY_CASH)});
     EXPECT_EQ(prefs().GetInt(Wallet::KEY_CASH, -1), 50000);
-    EXPECT_GE(prefs().save_count(), saves + 2) << "saved after the deletion and with the cash";
+    EXPECT_GE(prefs().SaveCount(), saves + 2) << "saved after the deletion and with the cash";
     EXPECT_EQ(label->text, "$50,000") << "shown at once";
 
     // Ownership is reset in this run too, and the old set is not written back.
@@ -119,12 +119,12 @@ TEST_F(ResetPrefsButtonTest, ResetCashOnlySetsTheCashAndLogsTheValueAsPassed) {
 }
 
 TEST_F(ResetPrefsButtonTest, ResetOwnedTrucksForgetsTheOwnedSetInThisRunToo) {
-    const int saves = prefs().save_count();
+    const int saves = prefs().SaveCount();
     engine::LogCapture log;
     Tap(kResetOwned);
     EXPECT_TRUE(log.Has(LogLevel::Info, "[ResetPrefsButton] Daftar owned trucks sudah direset."));
     EXPECT_FALSE(prefs().HasKey(OwnedTrucksStore::KEY));
-    EXPECT_EQ(prefs().save_count(), saves + 1);
+    EXPECT_EQ(prefs().SaveCount(), saves + 1);
     EXPECT_EQ(prefs().GetInt(Wallet::KEY_CASH, -1), 123) << "nothing else changes";
     EXPECT_EQ(prefs().GetString("SELECTED_TRUCK_ID", ""), "b");
 

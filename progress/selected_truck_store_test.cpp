@@ -70,7 +70,7 @@ TEST_F(SelectedTruckStoreTest, SaveWritesIdWhenGivenAndIndexNoLessThanZero) {
     };
     for (const auto& c : cases) {
         StoreSelection(c.old_id, 7);
-        const int saves = store_->save_count();
+        const int saves = store_->SaveCount();
         engine::LogCapture log;
         SelectedTruckStore::Save(c.id, c.index);
         EXPECT_EQ(store_->HasKey(SelectedTruckStore::KEY_ID), c.stored_id.has_value()) << c.line;
@@ -78,7 +78,7 @@ TEST_F(SelectedTruckStoreTest, SaveWritesIdWhenGivenAndIndexNoLessThanZero) {
             EXPECT_EQ(SelectedTruckStore::LoadId(), *c.stored_id) << c.line;
         }
         EXPECT_EQ(store_->GetInt(SelectedTruckStore::KEY_INDEX, -99), c.stored_index) << c.line;
-        EXPECT_EQ(store_->save_count(), saves + 1) << c.line;
+        EXPECT_EQ(store_->SaveCount(), saves + 1) << c.line;
         EXPECT_EQ(log.Lines(LogLevel::Info), std::vector<std::string>{c.line});
     }
 }

@@ -33,12 +33,12 @@ TEST(StartCashInitializerTest, SetsTheStartingCashWhenCreated) {
         auto* init = go->AddComponent<StartCashInitializer>();
         init->onlyIfMissing = c.onlyIfMissing;
         init->startingCash = c.startingCash;
-        const int saves = prefs.save_count();
+        const int saves = prefs.SaveCount();
         go->SetActive(true);  // created
         EXPECT_EQ(prefs.GetInt(Wallet::KEY_CASH, -99), c.balance)
             << c.stored.value_or(-1) << " " << c.onlyIfMissing << " " << c.startingCash;
         const bool writes = !c.onlyIfMissing || !c.stored;
-        EXPECT_EQ(prefs.save_count(), saves + (writes ? 1 : 0));
+        EXPECT_EQ(prefs.SaveCount(), saves + (writes ? 1 : 0));
     }
 }
 

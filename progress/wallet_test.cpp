@@ -29,13 +29,13 @@ TEST_F(WalletTest, KeyName) {
 TEST_F(WalletTest, FirstReadWritesItsDefaultAndSaves) {
     for (int first_default : {5000, 50000, 0}) {
         store_->DeleteAll();
-        const int saves = store_->save_count();
+        const int saves = store_->SaveCount();
         EXPECT_EQ(Wallet::GetCash(first_default), first_default);
         EXPECT_EQ(StoredCash(), first_default);
-        EXPECT_EQ(store_->save_count(), saves + 1);
+        EXPECT_EQ(store_->SaveCount(), saves + 1);
         // Later readers see the first default, whatever their own.
         EXPECT_EQ(Wallet::GetCash(123), first_default);
-        EXPECT_EQ(store_->save_count(), saves + 1);
+        EXPECT_EQ(store_->SaveCount(), saves + 1);
     }
 }
 
@@ -47,7 +47,7 @@ TEST_F(WalletTest, DefaultArgumentIs5000) {
 TEST_F(WalletTest, StoredBalanceIsReadWithoutWriting) {
     StoreCash(777);
     EXPECT_EQ(Wallet::GetCash(5000), 777);
-    EXPECT_EQ(store_->save_count(), 0);
+    EXPECT_EQ(store_->SaveCount(), 0);
 }
 
 TEST_F(WalletTest, SetCashStoresNoLessThanZeroAndSaves) {
@@ -57,10 +57,10 @@ TEST_F(WalletTest, SetCashStoresNoLessThanZeroAndSaves) {
     } cases[] = {{-1, 0}, {INT_MIN, 0}, {0, 0}, {42, 42}, {INT_MAX, INT_MAX}};
     for (const auto& c : cases) {
         StoreCash(99);
-        const int saves = store_->save_count();
+        const int saves = store_->SaveCount();
         Wallet::SetCash(c.value);
         EXPECT_EQ(StoredCash(), c.stored) << c.value;
-        EXPECT_EQ(store_->save_count(), saves + 1) << c.value;
+        EXPECT_EQ(store_->SaveCount(), saves + 1) << c.value;
     }
 }
 
@@ -81,11 +81,11 @@ TEST_F(WalletTest, AddCashIgnoresNegativeAmountsAndSaturates) {
     };
     for (const auto& c : cases) {
         StoreCash(c.balance);
-        const int saves = store_->save_count();
+        const int saves = store_->SaveCount();
         Wallet::AddCash(c.amount);
         EXPECT_EQ(StoredCash(), c.result) << c.balance << " + " << c.amount;
         // Written back and saved even when nothing was added.
-        EXPECT_EQ(store_->save_count(), saves + 1) << c.balance << " + " << c.amount;
+        EXPECT_EQ(store_->SaveCount(), saves + 1) << c.balance << " + " << c.amount;
     }
 }
 
@@ -105,10 +105,10 @@ TEST_F(WalletTest, TrySpendNeedsTheWholePrice) {
     };
     for (const auto& c : cases) {
         StoreCash(100);
-        const int saves = store_->save_count();
+        const int saves = store_->SaveCount();
         EXPECT_EQ(Wallet::TrySpend(c.amount), c.spent) << c.amount;
         EXPECT_EQ(StoredCash(), c.balance_after) << c.amount;
-        EXPECT_EQ(store_->save_count(), saves + (c.spent ? 1 : 0)) << c.amount;
+        EXPECT_EQ(store_->SaveCount(), saves + (c.spent ? 1 : 0)) << c.amount;
     }
 }
 

@@ -74,7 +74,7 @@ class GameStart : public ::testing::Test {
     void Click(const std::string& name) {
         engine::GameObject* go = engine().world().FindByName(name);
         ASSERT_NE(go, nullptr) << name;
-        ASSERT_TRUE(go->activeInHierarchy()) << name;
+        ASSERT_TRUE(go->ActiveInHierarchy()) << name;
         auto* button = go->GetComponent<engine::Button>();
         ASSERT_NE(button, nullptr) << name;
         button->onClick.Invoke();
@@ -108,8 +108,8 @@ TEST_F(GameStart, TheGarageBehindTheOverlayThenTheTownThroughAnAdvertAndBack) {
     EXPECT_TRUE(log.Has(LogLevel::Info, "[Ads] LocalAds initialized"));
     auto* ads = engine::AdService::Current();
     ASSERT_TRUE(FramesUntil([&] {
-        auto banners = ads->live_banners();
-        return banners.size() == 1 && banners[0]->is_visible();
+        auto banners = ads->LiveBanners();
+        return banners.size() == 1 && banners[0]->IsVisible();
     })) << "the garage's banner";
     InterstitialAdManager* manager = InterstitialAdManager::Instance.get();
     ASSERT_NE(manager, nullptr);
@@ -120,7 +120,7 @@ TEST_F(GameStart, TheGarageBehindTheOverlayThenTheTownThroughAnAdvertAndBack) {
     EXPECT_TRUE(engine::LocalAdNetwork::Current()->shown()) << "the interstitial first";
     ASSERT_TRUE(Reached("Town"));
     EXPECT_TRUE(log.Has(LogLevel::Info, "[Interstitial] Closed. Destroy & preload lagi."));
-    EXPECT_TRUE(ads->live_banners().empty()) << "gone with the garage";
+    EXPECT_TRUE(ads->LiveBanners().empty()) << "gone with the garage";
 
     Click("GarageButton");
     ASSERT_TRUE(Reached("Garage"));

@@ -90,8 +90,8 @@ class GarageLayout : public ::testing::Test {
         for (size_t i = first; i < items.size(); ++i) {
             GameObject* go = items[i].graphic->gameObject();
             const auto& c = items[i].corners;
-            if (!Within(go, top) && c[0].x < box.xMax() && box.xMin() < c[2].x &&
-                c[0].y < box.yMax() && box.yMin() < c[2].y)
+            if (!Within(go, top) && c[0].x < box.XMax() && box.XMin() < c[2].x &&
+                c[0].y < box.YMax() && box.YMin() < c[2].y)
                 over += engine::label_checks::PathOf(go) + "\n";
         }
         return over;
@@ -126,15 +126,15 @@ TEST_F(GarageLayout, FitsAnyWindowWithoutOverlaps) {
             for (GameObject* part : parts) {
                 ASSERT_NE(part, nullptr);
                 const engine::UiRect r = ScreenRect(part);
-                EXPECT_GE(r.xMin(), -0.5f) << part->name();
-                EXPECT_GE(r.yMin(), -0.5f) << part->name();
-                EXPECT_LE(r.xMax(), s.width + 0.5f) << part->name();
-                EXPECT_LE(r.yMax(), s.height + 0.5f) << part->name();
+                EXPECT_GE(r.XMin(), -0.5f) << part->name();
+                EXPECT_GE(r.YMin(), -0.5f) << part->name();
+                EXPECT_LE(r.XMax(), s.width + 0.5f) << part->name();
+                EXPECT_LE(r.YMax(), s.height + 0.5f) << part->name();
                 for (const auto& [other, o] : shown) {
                     if (Within(part, other))  // a panel's own buttons
                         continue;
-                    EXPECT_FALSE(r.xMin() < o.xMax() && o.xMin() < r.xMax() &&
-                                 r.yMin() < o.yMax() && o.yMin() < r.yMax())
+                    EXPECT_FALSE(r.XMin() < o.XMax() && o.XMin() < r.XMax() &&
+                                 r.YMin() < o.YMax() && o.YMin() < r.YMax())
                         << part->name() << " overlaps " << other->name();
                 }
                 shown.emplace_back(part, r);

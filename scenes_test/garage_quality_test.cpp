@@ -55,7 +55,7 @@ TEST_F(GarageQuality, APickStaysAcrossRestarts) {
                     scene_test::ScreenCentre(test->world(), "Item 3: Sangat Tinggi"));
     EXPECT_EQ(Dropdown()->captionText->text, "Sangat Tinggi");
     EXPECT_EQ(quality().current(), 3);
-    EXPECT_EQ(quality().anti_aliasing(), 4);
+    EXPECT_EQ(quality().AntiAliasing(), 4);
 
     test.reset();
     Start();

@@ -40,7 +40,7 @@ class GarageShell : public ::testing::Test {
     }
     bool Shown(const char* name) {
         engine::GameObject* go = test.world().FindByName(name);
-        return go && go->activeInHierarchy();
+        return go && go->ActiveInHierarchy();
     }
 
     engine::LogCapture log;
@@ -55,10 +55,10 @@ TEST_F(GarageShell, KeluarAsksFirstAndOnlyYesQuits) {
     EXPECT_TRUE(Shown("ExitConfirm"));
     Tap("ExitNo");
     EXPECT_FALSE(Shown("ExitConfirm"));
-    EXPECT_FALSE(test.engine().quit_requested());
+    EXPECT_FALSE(test.engine().QuitRequested());
     Tap("ExitButton");
     Tap("ExitYes");
-    EXPECT_TRUE(test.engine().quit_requested());
+    EXPECT_TRUE(test.engine().QuitRequested());
     EXPECT_EQ(log.Count(engine::LogLevel::Warning) + log.Count(engine::LogLevel::Error), 0u);
 }
 
@@ -72,11 +72,11 @@ TEST_F(GarageShell, SitusOpensTheGamesPageInTheBrowser) {
 TEST_F(GarageShell, TheOfflinePanelCoversTheMenuWhileTheNetworkIsGone) {
     auto* blocker = test.world().FindFirst<OfflineBlocker>(true);
     ASSERT_NE(blocker, nullptr);
-    EXPECT_FALSE(blocker->offlinePanel->activeSelf());
+    EXPECT_FALSE(blocker->offlinePanel->ActiveSelf());
     test.engine().GetService<engine::NetworkReachability>().override =
         engine::Reachability::NotReachable;
     test.StepSeconds(2.1f);
-    EXPECT_TRUE(blocker->offlinePanel->activeSelf());
+    EXPECT_TRUE(blocker->offlinePanel->ActiveSelf());
     Tap("ExitButton");  // beneath the panel
     EXPECT_FALSE(Shown("ExitConfirm"));
     EXPECT_EQ(log.Count(engine::LogLevel::Warning) + log.Count(engine::LogLevel::Error), 0u);

@@ -58,7 +58,7 @@ class GarageToTown : public ::testing::Test {
         EXPECT_NE(go, nullptr) << name;
         if (!go)
             return {-100, -100};
-        EXPECT_TRUE(go->activeInHierarchy()) << name;
+        EXPECT_TRUE(go->ActiveInHierarchy()) << name;
         const auto c = go->GetComponent<engine::RectTransform>()->GetWorldCorners();
         return {(c[0].x + c[2].x) / 2, (c[0].y + c[2].y) / 2};
     }
@@ -122,7 +122,7 @@ TEST_F(GarageToTown, BuyTheSecondTruckSelectItAndDriveItInTown) {
     EXPECT_EQ(controller->maxSpeedForward, want->maxSpeedForward);
     EXPECT_EQ(controller->body()->mass, copy->GetComponent<engine::Rigidbody>()->mass);
     EXPECT_EQ(controller->wheelFL->radius, want->wheelFL->radius);
-    EXPECT_EQ(truck->transform()->childCount(), copy->transform()->childCount());
+    EXPECT_EQ(truck->transform()->ChildCount(), copy->transform()->ChildCount());
     const auto* framing = copy->GetComponent<ChaseCameraFraming>();
     ASSERT_NE(framing, nullptr) << "each truck frames its own chase view";
     const Vector3 chase = framing->tpLocalOffset;
@@ -181,17 +181,17 @@ TEST_F(GarageToTown, ANewPlayerCantAffordTheSecondTruckAndIsToldSo) {
     ASSERT_NE(selector, nullptr);
     GameObject* popup = selector->insufficientPopup.get();
     ASSERT_NE(popup, nullptr);
-    EXPECT_TRUE(popup->activeSelf());
+    EXPECT_TRUE(popup->ActiveSelf());
     EXPECT_EQ(Shown("Message"), "Uang Tidak Cukup");
     EXPECT_EQ(Wallet::GetCash(), start);
-    EXPECT_TRUE(test->world().FindByName("SelectionPanel")->activeSelf()) << "still browsing";
+    EXPECT_TRUE(test->world().FindByName("SelectionPanel")->ActiveSelf()) << "still browsing";
     test->StepSeconds(1.6f);
-    EXPECT_FALSE(popup->activeSelf());
+    EXPECT_FALSE(popup->ActiveSelf());
 
     // Leaving without buying shows the truck the player has.
     Tap("Back");
     EXPECT_EQ(Shown("Name"), db->GetByIndex(0)->displayName);
-    EXPECT_TRUE(test->world().FindByName("MainMenu")->activeSelf());
+    EXPECT_TRUE(test->world().FindByName("MainMenu")->ActiveSelf());
     EXPECT_EQ(log.Count(engine::LogLevel::Error), 0u);
 }
 
@@ -209,7 +209,7 @@ TEST_F(GarageToTown, AFreshPlayersCashIsTheCashAfterAConfirmedReset) {
     Tap("Reset");
     GameObject* confirm = test->world().FindByName("ResetConfirm");
     ASSERT_NE(confirm, nullptr);
-    ASSERT_TRUE(confirm->activeSelf());
+    ASSERT_TRUE(confirm->ActiveSelf());
     engine::Transform* yes = confirm->transform()->FindDeep("Yes");
     ASSERT_NE(yes, nullptr);
     scene_test::Tap(*test, *input, scene_test::RectCentre(*yes->gameObject()));
@@ -234,12 +234,12 @@ TEST_F(GarageToTown, TheGarageLoadsWithoutErrorsOrWarningsAndShowsTheFirstTruckO
     EXPECT_EQ(log.Count(engine::LogLevel::Warning), 0u);
     GameObject* spawn = test->world().FindByName("TruckSpawn");
     ASSERT_NE(spawn, nullptr);
-    ASSERT_EQ(spawn->transform()->childCount(), 1u);
+    ASSERT_EQ(spawn->transform()->ChildCount(), 1u);
     EXPECT_EQ(spawn->transform()->GetChild(0)->position(), spawn->transform()->position());
     auto* selector = engine::FindFirstObjectOfType<GarageTruckSelector>();
     ASSERT_NE(selector, nullptr);
-    EXPECT_FALSE(selector->insufficientPopup->activeSelf());
-    EXPECT_FALSE(selector->selectionCanvasesToHide.at(0)->activeSelf());
+    EXPECT_FALSE(selector->insufficientPopup->ActiveSelf());
+    EXPECT_FALSE(selector->selectionCanvasesToHide.at(0)->ActiveSelf());
 }
 
 TEST_F(GarageToTown, ANewPlayerDrivesTheFirstTruckStraightAwayWithoutAWarning) {

@@ -62,7 +62,7 @@ class LiveryContent : public ::testing::Test {
     void Tap(const char* name) {
         GameObject* go = test->world().FindByName(name);
         ASSERT_NE(go, nullptr) << name;
-        ASSERT_TRUE(go->activeInHierarchy()) << name;
+        ASSERT_TRUE(go->ActiveInHierarchy()) << name;
         const auto c = go->GetComponent<engine::RectTransform>()->GetWorldCorners();
         const Vector2 at{(c[0].x + c[2].x) / 2, (c[0].y + c[2].y) / 2};
         input->TouchDown(3, at);
@@ -89,8 +89,8 @@ class LiveryContent : public ::testing::Test {
             return out;
         const auto map = TruckTextureTargetsByMaterial::BuildMaterialPropertyMap(list->targets);
         for (auto* r : model->GetComponentsInChildren<engine::Renderer>(true))
-            for (size_t i = 0; i < r->sharedMaterials().size(); ++i)
-                if (TruckTextureTargetsByMaterial::Find(map, r->sharedMaterials()[i].get()))
+            for (size_t i = 0; i < r->SharedMaterials().size(); ++i)
+                if (TruckTextureTargetsByMaterial::Find(map, r->SharedMaterials()[i].get()))
                     out.emplace_back(r, static_cast<int>(i));
         return out;
     }
@@ -220,10 +220,10 @@ TEST_F(LiveryContent, TheTownBillboardsShowTheirPictureToTheRoad) {
         auto* filter = face->GetComponent<engine::MeshFilter>();
         ASSERT_TRUE(filter && filter->sharedMesh);
         const engine::Mesh& mesh = *filter->sharedMesh;
-        const engine::Matrix4 m = face->transform()->localToWorldMatrix();
+        const engine::Matrix4 m = face->transform()->LocalToWorldMatrix();
         const glm::mat3 normal_m = glm::transpose(glm::inverse(glm::mat3(m)));
         std::vector<std::pair<Vector3, Vector2>> side;  // world position, uv
-        for (size_t i = 0; i < mesh.vertexCount(); ++i) {
+        for (size_t i = 0; i < mesh.VertexCount(); ++i) {
             const Vector3 n = engine::math::Normalize(normal_m * mesh.normals()[i]);
             if (glm::dot(n, to_road) > std::cos(10 * engine::math::kDeg2Rad))
                 side.emplace_back(Vector3(m * engine::Vector4(mesh.vertices()[i], 1)),

@@ -33,8 +33,8 @@ TEST(LoadingScreenContent, TheOverlayShowsTheLogoAndTheBarAboveEverySceneInterfa
     ASSERT_TRUE(overlay->canvasGroup);
     ASSERT_TRUE(overlay->background);
     ASSERT_TRUE(overlay->progressSlider);
-    EXPECT_EQ(overlay->progressSlider->minValue(), 0);
-    EXPECT_EQ(overlay->progressSlider->maxValue(), 1);
+    EXPECT_EQ(overlay->progressSlider->MinValue(), 0);
+    EXPECT_EQ(overlay->progressSlider->MaxValue(), 1);
     ASSERT_TRUE(overlay->logo && overlay->logo->sprite);
     auto texture = overlay->logo->sprite->texture.As<engine::Texture2D>();
     ASSERT_TRUE(texture);

@@ -45,7 +45,7 @@ TEST(TownAnchor, DrawsWhatTheDeviceDrawsAtEveryQualityLevel) {
         SCOPED_TRACE("level " + std::to_string(level));
         quality.SetLevel(level, true);
         test.Step(3);
-        const engine::RenderStats& game = system.last_frame_stats();
+        const engine::RenderStats& game = system.LastFrameStats();
         bench::TownAnchor anchor;
         ASSERT_TRUE(anchor.Capture(system, *device, &why)) << why;
         anchor.DrawFrame();

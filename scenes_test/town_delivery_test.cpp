@@ -221,8 +221,8 @@ TEST_F(TownDeliveryTest, ADeliveryFromTheBuildersYardToTheHousingEstate) {
     ASSERT_EQ(dropoff->mission.get(), mission);
     const int cash_before = Wallet::GetCash();
     ASSERT_EQ(SavedCash(prefs_file), cash_before);
-    EXPECT_TRUE(pickup->visualRoot->activeSelf());
-    EXPECT_FALSE(dropoff->visualRoot->activeSelf());
+    EXPECT_TRUE(pickup->visualRoot->ActiveSelf());
+    EXPECT_FALSE(dropoff->visualRoot->ActiveSelf());
 
     // Up the avenue into the builder's yard zone, stopping in it.
     Autopilot pilot(test.engine(), truck, traffic->simulation());
@@ -231,7 +231,7 @@ TEST_F(TownDeliveryTest, ADeliveryFromTheBuildersYardToTheHousingEstate) {
     ASSERT_TRUE(RunUntil([&] { return static_cast<bool>(dialog->offered()); }, 30))
         << "no offer; last status: " << manager->lastStatus;
     EXPECT_EQ(dialog->offered(), mission);
-    EXPECT_TRUE(dialog->root->activeSelf());
+    EXPECT_TRUE(dialog->root->ActiveSelf());
     EXPECT_EQ(dialog->titleText->text, mission->title);
     EXPECT_EQ(text->hintText->text, "Tawaran misi: " + mission->title);
     ASSERT_TRUE(RunUntil([&] { return pilot.arrived() && std::abs(pilot.speed()) < 0.2f; }, 15));
@@ -239,15 +239,15 @@ TEST_F(TownDeliveryTest, ADeliveryFromTheBuildersYardToTheHousingEstate) {
     engine::Transform* accept = dialog->acceptButton->transform();
     ASSERT_EQ(accept->gameObject()->name(), "Ambil");
     Click(accept->gameObject());
-    EXPECT_FALSE(dialog->root->activeSelf());
+    EXPECT_FALSE(dialog->root->ActiveSelf());
     EXPECT_TRUE(log.Has(engine::LogLevel::Info, "[Interstitial] Opened."))
         << "the stand-in's advert shows on accepting";
     ASSERT_TRUE(manager->IsOnMission()) << manager->lastStatus;
     ASSERT_TRUE(anchor->HasCargo());
     EXPECT_EQ(anchor->currentCargo()->transform()->parent(), anchor->transform());
     EXPECT_EQ(text->objectiveText->text, "Antarkan muatan ke tujuan (Dropoff).");
-    EXPECT_FALSE(pickup->visualRoot->activeSelf());
-    EXPECT_TRUE(dropoff->visualRoot->activeSelf());
+    EXPECT_FALSE(pickup->visualRoot->ActiveSelf());
+    EXPECT_TRUE(dropoff->visualRoot->ActiveSelf());
     track();
     const double started = test.engine().time().time;
 
@@ -273,13 +273,13 @@ TEST_F(TownDeliveryTest, ADeliveryFromTheBuildersYardToTheHousingEstate) {
     EXPECT_EQ(car_on_truck, 0) << "frames with a car in the truck";
     EXPECT_EQ(car_on_truck, 0) << "frames with a car in the truck";
     EXPECT_FALSE(anchor->HasCargo());
-    EXPECT_EQ(anchor->transform()->childCount(), 0u) << "the cargo is gone";
+    EXPECT_EQ(anchor->transform()->ChildCount(), 0u) << "the cargo is gone";
     EXPECT_EQ(text->objectiveText->text, "Selesai!");
     EXPECT_EQ(manager->lastStatus, "Misi selesai: " + mission->title + ". +" +
                                        std::to_string(mission->rewardCash) + " uang");
     EXPECT_EQ(SavedCash(prefs_file), cash_before + mission->rewardCash);
-    EXPECT_TRUE(pickup->visualRoot->activeSelf());
-    EXPECT_FALSE(dropoff->visualRoot->activeSelf());
+    EXPECT_TRUE(pickup->visualRoot->ActiveSelf());
+    EXPECT_FALSE(dropoff->visualRoot->ActiveSelf());
     EXPECT_EQ(log.Count(engine::LogLevel::Error), 0u);
 }
 

@@ -142,17 +142,17 @@ TEST_F(TownInterface, NoPanelOrControlOverlapsAnother) {
         for (engine::Transform* child : canvas->transform()->children()) {
             engine::GameObject* part = child->gameObject();
             auto* rect = part->GetComponent<engine::RectTransform>();
-            if (!part->activeInHierarchy() || !rect || part->name() == "MissionOffer")
+            if (!part->ActiveInHierarchy() || !rect || part->name() == "MissionOffer")
                 continue;
             const auto c = rect->GetWorldCorners();
             const engine::UiRect r{c[0].x, c[0].y, c[2].x - c[0].x, c[2].y - c[0].y};
-            EXPECT_GE(r.xMin(), -0.5f) << part->name();
-            EXPECT_GE(r.yMin(), -0.5f) << part->name();
-            EXPECT_LE(r.xMax(), s.width + 0.5f) << part->name();
-            EXPECT_LE(r.yMax(), s.height + 0.5f) << part->name();
+            EXPECT_GE(r.XMin(), -0.5f) << part->name();
+            EXPECT_GE(r.YMin(), -0.5f) << part->name();
+            EXPECT_LE(r.XMax(), s.width + 0.5f) << part->name();
+            EXPECT_LE(r.YMax(), s.height + 0.5f) << part->name();
             for (const auto& [other, o] : shown)
-                EXPECT_FALSE(r.xMin() < o.xMax() && o.xMin() < r.xMax() && r.yMin() < o.yMax() &&
-                             o.yMin() < r.yMax())
+                EXPECT_FALSE(r.XMin() < o.XMax() && o.XMin() < r.XMax() && r.YMin() < o.YMax() &&
+                             o.YMin() < r.YMax())
                     << part->name() << " overlaps " << other->name();
             shown.emplace_back(part, r);
         }

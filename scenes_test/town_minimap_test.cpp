@@ -67,15 +67,15 @@ class TownMinimap : public ::testing::Test {
             EXPECT_EQ(SurfaceUnder(p[i]), "Asphalt") << what << " point " << i;
     }
     void MoveTruck(Vector3 to) {
-        truck->transform()->setPosition(to);
+        truck->transform()->SetPosition(to);
         if (auto* body = truck->GetComponent<engine::Rigidbody>())
-            body->setVelocity({0, 0, 0});
+            body->SetVelocity({0, 0, 0});
     }
     MissionTrigger* NearestPickup() {
         MissionTrigger* best = nullptr;
         for (MissionTrigger* zone : test.world().FindAll<MissionTrigger>(true))
             if (zone->triggerType == MissionTriggerType::Pickup &&
-                zone->gameObject()->activeInHierarchy() &&
+                zone->gameObject()->ActiveInHierarchy() &&
                 (!best ||
                  glm::distance(zone->transform()->position(), truck->transform()->position()) <
                      glm::distance(best->transform()->position(), truck->transform()->position())))
@@ -140,14 +140,14 @@ TEST_F(TownMinimap, EveryMapIconIsAMarkerThatKeepsItsSizeOnScreen) {
         ASSERT_NE(marker, nullptr) << r->gameObject()->name();
         auto* filter = r->GetComponent<engine::MeshFilter>();
         ASSERT_TRUE(filter && filter->sharedMesh) << r->gameObject()->name();
-        EXPECT_EQ(static_cast<size_t>(filter->sharedMesh->subMeshCount()),
-                  r->sharedMaterials().size())
+        EXPECT_EQ(static_cast<size_t>(filter->sharedMesh->SubMeshCount()),
+                  r->SharedMaterials().size())
             << r->gameObject()->name();
         if (auto* zone = r->gameObject()->GetComponentInParent<MissionTrigger>(true))
             ++(zone->triggerType == MissionTriggerType::Pickup ? pickups : dropoffs);
         else if (r->transform()->IsChildOf(truck->transform()))
             ++trucks;
-        if (r->gameObject()->activeInHierarchy())
+        if (r->gameObject()->ActiveInHierarchy())
             markers.push_back(marker);
     }
     int zones[2] = {0, 0};
@@ -162,12 +162,12 @@ TEST_F(TownMinimap, EveryMapIconIsAMarkerThatKeepsItsSizeOnScreen) {
     std::vector<float> base;
     for (MinimapMarkerSimple* m : markers) {
         EXPECT_EQ(m->minimapCamera.get(), map->GetComponent<engine::Camera>());
-        base.push_back(m->transform()->localScale().x);
+        base.push_back(m->transform()->LocalScale().x);
     }
     map->SetZoom(120);
     test.Step();
     for (size_t i = 0; i < markers.size(); ++i)
-        EXPECT_NEAR(markers[i]->transform()->localScale().x, 2 * base[i], 1e-3f);
+        EXPECT_NEAR(markers[i]->transform()->LocalScale().x, 2 * base[i], 1e-3f);
 }
 
 }  // namespace

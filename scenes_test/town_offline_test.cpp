@@ -45,7 +45,7 @@ class TownOffline : public ::testing::Test {
     engine::NetworkReachability& reachability() {
         return test.engine().GetService<engine::NetworkReachability>();
     }
-    bool shown() { return blocker->offlinePanel->activeSelf(); }
+    bool shown() { return blocker->offlinePanel->ActiveSelf(); }
     Vector2 Centre(const char* name) { return scene_test::ScreenCentre(test.world(), name); }
     void Tap(Vector2 at) { scene_test::Tap(test, input, at); }
 
@@ -73,7 +73,7 @@ TEST_F(TownOffline, ThePanelCoversTheGameWhileTheNetworkIsGoneAndLiftsOnRetry) {
     Tap(photo);
     EXPECT_FALSE(photoMode->isPhotoMode());
     EXPECT_GT(engine::Time::time(), before);
-    EXPECT_EQ(engine::Time::timeScale(), 1);
+    EXPECT_EQ(engine::Time::TimeScale(), 1);
 
     Tap(Centre("OfflineSettings"));
     auto& runtime = test.engine().GetService<engine::DesktopAndroidRuntime>();
@@ -94,7 +94,7 @@ TEST(TownOfflineDeepCheck, AsksTheAddressTheEnvironmentNames) {
     auto* blocker = test.world().FindFirst<OfflineBlocker>(true);
     ASSERT_NE(blocker, nullptr);
     ASSERT_TRUE(
-        engine::testing::StepUntil(test, [&] { return blocker->offlinePanel->activeSelf(); }));
+        engine::testing::StepUntil(test, [&] { return blocker->offlinePanel->ActiveSelf(); }));
     EXPECT_EQ(server.Hits("/missing"), 1);
     EXPECT_EQ(blocker->statusText->text,
               "Tidak bisa terhubung ke internet.\nPeriksa jaringan Anda lalu coba lagi.");

@@ -36,7 +36,7 @@ class TownPhotoMode : public ::testing::Test {
   protected:
     void SetUp() override {
         input.SetScreen(960, 540, 96);
-        runtime().media_store().set_pictures_folder(pictures.path());
+        runtime().MediaStore().SetPicturesFolder(pictures.path());
         ASSERT_TRUE(test.LoadScene("Town"));
         test.Step(10);
         manager = test.world().FindFirst<PhotoModeManager>(true);
@@ -69,10 +69,10 @@ TEST_F(TownPhotoMode, TheRoundTripFreezesFramesAPhotoAndGivesEverythingBack) {
 
     Tap(Centre("PhotoButton"));
     ASSERT_TRUE(manager->isPhotoMode());
-    EXPECT_EQ(Time::timeScale(), 0);
-    EXPECT_FALSE(hudCanvas->activeSelf());
-    EXPECT_FALSE(mainCamera->activeSelf());
-    EXPECT_TRUE(rig.gameObject()->activeSelf());
+    EXPECT_EQ(Time::TimeScale(), 0);
+    EXPECT_FALSE(hudCanvas->ActiveSelf());
+    EXPECT_FALSE(mainCamera->ActiveSelf());
+    EXPECT_TRUE(rig.gameObject()->ActiveSelf());
     EXPECT_EQ(rig.target, truck->transform());
     EXPECT_TRUE(AudioListener::pause());
     EXPECT_EQ(AudioListener::volume(), 0);
@@ -116,15 +116,15 @@ TEST_F(TownPhotoMode, TheRoundTripFreezesFramesAPhotoAndGivesEverythingBack) {
         << error;
     EXPECT_EQ(image.width, 1920);
     EXPECT_EQ(image.height, 1080);
-    EXPECT_TRUE(manager->photoCam->gameObject()->activeSelf());
+    EXPECT_TRUE(manager->photoCam->gameObject()->ActiveSelf());
     EXPECT_EQ(truck->transform()->position(), parked);
 
     Tap(Centre("PhotoExit"));
     EXPECT_FALSE(manager->isPhotoMode());
-    EXPECT_EQ(Time::timeScale(), 1);
-    EXPECT_TRUE(hudCanvas->activeSelf());
-    EXPECT_TRUE(mainCamera->activeSelf());
-    EXPECT_FALSE(rig.gameObject()->activeSelf());
+    EXPECT_EQ(Time::TimeScale(), 1);
+    EXPECT_TRUE(hudCanvas->ActiveSelf());
+    EXPECT_TRUE(mainCamera->ActiveSelf());
+    EXPECT_FALSE(rig.gameObject()->ActiveSelf());
     EXPECT_FALSE(AudioListener::pause());
     EXPECT_EQ(AudioListener::volume(), 1);
     EXPECT_EQ(log.Count(engine::LogLevel::Warning) + log.Count(engine::LogLevel::Error), 0u);

@@ -121,7 +121,7 @@ TEST_F(TownDriveTest, TheTruckStandsOnAllFourWheelsAfterASecond) {
         truck->wheelFL.get(), truck->wheelFR.get(), truck->wheelRL.get(), truck->wheelRR.get()};
     for (engine::WheelCollider* wheel : wheels) {
         ASSERT_NE(wheel, nullptr);
-        EXPECT_TRUE(wheel->isGrounded()) << wheel->gameObject()->name();
+        EXPECT_TRUE(wheel->IsGrounded()) << wheel->gameObject()->name();
     }
     EXPECT_LT(glm::length(truck->body()->velocity()), 0.2f);
 }
@@ -176,7 +176,7 @@ TEST_F(TownDriveTest, FullThrottleDrivesUpTheAvenueWithoutHittingAnything) {
     truck->SetThrottle(1);
     float last = ForwardSpeed();
     for (int second = 1; second <= 5; ++second) {
-        test.StepSeconds(1, engine::Time::fixedDeltaTime());
+        test.StepSeconds(1, engine::Time::FixedDeltaTime());
         const float speed = ForwardSpeed();
         EXPECT_GT(speed, last + 0.5f) << "after " << second << " s";
         last = speed;
@@ -236,16 +236,16 @@ TEST_F(TownDriveTest, CargoMountedInsideTheTruckRidesAlongWithoutTouchingIt) {
     auto* probe = player->AddComponent<CollisionProbe>();
     // Overlapping the truck's own body box: only the layer matrix keeps them apart.
     engine::GameObject* cargo = test.world().CreateObject("Crate", player->transform());
-    cargo->transform()->setLocalPosition(Vector3(0, 1.6f, -0.9f));
-    cargo->set_layer(test.project().NameToLayer("Cargo"));
+    cargo->transform()->SetLocalPosition(Vector3(0, 1.6f, -0.9f));
+    cargo->SetLayer(test.project().NameToLayer("Cargo"));
     cargo->AddComponent<engine::BoxCollider>()->size = Vector3(1.2f, 0.8f, 1.2f);
     auto* cargo_body = cargo->AddComponent<engine::Rigidbody>();
     cargo_body->isKinematic = true;
     truck->SetThrottle(1);
-    test.StepSeconds(3, engine::Time::fixedDeltaTime());
+    test.StepSeconds(3, engine::Time::FixedDeltaTime());
     EXPECT_GT(ForwardSpeed(), 3.0f);
     EXPECT_TRUE(probe->hits.empty()) << "hit " << probe->hits.front();
-    EXPECT_LT(glm::length(cargo->transform()->localPosition() - Vector3(0, 1.6f, -0.9f)), 1e-4f);
+    EXPECT_LT(glm::length(cargo->transform()->LocalPosition() - Vector3(0, 1.6f, -0.9f)), 1e-4f);
     const Vector3 mount = player->transform()->TransformPoint(Vector3(0, 1.6f, -0.9f));
     EXPECT_LT(glm::length(cargo_body->position() - mount), 1e-3f);
 }

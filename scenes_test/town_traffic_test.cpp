@@ -71,7 +71,7 @@ TEST_F(TownTrafficTest, CarsDriveAroundTheTruckAsSolidBodiesWithinTheBudget) {
     ASSERT_NE(sim, nullptr);
     EXPECT_GE(sim->cars().size(), 20u);
     EXPECT_LE(sim->cars().size(), static_cast<size_t>(traffic->maxCars));
-    EXPECT_EQ(traffic->carObjectCount(), sim->cars().size());
+    EXPECT_EQ(traffic->CarObjectCount(), sim->cars().size());
     const int layer = test.project().NameToLayer("Traffic");
     ASSERT_GE(layer, 0);
     const int vehicle = test.project().NameToLayer("Vehicle");
@@ -86,12 +86,12 @@ TEST_F(TownTrafficTest, CarsDriveAroundTheTruckAsSolidBodiesWithinTheBudget) {
         EXPECT_NE(car->GetComponent<engine::Collider>(), nullptr);
         // One object, drawn by one mesh with a sub-mesh per material, as wide and long as the
         // body the truck bumps into.
-        EXPECT_EQ(child->childCount(), 0u);
+        EXPECT_EQ(child->ChildCount(), 0u);
         auto* filter = car->GetComponent<engine::MeshFilter>();
         auto* renderer = car->GetComponent<engine::Renderer>();
         ASSERT_TRUE(filter && filter->sharedMesh && renderer);
-        EXPECT_EQ(static_cast<size_t>(filter->sharedMesh->subMeshCount()),
-                  renderer->sharedMaterials().size());
+        EXPECT_EQ(static_cast<size_t>(filter->sharedMesh->SubMeshCount()),
+                  renderer->SharedMaterials().size());
         auto* box = car->GetComponent<engine::BoxCollider>();
         ASSERT_NE(box, nullptr);
         const engine::Vector3 drawn = filter->sharedMesh->bounds().size();
@@ -210,7 +210,7 @@ class TownTrafficTruckTest : public TownTrafficTest {
         engine::Transform* t = player->transform();
         t->SetPositionAndRotation({x.value_or(t->position().x), t->position().y, z},
                                   engine::math::LookRotation({0, 0, 1}));
-        truck->body()->setVelocity({0, 0, speed});
+        truck->body()->SetVelocity({0, 0, speed});
         wanted = speed;
     }
 
@@ -386,7 +386,7 @@ TEST_P(TownTrafficNoseTest, ACarBacksAwayFromTheTruckDrivenAtItNoseToNose) {
     ASSERT_EQ(sim->cars().size(), 1u);
     EXPECT_LT(sim->cars().front().speed, 0.05f) << "stopped short of the truck";
     // Driven at it from where it stands, already at speed.
-    truck->body()->setVelocity(player->transform()->forward() * speed);
+    truck->body()->SetVelocity(player->transform()->forward() * speed);
     wanted = speed;
     float stuck = 0, longest = 0;
     const float start = player->transform()->position().z;

@@ -128,8 +128,8 @@ class TruckCatalogueDriving : public TruckCatalogue {
         test.Step();
     }
     void Seconds(float s) {
-        test.Step(static_cast<int>(std::lround(s / engine::Time::fixedDeltaTime())),
-                  engine::Time::fixedDeltaTime());
+        test.Step(static_cast<int>(std::lround(s / engine::Time::FixedDeltaTime())),
+                  engine::Time::FixedDeltaTime());
     }
     float ForwardSpeed(SimpleCarController_Mobile& c) const {
         return glm::dot(c.body()->velocity(), c.transform()->forward());
@@ -145,8 +145,8 @@ TEST_F(TruckCatalogueDriving, EveryTruckSettlesAcceleratesTurnsUprightAndStops) 
         ASSERT_NE(go, nullptr);
         auto& c = *go->GetComponent<SimpleCarController_Mobile>();
         Seconds(1.5f);
-        EXPECT_TRUE(c.wheelFL->isGrounded() && c.wheelFR->isGrounded() && c.wheelRL->isGrounded() &&
-                    c.wheelRR->isGrounded());
+        EXPECT_TRUE(c.wheelFL->IsGrounded() && c.wheelFR->IsGrounded() && c.wheelRL->IsGrounded() &&
+                    c.wheelRR->IsGrounded());
         EXPECT_LT(glm::length(c.body()->velocity()), 0.3f) << "at rest on its springs";
 
         c.SetThrottle(1);
@@ -158,14 +158,14 @@ TEST_F(TruckCatalogueDriving, EveryTruckSettlesAcceleratesTurnsUprightAndStops) 
         c.SetThrottle(0.4f);
         c.SteeringWheelHold(true);
         c.SetSteerAxis(1);
-        const float heading = c.transform()->eulerAngles().y;
+        const float heading = c.transform()->EulerAngles().y;
         float lowest_up = 1;
         for (int k = 0; k < 150; ++k) {
             Seconds(0.02f);
             lowest_up = std::min(lowest_up, c.transform()->up().y);
         }
         EXPECT_GT(lowest_up, 0.9f) << "stays upright";
-        EXPECT_GT(std::abs(engine::math::DeltaAngle(heading, c.transform()->eulerAngles().y)), 30);
+        EXPECT_GT(std::abs(engine::math::DeltaAngle(heading, c.transform()->EulerAngles().y)), 30);
 
         c.SteeringWheelHold(false);
         c.SetSteerAxis(0);

@@ -40,12 +40,12 @@ void AdaptiveResolutionFixedDPI::Awake() {
     }
     instance = this;
     engine::DontDestroyOnLoad(gameObject());
-    if (Time::targetFrameRate() <= 0)
-        Time::setTargetFrameRate(targetFPS);
+    if (Time::TargetFrameRate() <= 0)
+        Time::SetTargetFrameRate(targetFPS);
 }
 
 void AdaptiveResolutionFixedDPI::Update() {
-    const float dt = Time::unscaledDeltaTime();
+    const float dt = Time::UnscaledDeltaTime();
     const float frameMs = dt * 1000.0f;
     const float w = std::clamp(emaSmoothing, 0.0f, 1.0f);
     _emaMs = frameMs + (_emaMs - frameMs) * w;
@@ -62,7 +62,7 @@ void AdaptiveResolutionFixedDPI::Update() {
         factor = std::max(minFactor, factor - step);
     else if (_emaMs < 0.8f * budget)
         factor = std::min(maxFactor, factor + step);
-    quality->set_factor(factor);
+    quality->SetFactor(factor);
 }
 
 }  // namespace game

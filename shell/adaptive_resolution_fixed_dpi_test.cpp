@@ -65,7 +65,7 @@ TEST_F(AdaptiveResolutionTest, EachEvaluationMovesTheFactorOneStep) {
 }
 
 TEST_F(AdaptiveResolutionTest, FramesWithinTheBandLeaveTheFactorAlone) {
-    quality_->set_factor(0.85f);
+    quality_->SetFactor(0.85f);
     Scaler();
     EXPECT_TRUE(Changes(1.0f / 60, 3).empty());  // 16.7 ms: between 13.33 and 18.33
     EXPECT_NEAR(quality_->factor(), 0.85f, 1e-6f);
@@ -77,7 +77,7 @@ TEST_F(AdaptiveResolutionTest, TheAverageWeighsTheLastFrameByTheSmoothing) {
         float factor_after;
     } cases[] = {{0, 0.85f}, {0.1f, 0.8f}};
     for (const Case& c : cases) {
-        quality_->set_factor(0.8f);
+        quality_->SetFactor(0.8f);
         auto* scaler = Scaler();
         scaler->evaluateInterval = 0.1f;
         scaler->emaSmoothing = c.smoothing;
@@ -86,25 +86,25 @@ TEST_F(AdaptiveResolutionTest, TheAverageWeighsTheLastFrameByTheSmoothing) {
         EXPECT_NEAR(quality_->factor(), c.factor_after, 1e-4f) << "smoothing " << c.smoothing;
         engine::Destroy(scaler->gameObject());
         te_.Step();
-        quality_->set_factor(0.8f);
+        quality_->SetFactor(0.8f);
     }
 }
 
 TEST_F(AdaptiveResolutionTest, ItRunsOnRealTimeWhileTheGameIsFrozen) {
-    engine::Time::setTimeScale(0);
+    engine::Time::SetTimeScale(0);
     Scaler();
     EXPECT_FALSE(Changes(0.025f, 1.1f).empty());
 }
 
 TEST_F(AdaptiveResolutionTest, ItSetsTheTargetFrameRateOnlyWhenNoneIsSet) {
-    EXPECT_LE(engine::Time::targetFrameRate(), 0);
+    EXPECT_LE(engine::Time::TargetFrameRate(), 0);
     Scaler();
-    EXPECT_EQ(engine::Time::targetFrameRate(), 60);
+    EXPECT_EQ(engine::Time::TargetFrameRate(), 60);
 
     engine::TestEngine other;
-    engine::Time::setTargetFrameRate(30);
+    engine::Time::SetTargetFrameRate(30);
     GameObject::Create("Scaler")->AddComponent<AdaptiveResolutionFixedDPI>();
-    EXPECT_EQ(engine::Time::targetFrameRate(), 30);
+    EXPECT_EQ(engine::Time::TargetFrameRate(), 30);
 }
 
 TEST_F(AdaptiveResolutionTest, ASecondScalerDestroysItselfSoTheFactorStepsOnce) {

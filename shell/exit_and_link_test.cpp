@@ -59,22 +59,22 @@ const Vector2 kExit{360, 840}, kLink{1560, 840}, kYes{760, 340}, kNo{1160, 340};
 TEST_F(ExitAndLinkTest, TheExitButtonAsksFirstAndOnlyYesQuits) {
     engine::LogCapture log;
     Load();
-    EXPECT_FALSE(panel->activeSelf());  // hidden at the start whatever the data says
+    EXPECT_FALSE(panel->ActiveSelf());  // hidden at the start whatever the data says
     Tap(kYes);
-    EXPECT_FALSE(test.engine().quit_requested());
+    EXPECT_FALSE(test.engine().QuitRequested());
     Tap(kExit);
-    EXPECT_TRUE(panel->activeSelf());
+    EXPECT_TRUE(panel->ActiveSelf());
     Tap(kNo);
-    EXPECT_FALSE(panel->activeSelf());
-    EXPECT_FALSE(test.engine().quit_requested());
+    EXPECT_FALSE(panel->ActiveSelf());
+    EXPECT_FALSE(test.engine().QuitRequested());
     Tap(kExit);
     input.TouchDown(3, kYes);
     test.Step();
     input.TouchUp(3, kYes);
-    const int64_t frame = engine::Time::frameCount();
+    const int64_t frame = engine::Time::FrameCount();
     test.Step(10);  // the frame of the click is the last one
-    EXPECT_TRUE(test.engine().quit_requested());
-    EXPECT_EQ(engine::Time::frameCount(), frame + 1);
+    EXPECT_TRUE(test.engine().QuitRequested());
+    EXPECT_EQ(engine::Time::FrameCount(), frame + 1);
     EXPECT_TRUE(started.empty());
     EXPECT_EQ(log.Count(engine::LogLevel::Warning) + log.Count(engine::LogLevel::Error), 0u);
 }
@@ -101,9 +101,9 @@ TEST_F(ExitAndLinkTest, WithoutAPanelOnlyConfirmingDoesAnythingAndAnEmptyLinkIsS
     link->Open();
     EXPECT_TRUE(log.entries().empty());
     EXPECT_TRUE(started.empty());
-    EXPECT_FALSE(test.engine().quit_requested());
+    EXPECT_FALSE(test.engine().QuitRequested());
     exit->OnConfirmExit();
-    EXPECT_TRUE(test.engine().quit_requested());
+    EXPECT_TRUE(test.engine().QuitRequested());
 }
 
 }  // namespace

@@ -15,10 +15,10 @@ ENGINE_REGISTER_COMPONENT(ForceRenderQueue);
 
 void ForceRenderQueue::Start() {
     auto* renderer = GetComponent<engine::Renderer>();
-    if (!renderer || !renderer->sharedMaterial())
+    if (!renderer || !renderer->SharedMaterial())
         return;
     if (engine::Material* own = renderer->material().get())
-        own->set_renderQueue(renderQueue);
+        own->SetRenderQueue(renderQueue);
 }
 
 }  // namespace game

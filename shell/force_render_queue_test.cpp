@@ -22,7 +22,7 @@ class ForceRenderQueueTest : public ::testing::Test {
         GameObject* go = GameObject::Create(name);
         auto* r = go->AddComponent<MeshRenderer>();
         if (material)
-            r->set_sharedMaterials({Ref<Material>(material)});
+            r->SetSharedMaterials({Ref<Material>(material)});
         return r;
     }
     engine::TestEngine test;
@@ -30,7 +30,7 @@ class ForceRenderQueueTest : public ::testing::Test {
 };
 
 TEST_F(ForceRenderQueueTest, OnlyTheObjectsOwnCopyGetsTheQueue) {
-    shared->set_name("Glow");
+    shared->SetName("Glow");
     const int before = shared->renderQueue();
     MeshRenderer* forced = Renderer("Forced", shared);
     MeshRenderer* other = Renderer("Other", shared);
@@ -58,7 +58,7 @@ TEST_F(ForceRenderQueueTest, WithoutARendererOrAMaterialNothingHappens) {
     MeshRenderer* bare = Renderer("Bare", nullptr);
     bare->gameObject()->AddComponent<ForceRenderQueue>();
     test.Step();
-    EXPECT_FALSE(bare->hasInstancedMaterials());
+    EXPECT_FALSE(bare->HasInstancedMaterials());
 }
 
 }  // namespace

@@ -49,12 +49,12 @@ class AudioPause {
     AudioPause& operator=(const AudioPause&) = delete;
     ~AudioPause() { Release(); }
     void Hold() {
-        engine::AudioListener::setPause(true);
+        engine::AudioListener::SetPause(true);
         held_ = true;
     }
     void Release() {
         if (held_)
-            engine::AudioListener::setPause(false);
+            engine::AudioListener::SetPause(false);
         held_ = false;
     }
 
@@ -174,7 +174,7 @@ void LoadingScreen::StartLoad(const SceneRef& scene, const Ref<Sprite>& backgrou
 
 void LoadingScreen::SetProgress(float value) {
     if (engine::Slider* slider = progressSlider.get())
-        slider->setValue(value);
+        slider->SetValue(value);
 }
 
 float LoadingScreen::FadeSeconds() const {
@@ -194,7 +194,7 @@ engine::Routine LoadingScreen::Co_Fade(float target) {
     const float duration = FadeSeconds();
     float t = 0;
     while (t < duration) {
-        t += engine::Time::unscaledDeltaTime();
+        t += engine::Time::UnscaledDeltaTime();
         engine::CanvasGroup* group = canvasGroup.get();
         if (!group)
             co_return;
@@ -215,7 +215,7 @@ engine::Routine LoadingScreen::Co_Load(SceneRef scene) {
     struct Pending {
         LoadingScreen* owner;
         ~Pending() {
-            if (owner->operation_ && !owner->operation_->isDone())
+            if (owner->operation_ && !owner->operation_->IsDone())
                 owner->operation_->allowSceneActivation = true;
             owner->operation_.reset();
             owner->loading_ = false;
@@ -248,12 +248,12 @@ engine::Routine LoadingScreen::UpdateProgressUntilReady(
     std::shared_ptr<engine::SceneLoadOperation> op) {
     shown_ = 0;
     while (true) {
-        if (op->isDone()) {
+        if (op->IsDone()) {
             SetProgress(1);
             co_return;
         }
         const float p = std::clamp(op->progress() / kHeldProgress, 0.0f, 1.0f);
-        const float step = kBarSpeed * engine::Time::unscaledDeltaTime();
+        const float step = kBarSpeed * engine::Time::UnscaledDeltaTime();
         if (std::abs(p - shown_) <= step)
             shown_ = p;
         else

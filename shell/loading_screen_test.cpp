@@ -67,7 +67,7 @@ TEST_F(LoadingScreenTest, TheFirstLoadMakesTheOverlayAndLoadsByNameBehindIt) {
 }
 
 TEST_F(LoadingScreenTest, LoadsByIndexWithTheBarFillingInRealTimeAtTimeScaleZero) {
-    engine::Time::setTimeScale(0);
+    engine::Time::SetTimeScale(0);
     LoadingScreen::LoadSceneAsync(1);
     FramesUntil([&] { return Alpha() == 1; });
     std::vector<float> bar = BarUntilScene("Beta");
@@ -77,11 +77,11 @@ TEST_F(LoadingScreenTest, LoadsByIndexWithTheBarFillingInRealTimeAtTimeScaleZero
         EXPECT_NEAR(bar[i] - bar[i - 1], 1.5f * kDt, 1e-4f) << "frame " << i;
     FramesUntil([&] { return Hidden(); });
     EXPECT_TRUE(Hidden());
-    EXPECT_EQ(engine::Time::timeScale(), 0);
+    EXPECT_EQ(engine::Time::TimeScale(), 0);
 }
 
 TEST_F(LoadingScreenTest, TheBarFollowsAPreparationSpreadOverFrames) {
-    test.engine().scenes().set_preparation_frames(90);  // 1.5 s: slower than the bar
+    test.engine().scenes().SetPreparationFrames(90);  // 1.5 s: slower than the bar
     LoadingScreen::LoadSceneAsync("Beta");
     FramesUntil([&] { return Alpha() == 1; });
     Frame(30);

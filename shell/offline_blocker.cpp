@@ -130,7 +130,7 @@ engine::Routine OfflineBlocker::CheckDeepRoutine() {
     if (verboseLog)
         Log::Info(engine::Format("[OfflineBlocker] Deep check result: {0}  code:{1}",
                                  _deepOnline ? "ONLINE" : "OFFLINE",
-                                 static_cast<long long>(request.responseCode())));
+                                 static_cast<long long>(request.ResponseCode())));
     SetStatus(_deepOnline ? "" : kNoInternet);
 }
 
@@ -145,7 +145,7 @@ bool OfflineBlocker::CheckShallow() {
 }
 
 void OfflineBlocker::SetPanelVisible(bool visible) {
-    if (offlinePanel && offlinePanel->activeSelf() != visible)
+    if (offlinePanel && offlinePanel->ActiveSelf() != visible)
         offlinePanel->SetActive(visible);
 }
 

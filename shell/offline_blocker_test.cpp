@@ -67,7 +67,7 @@ class BlockerTest : public ::testing::Test {
     engine::DesktopAndroidRuntime& runtime() {
         return test.engine().GetService<engine::DesktopAndroidRuntime>();
     }
-    size_t inFlight() { return test.engine().GetService<engine::HttpClient>().in_flight(); }
+    size_t inFlight() { return test.engine().GetService<engine::HttpClient>().InFlight(); }
 
     // A full-screen panel with a status label under `parent`.
     GameObject* MakePanel(GameObject* parent, bool active) {
@@ -139,7 +139,7 @@ TEST_F(BlockerTest, TheDeepCheckJudgesTheAnswerNotItsCode) {
         OfflineBlocker* b = Make(c.path, !c.online);
         WaitForChecks(c.path, 1);
         EXPECT_EQ(b->deepOnline(), c.online);
-        EXPECT_EQ(Panel(b)->activeSelf(), !c.online);
+        EXPECT_EQ(Panel(b)->ActiveSelf(), !c.online);
         EXPECT_EQ(status->text, c.online ? "" : kNoInternet);
         EXPECT_TRUE(log.Has(LogLevel::Info, c.log));
         EXPECT_EQ(log.Count(LogLevel::Warning) + log.Count(LogLevel::Error), 0u);
@@ -156,7 +156,7 @@ TEST_F(BlockerTest, AClosedPortOrATimeOutIsOfflineWithoutACode) {
             o.deepCheckUrl = url;
             o.deepCheckTimeoutSec = timeout;
         });
-        ASSERT_TRUE(StepUntil([&] { return Panel(b)->activeSelf(); }));
+        ASSERT_TRUE(StepUntil([&] { return Panel(b)->ActiveSelf(); }));
         EXPECT_EQ(status->text, kNoInternet);
         EXPECT_TRUE(log.Has(LogLevel::Info, "[OfflineBlocker] Deep check result: OFFLINE  code:0"));
         world().Destroy(b->gameObject());
@@ -168,7 +168,7 @@ TEST_F(BlockerTest, WithNoNetworkTheDeepCheckSendsNothing) {
     LogCapture log;
     OfflineBlocker* b = Make("/generate_204");
     // The first check ends in the frame it starts.
-    EXPECT_TRUE(Panel(b)->activeSelf());
+    EXPECT_TRUE(Panel(b)->ActiveSelf());
     EXPECT_EQ(status->text, kNoNetwork);
     EXPECT_TRUE(log.Has(LogLevel::Info, "[OfflineBlocker] Deep check skipped: NotReachable."));
     test.StepSeconds(5);
@@ -187,14 +187,14 @@ TEST_F(BlockerTest, TheShallowCheckFollowsTheFlagAndChecksEveryInterval) {
         o.useDeepCheck = false;
         o.checkInterval = 1;
     });
-    EXPECT_TRUE(Panel(b)->activeSelf());
+    EXPECT_TRUE(Panel(b)->ActiveSelf());
     EXPECT_EQ(status->text, kShallowOffline);
     EXPECT_TRUE(log.Has(LogLevel::Info, "[OfflineBlocker] Shallow check: OFFLINE (NotReachable)"));
     reachability().override = Reachability::ReachableViaCarrier;
     test.StepSeconds(0.9f);
-    EXPECT_TRUE(Panel(b)->activeSelf());  // the next check is one interval after the first
+    EXPECT_TRUE(Panel(b)->ActiveSelf());  // the next check is one interval after the first
     test.StepSeconds(0.2f);
-    EXPECT_FALSE(Panel(b)->activeSelf());
+    EXPECT_FALSE(Panel(b)->ActiveSelf());
     EXPECT_EQ(status->text, "");
     EXPECT_TRUE(
         log.Has(LogLevel::Info, "[OfflineBlocker] Shallow check: ONLINE (ReachableViaCarrier)"));
@@ -202,19 +202,19 @@ TEST_F(BlockerTest, TheShallowCheckFollowsTheFlagAndChecksEveryInterval) {
 }
 
 TEST_F(BlockerTest, ChecksRunOnRealTimeAndLeaveTheGameRunning) {
-    engine::Time::setTimeScale(0);
+    engine::Time::SetTimeScale(0);
     reachability().override = Reachability::NotReachable;
     OfflineBlocker* b = Make("", false, [](OfflineBlocker& o) { o.useDeepCheck = false; });
-    EXPECT_TRUE(Panel(b)->activeSelf());
+    EXPECT_TRUE(Panel(b)->ActiveSelf());
     reachability().override = Reachability::ReachableViaLocalNetwork;
     test.StepSeconds(2.1f);
-    EXPECT_FALSE(Panel(b)->activeSelf());
-    EXPECT_EQ(engine::Time::timeScale(), 0);
-    engine::Time::setTimeScale(1);
+    EXPECT_FALSE(Panel(b)->ActiveSelf());
+    EXPECT_EQ(engine::Time::TimeScale(), 0);
+    engine::Time::SetTimeScale(1);
     reachability().override = Reachability::NotReachable;
     test.StepSeconds(2.1f);
-    EXPECT_TRUE(Panel(b)->activeSelf());
-    EXPECT_EQ(engine::Time::timeScale(), 1);
+    EXPECT_TRUE(Panel(b)->ActiveSelf());
+    EXPECT_EQ(engine::Time::TimeScale(), 1);
     EXPECT_GT(engine::Time::time(), 2.0f);
 }
 
@@ -230,30 +230,30 @@ TEST_F(BlockerTest, AnAssignedPanelKeepsItsStateUntilTheFirstCheckEnds) {
     EXPECT_EQ(panel->transform()->GetSiblingIndex(), 1u);  // drawn above its siblings
     ASSERT_TRUE(StepUntil([&] { return server.Hits("/slow") == 1; }));
     test.Step(5);
-    EXPECT_TRUE(panel->activeSelf());
+    EXPECT_TRUE(panel->ActiveSelf());
     server.ReleaseSlow();
-    ASSERT_TRUE(StepUntil([&] { return !panel->activeSelf(); }));
+    ASSERT_TRUE(StepUntil([&] { return !panel->ActiveSelf(); }));
 }
 
 TEST_F(BlockerTest, GoingBackOnlineHidesThePanelAtTheNextCheckOrAtOnceOnRetry) {
     OfflineBlocker* b = Make("/missing");
     WaitForChecks("/missing", 1);
-    EXPECT_TRUE(Panel(b)->activeSelf());
+    EXPECT_TRUE(Panel(b)->ActiveSelf());
     b->deepCheckUrl = server.Url("/generate_204");
     // The loop's next check, one interval after the first ended.
-    ASSERT_TRUE(StepUntil([&] { return !Panel(b)->activeSelf(); }));
+    ASSERT_TRUE(StepUntil([&] { return !Panel(b)->ActiveSelf(); }));
     EXPECT_EQ(server.Hits("/generate_204"), 1);
 
     b->deepCheckUrl = server.Url("/missing");
     b->ForceRecheckNow();
     WaitForChecks("/missing", 2);
-    EXPECT_TRUE(Panel(b)->activeSelf());
+    EXPECT_TRUE(Panel(b)->ActiveSelf());
     b->deepCheckUrl = server.Url("/ok");
     LogCapture log;
     b->ForceRecheckNow();
     EXPECT_TRUE(log.Has(LogLevel::Info, "[OfflineBlocker] Force recheck."));
     WaitForChecks("/ok", 1);
-    EXPECT_FALSE(Panel(b)->activeSelf());
+    EXPECT_FALSE(Panel(b)->ActiveSelf());
 }
 
 TEST_F(BlockerTest, RetryDuringARequestStartsAnotherAndTheLaterEndDecides) {
@@ -263,12 +263,12 @@ TEST_F(BlockerTest, RetryDuringARequestStartsAnotherAndTheLaterEndDecides) {
     b->deepCheckUrl = server.Url("/missing");
     b->ForceRecheckNow();
     // The old loop's request goes on beside the new one, which ends first.
-    ASSERT_TRUE(StepUntil([&] { return Panel(b)->activeSelf(); }));
+    ASSERT_TRUE(StepUntil([&] { return Panel(b)->ActiveSelf(); }));
     EXPECT_EQ(server.Hits("/missing"), 1);
     EXPECT_EQ(inFlight(), 1u);
     EXPECT_EQ(status->text, kNoInternet);
     server.ReleaseSlow();
-    ASSERT_TRUE(StepUntil([&] { return !Panel(b)->activeSelf(); }));
+    ASSERT_TRUE(StepUntil([&] { return !Panel(b)->ActiveSelf(); }));
     EXPECT_TRUE(b->deepOnline());
     EXPECT_EQ(status->text, "");
 }
@@ -276,13 +276,13 @@ TEST_F(BlockerTest, RetryDuringARequestStartsAnotherAndTheLaterEndDecides) {
 TEST_F(BlockerTest, DisablingStopsTheLoopButNotTheCheckUnderWay) {
     OfflineBlocker* b = Make("/slow");
     ASSERT_TRUE(StepUntil([&] { return server.Hits("/slow") == 1; }));
-    b->set_enabled(false);
+    b->SetEnabled(false);
     EXPECT_FALSE(b->loopRunning());
     server.ReleaseSlow();
     ASSERT_TRUE(StepUntil([&] { return b->deepOnline(); }));
     test.StepSeconds(3);
     EXPECT_EQ(server.Hits("/slow"), 1);  // no loop, no second check
-    b->set_enabled(true);
+    b->SetEnabled(true);
     EXPECT_TRUE(b->loopRunning());
     ASSERT_TRUE(StepUntil([&] { return server.Hits("/slow") == 2; }));
 }
@@ -342,7 +342,7 @@ TEST_F(BlockerTest, WithoutAPanelItBuildsOneThatBlocksTouches) {
     EXPECT_EQ(textRect->anchorMin, engine::Vector2(0.1f, 0.1f));
     EXPECT_EQ(textRect->anchorMax, engine::Vector2(0.9f, 0.9f));
     // Offline at the first check: shown, with the deep check's no-network text.
-    EXPECT_TRUE(panel->activeSelf());
+    EXPECT_TRUE(panel->ActiveSelf());
     EXPECT_EQ(text->text, kNoNetwork);
     tap();
     EXPECT_EQ(clicks, 1);
@@ -356,7 +356,7 @@ TEST_F(BlockerTest, TheBuiltPanelStartsHiddenWithItsOwnText) {
     LogCapture log;
     go->SetActive(true);
     ASSERT_TRUE(b->offlinePanel);
-    EXPECT_FALSE(b->offlinePanel->activeSelf());
+    EXPECT_FALSE(b->offlinePanel->ActiveSelf());
     EXPECT_EQ(b->statusText->text, "Tidak ada koneksi internet.\nPeriksa jaringan Anda.");
     EXPECT_EQ(log.Count(LogLevel::Warning), 1u);
 }
@@ -377,14 +377,14 @@ TEST_F(BlockerTest, TheButtonsRetryAndOpenTheSettings) {
     settingsButton->onClick.Invoke();
     ASSERT_EQ(runtime().started_activities.size(), 1u);
     EXPECT_EQ(runtime().started_activities[0].action, "android.settings.WIRELESS_SETTINGS");
-    EXPECT_EQ(runtime().live_handles(), 0u);
+    EXPECT_EQ(runtime().LiveHandles(), 0u);
 }
 
 TEST_F(BlockerTest, AFailureToOpenTheSettingsIsAWarningOnlyWhenVerbose) {
     OfflineBlocker* b = Make("/generate_204");
     for (bool refuse : {true, false}) {
         runtime().refuse_activities = refuse;
-        runtime().set_present(refuse);  // refused by the phone, or no phone at all
+        runtime().SetPresent(refuse);  // refused by the phone, or no phone at all
         for (bool verbose : {false, true}) {
             SCOPED_TRACE(std::to_string(refuse) + std::to_string(verbose));
             b->verboseLog = verbose;
@@ -397,9 +397,9 @@ TEST_F(BlockerTest, AFailureToOpenTheSettingsIsAWarningOnlyWhenVerbose) {
             }
         }
     }
-    runtime().set_present(true);
+    runtime().SetPresent(true);
     EXPECT_TRUE(runtime().started_activities.empty());
-    EXPECT_EQ(runtime().live_handles(), 0u);
+    EXPECT_EQ(runtime().LiveHandles(), 0u);
     EXPECT_TRUE(spawned.empty());
 }
 
@@ -409,7 +409,7 @@ TEST_F(BlockerTest, TheEnvironmentNamesAnotherAddressOrTurnsTheDeepCheckOff) {
         OfflineBlocker* b = Make("/generate_204");
         EXPECT_EQ(b->deepCheckUrl, server.Url("/missing"));
         WaitForChecks("/missing", 1);
-        EXPECT_TRUE(Panel(b)->activeSelf());
+        EXPECT_TRUE(Panel(b)->ActiveSelf());
         EXPECT_EQ(server.Hits("/generate_204"), 0);
         world().Destroy(b->gameObject());
     }

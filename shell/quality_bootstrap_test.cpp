@@ -26,7 +26,7 @@ class QualityProbe : public engine::Component {
     static inline int anti_aliasing_at_scene_start = 0;
     void Awake() override {
         level_at_scene_start = engine::QualitySettings::Current()->current();
-        anti_aliasing_at_scene_start = engine::QualitySettings::Current()->anti_aliasing();
+        anti_aliasing_at_scene_start = engine::QualitySettings::Current()->AntiAliasing();
     }
     static void Fields(engine::TypeBuilder<QualityProbe>&) {}
 };
@@ -77,9 +77,9 @@ TEST_F(QualityBootstrapTest, APickedLevelIsSavedAndAppliedBeforeTheFirstSceneNex
     {
         auto app = StartGame();
         ASSERT_NE(Dropdown(), nullptr);
-        Dropdown()->setValue(3);  // the player's pick
+        Dropdown()->SetValue(3);  // the player's pick
         EXPECT_EQ(engine::QualitySettings::Current()->current(), 3);
-        EXPECT_EQ(engine::QualitySettings::Current()->anti_aliasing(), 4);
+        EXPECT_EQ(engine::QualitySettings::Current()->AntiAliasing(), 4);
     }
     auto app = StartGame();
     EXPECT_EQ(QualityProbe::level_at_scene_start, 3);

@@ -52,7 +52,7 @@ TEST_F(QualityDropdownTest, TheTextDropdownIsFilledAndShowsTheSavedLevel) {
     EXPECT_EQ(text->options()[1].text, "Sedang");
     EXPECT_EQ(text->value(), 2);
     EXPECT_EQ(quality_->current(), 2);
-    EXPECT_EQ(quality_->anti_aliasing(), 2);
+    EXPECT_EQ(quality_->AntiAliasing(), 2);
     // The toolkit's dropdown beside it is left as the scene made it.
     ASSERT_EQ(Basic(go)->options().size(), 1u);
     EXPECT_EQ(Basic(go)->options()[0].text, "from the scene");
@@ -62,7 +62,7 @@ TEST_F(QualityDropdownTest, APickIsAppliedAndSavedAtOnce) {
     GameObject* go = Control(true, false);
     go->SetActive(true);
     EXPECT_FALSE(Prefs::HasKey(QualityDropdown::PREF_KEY));
-    go->GetComponent<TextDropdown>()->setValue(0);
+    go->GetComponent<TextDropdown>()->SetValue(0);
     EXPECT_EQ(quality_->current(), 0);
     EXPECT_EQ(Prefs::GetInt(QualityDropdown::PREF_KEY, -1), 0);
 }
@@ -73,7 +73,7 @@ TEST_F(QualityDropdownTest, OnlyTheToolkitDropdownIsFilledWhenItIsTheOnlyOne) {
     Dropdown* basic = Basic(go);
     ASSERT_EQ(basic->options().size(), 4u);
     EXPECT_EQ(basic->value(), 1);
-    basic->setValue(3);
+    basic->SetValue(3);
     EXPECT_EQ(quality_->current(), 3);
     EXPECT_EQ(Prefs::GetInt(QualityDropdown::PREF_KEY, -1), 3);
 }
@@ -107,7 +107,7 @@ TEST_F(QualityDropdownTest, ADestroyedControlNoLongerSaves) {
     go->SetActive(true);
     auto* text = go->GetComponent<TextDropdown>();
     engine::Destroy(go->GetComponent<QualityDropdown>());
-    text->setValue(2);
+    text->SetValue(2);
     EXPECT_FALSE(Prefs::HasKey(QualityDropdown::PREF_KEY));
     EXPECT_EQ(quality_->current(), 1);
 }

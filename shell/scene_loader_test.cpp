@@ -43,7 +43,7 @@ TEST_F(SceneLoaderTest, TwoQuickPressesLoadOnce) {
 TEST_F(SceneLoaderTest, QuitAsksTheEngineThenLogs) {
     engine::LogCapture log;
     buttons->QuitGame();
-    EXPECT_TRUE(test.engine().quit_requested());
+    EXPECT_TRUE(test.engine().QuitRequested());
     EXPECT_TRUE(log.Has(engine::LogLevel::Info, "Game Closed"));
 }
 

@@ -64,8 +64,8 @@ engine::Texture2D* ApplyTruckCustomTextureOnSpawn::LoadNonReadable(const std::st
     }
     engine::Texture2D* texture = PictureFile::MakeTexture(
         *loaded.image, std::filesystem::path(path).stem().string(), false, true);
-    texture->set_wrapMode(engine::TextureWrapMode::Repeat);
-    texture->set_filterMode(engine::FilterMode::Bilinear);
+    texture->SetWrapMode(engine::TextureWrapMode::Repeat);
+    texture->SetFilterMode(engine::FilterMode::Bilinear);
     return texture;
 }
 
@@ -73,7 +73,7 @@ void ApplyTruckCustomTextureOnSpawn::ApplyByMaterialMap(
     engine::GameObject* root, engine::Texture2D* texture,
     const TruckTextureTargetsByMaterial::PropertyMap& map) {
     for (engine::Renderer* renderer : root->GetComponentsInChildren<engine::Renderer>(true)) {
-        const auto shared = renderer->sharedMaterials();
+        const auto shared = renderer->SharedMaterials();
         for (size_t i = 0; i < shared.size(); ++i) {
             const engine::Material* material = shared[i].get();
             const std::string* property = TruckTextureTargetsByMaterial::Find(map, material);

@@ -67,7 +67,7 @@ TEST_F(SpawnLiveryTest, EveryRendererSlotWithAListedMaterialIsPaintedAndNoOther)
 
     engine::Texture* livery = apply->applied();
     ASSERT_NE(livery, nullptr);
-    EXPECT_FALSE(livery->isReadable());
+    EXPECT_FALSE(livery->IsReadable());
     EXPECT_EQ(livery->width(), 8);
     EXPECT_EQ(Shown(left, 0), livery);
     EXPECT_EQ(Shown(right, 1), livery);
@@ -76,7 +76,7 @@ TEST_F(SpawnLiveryTest, EveryRendererSlotWithAListedMaterialIsPaintedAndNoOther)
     EXPECT_EQ(Shown(doors, 1), livery);
     EXPECT_FALSE(body->HasPropertyBlock(0));
     // The shared asset is untouched.
-    EXPECT_EQ(box->mainTexture().get(), nullptr);
+    EXPECT_EQ(box->MainTexture().get(), nullptr);
 }
 
 TEST_F(SpawnLiveryTest, TheChosenPropertyAndTheTwoBaseNamesAreSet) {
@@ -197,7 +197,7 @@ TEST_F(SpawnLiveryTest, ALiveryOverTheBudgetIsRefusedFromItsHeaderAndABigOneCome
     Spawn();
     ASSERT_NE(apply->applied(), nullptr);
     EXPECT_EQ(apply->applied()->width(), 4096);
-    EXPECT_FALSE(apply->applied()->isReadable());
+    EXPECT_FALSE(apply->applied()->IsReadable());
     EXPECT_LE(engine::ImageCodec::Stats().largest_buffer, 4100 * 50);
 }
 

@@ -54,7 +54,7 @@ class TemporaryTexture {
 };
 
 bool ActiveInScene(const engine::GameObject* go) {
-    return go && go->activeInHierarchy();
+    return go && go->ActiveInHierarchy();
 }
 
 }  // namespace
@@ -94,7 +94,7 @@ void GarageTruckTextureUI::OnEnable() {
 }
 
 void GarageTruckTextureUI::Update() {
-    const float now = engine::Time::unscaledTime();
+    const float now = engine::Time::UnscaledTime();
     if (now < _nextPollTime)
         return;
     _nextPollTime = now + kPollInterval;
@@ -250,8 +250,8 @@ void GarageTruckTextureUI::ReleaseUiPreviewSavedTexture() {
 
 void GarageTruckTextureUI::SetPreview(engine::Texture2D* texture) {
     ReleasePreview();
-    texture->set_wrapMode(engine::TextureWrapMode::Repeat);
-    texture->set_filterMode(engine::FilterMode::Bilinear);
+    texture->SetWrapMode(engine::TextureWrapMode::Repeat);
+    texture->SetFilterMode(engine::FilterMode::Bilinear);
     _previewTex = engine::Ref<engine::Texture2D>(texture);
     _hasUnsavedPreview = true;
     if (_currentTruckRoot)
@@ -353,7 +353,7 @@ void GarageTruckTextureUI::OnSaveClicked() {
     std::shared_ptr<engine::PngEncodeOperation> encode;
     if (toSave != preview)
         encode = encoder->EncodeAsync(toSave->width(), toSave->height(), toSave->channels(),
-                                      std::move(toSave->raw_pixels()), path);
+                                      std::move(toSave->RawPixels()), path);
     else
         encode = encoder->EncodeAsync(*toSave, path);
     StartRoutine(SaveRoutine(id, path, engine::Ref<engine::Texture2D>(preview), encode));
@@ -401,11 +401,11 @@ engine::Texture2D* GarageTruckTextureUI::SavedLiveryTexture(engine::PngEncodeOpe
         encode.width(), encode.height(),
         encode.channels() == 4 ? engine::TextureFormat::RGBA32 : engine::TextureFormat::RGB24,
         false, false);
-    texture->set_name(id);
-    texture->raw_pixels() = std::move(encode.pixels());
+    texture->SetName(id);
+    texture->RawPixels() = std::move(encode.pixels());
     texture->Apply(false);
-    texture->set_wrapMode(engine::TextureWrapMode::Repeat);
-    texture->set_filterMode(engine::FilterMode::Bilinear);
+    texture->SetWrapMode(engine::TextureWrapMode::Repeat);
+    texture->SetFilterMode(engine::FilterMode::Bilinear);
     return texture;
 }
 

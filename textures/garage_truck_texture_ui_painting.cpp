@@ -24,8 +24,8 @@ engine::Texture2D* ReadableCopyOf(engine::Texture2D* source, int width, int heig
     engine::Texture2D* copy = engine::TextureCopy::ToReadable(source, width, height, {}, &error);
     if (!copy)
         throw std::runtime_error(error);
-    copy->set_wrapMode(engine::TextureWrapMode::Repeat);
-    copy->set_filterMode(engine::FilterMode::Bilinear);
+    copy->SetWrapMode(engine::TextureWrapMode::Repeat);
+    copy->SetFilterMode(engine::FilterMode::Bilinear);
     return copy;
 }
 
@@ -46,7 +46,7 @@ std::pair<int, int> GarageTruckTextureUI::ResizedSize(int w, int h, int maxSide)
 engine::Texture2D* GarageTruckTextureUI::EnsureReadableCopy(engine::Texture2D* source) {
     if (!source)
         return nullptr;
-    if (source->isReadable())
+    if (source->IsReadable())
         return source;
     return ReadableCopyOf(source, source->width(), source->height());
 }
@@ -67,8 +67,8 @@ engine::Texture2D* GarageTruckTextureUI::TryLoadTextureFromFile(const std::strin
         engine::Texture2D* texture =
             PictureFile::Decode(PictureFile::ReadAllBytes(path), false, false);
         if (texture) {
-            texture->set_wrapMode(engine::TextureWrapMode::Repeat);
-            texture->set_filterMode(engine::FilterMode::Bilinear);
+            texture->SetWrapMode(engine::TextureWrapMode::Repeat);
+            texture->SetFilterMode(engine::FilterMode::Bilinear);
         }
         return texture;
     } catch (const std::exception& e) {
@@ -99,7 +99,7 @@ void GarageTruckTextureUI::ApplyTextureToTargets(engine::GameObject* truck,
         return;
     }
     for (engine::Renderer* renderer : truck->GetComponentsInChildren<engine::Renderer>(true)) {
-        const auto shared = renderer->sharedMaterials();
+        const auto shared = renderer->SharedMaterials();
         for (size_t i = 0; i < shared.size(); ++i) {
             const std::string property = PickTextureProperty(shared[i].get(), "");
             if (!property.empty())
@@ -115,7 +115,7 @@ void GarageTruckTextureUI::ApplyByMaterialTargets(
     if (map.empty())
         return;
     for (engine::Renderer* renderer : truck->GetComponentsInChildren<engine::Renderer>(true)) {
-        const auto shared = renderer->sharedMaterials();
+        const auto shared = renderer->SharedMaterials();
         for (size_t i = 0; i < shared.size(); ++i)
             if (const std::string* property =
                     TruckTextureTargetsByMaterial::Find(map, shared[i].get()))
@@ -142,7 +142,7 @@ void GarageTruckTextureUI::SetInMaterials(engine::Renderer* renderer, int slot, 
         if (copy && copy->HasProperty(propertyId))
             copy->SetTexture(propertyId, texture);
     }
-    renderer->set_materials(std::move(list));
+    renderer->SetMaterials(std::move(list));
 }
 
 void GarageTruckTextureUI::ApplyToRenderer(engine::Renderer* renderer, int slot,
@@ -157,7 +157,7 @@ void GarageTruckTextureUI::ApplyToRenderer(engine::Renderer* renderer, int slot,
     } else {
         SetInMaterials(renderer, slot, id, texture);
     }
-    const auto& shared = renderer->sharedMaterials();
+    const auto& shared = renderer->SharedMaterials();
     const engine::Material* material =
         slot < static_cast<int>(shared.size()) ? shared[static_cast<size_t>(slot)].get() : nullptr;
     if (!material)
@@ -183,7 +183,7 @@ void GarageTruckTextureUI::ClearAllPropertyBlocks(engine::GameObject* truck) {
     if (!truck)
         return;
     for (engine::Renderer* renderer : truck->GetComponentsInChildren<engine::Renderer>(true)) {
-        const size_t slots = renderer->sharedMaterials().size();
+        const size_t slots = renderer->SharedMaterials().size();
         for (size_t i = 0; i < slots; ++i)
             renderer->ClearPropertyBlock(static_cast<int>(i));
     }

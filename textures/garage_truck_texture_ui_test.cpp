@@ -124,14 +124,14 @@ TEST_F(GarageEditorTest, APickIsPaintedOnExactlyTheListedSlotsAndSavedAsAPng) {
     Texture2D* preview = ui->previewTexture();
     ASSERT_NE(preview, nullptr);
     EXPECT_TRUE(ui->hasUnsavedPreview());
-    EXPECT_TRUE(preview->isReadable());
+    EXPECT_TRUE(preview->IsReadable());
     EXPECT_EQ(preview->width(), 2048);
     EXPECT_EQ(preview->height(), 1536);
     EXPECT_EQ(Shown(BoxOf(truck), 0), preview);
     EXPECT_EQ(Shown(BoxOf(truck), 2), preview);
     EXPECT_FALSE(BoxOf(truck)->HasPropertyBlock(1));
     EXPECT_FALSE(CabOf(truck)->HasPropertyBlock(0));
-    EXPECT_EQ(box->mainTexture().get(), nullptr);
+    EXPECT_EQ(box->MainTexture().get(), nullptr);
     EXPECT_TRUE(ui->saveButton->interactable);
     EXPECT_FALSE(ui->resetButton->interactable);
     EXPECT_EQ(ui->previewRawImage->texture.get(), preview);
@@ -189,7 +189,7 @@ TEST_F(GarageEditorTest, OnTheOffscreenDeviceTheSavedFileHoldsThePickedPicture) 
     EXPECT_EQ(saved.width, 600);
     ASSERT_FALSE(saved.rgba.empty());
     EXPECT_NEAR(saved.rgba[1], 160, 3);
-    EXPECT_EQ(render().temporaries_in_use(), 0u);
+    EXPECT_EQ(render().TemporariesInUse(), 0u);
     EXPECT_EQ(engine::RenderTexture::active(), nullptr);
 }
 
@@ -370,7 +370,7 @@ TEST_F(GarageEditorTest, DestroyedWhilePickingTheAnswerIsDropped) {
     Truck("rusa_bak");
     Open();
     ui->pickButton->onClick.Invoke();
-    EXPECT_TRUE(picker.is_open());
+    EXPECT_TRUE(picker.IsOpen());
     engine::Destroy(ui_object);
     Step();
     picker.Answer(Picture("late.png", 8, 8, kBlue));
@@ -477,17 +477,17 @@ TEST_F(GarageEditorTest, MaterialModePaintsInstancesAndResetGoesBackToTheAssets)
     Open();
     Pick(Picture("a.png", 8, 8, kBlue));
     MeshRenderer* r = BoxOf(truck);
-    ASSERT_TRUE(r->hasInstancedMaterials());
+    ASSERT_TRUE(r->HasInstancedMaterials());
     engine::Material* copy = r->DrawMaterial(0);
     EXPECT_EQ(copy->name(), "TruckBox (Instance)");
-    EXPECT_EQ(copy->mainTexture().get(), ui->previewTexture());
-    EXPECT_EQ(r->DrawMaterial(1)->mainTexture().get(), nullptr);  // the cab slot, copied, unpainted
-    EXPECT_EQ(box->mainTexture().get(), nullptr);
+    EXPECT_EQ(copy->MainTexture().get(), ui->previewTexture());
+    EXPECT_EQ(r->DrawMaterial(1)->MainTexture().get(), nullptr);  // the cab slot, copied, unpainted
+    EXPECT_EQ(box->MainTexture().get(), nullptr);
     Pick(Picture("b.png", 8, 8, kRed));
     EXPECT_EQ(r->DrawMaterial(0), copy);
-    EXPECT_EQ(copy->mainTexture().get(), ui->previewTexture());
+    EXPECT_EQ(copy->MainTexture().get(), ui->previewTexture());
     ui->cancelButton->onClick.Invoke();
-    EXPECT_FALSE(r->hasInstancedMaterials());
+    EXPECT_FALSE(r->HasInstancedMaterials());
     EXPECT_EQ(r->DrawMaterial(0), box);
 }
 
@@ -497,20 +497,20 @@ TEST_F(GarageEditorTest, AFailedReductionLeavesNoCopyAndRestoresTheTarget) {
     Pick(Picture("p.png", 300, 200, kBlue));
     ui->maxSaveSize = 100;  // the save now reduces the preview through the device
     auto* outer = engine::NewAsset<engine::RenderTexture>(8, 8, 0);
-    engine::RenderTexture::set_active(outer);
+    engine::RenderTexture::SetActive(outer);
     const size_t assets = engine::AssetStore::Current().size();
     render().failing_read_backs = 1;
     LogCapture log;
     ui->saveButton->onClick.Invoke();
     EXPECT_GE(log.Count(LogLevel::Error), 1u);
     EXPECT_EQ(engine::RenderTexture::active(), outer);
-    EXPECT_EQ(render().temporaries_in_use(), 0u);
+    EXPECT_EQ(render().TemporariesInUse(), 0u);
     Step(3);  // destroyed textures are freed two frames on
     EXPECT_LE(engine::AssetStore::Current().size(), assets + 1);  // the pooled temporary
     EXPECT_FALSE(prefs().HasKey("trucktex.path.rusa_bak"));
     EXPECT_FALSE(fs::exists(data() / "CustomTruckTextures" / "rusa_bak.png"));
     EXPECT_TRUE(ui->hasUnsavedPreview());
-    engine::RenderTexture::set_active(nullptr);
+    engine::RenderTexture::SetActive(nullptr);
     // With the device well again the same save writes the reduced picture.
     Save();
     EXPECT_EQ(ReadPicture(data() / "CustomTruckTextures" / "rusa_bak.png").width, 100);

@@ -44,8 +44,7 @@ void RuntimeMaterialTexturePicker::Fields(engine::TypeBuilder<RuntimeMaterialTex
 ENGINE_REGISTER_COMPONENT(RuntimeMaterialTexturePicker);
 
 std::string RuntimeMaterialTexturePicker::StoredFilePath() {
-    return (engine::Engine::Current().data_folder() / "user_textures" / "user_texture.png")
-        .string();
+    return (engine::Engine::Current().DataFolder() / "user_textures" / "user_texture.png").string();
 }
 
 void RuntimeMaterialTexturePicker::Awake() {
@@ -193,7 +192,7 @@ void RuntimeMaterialTexturePicker::UpdatePreview(engine::Texture* texture) {
 engine::Texture* RuntimeMaterialTexturePicker::GetBaseTextureFromMaterialSlot() const {
     const engine::Material* material = directMaterial.get();
     if (!material && targetRenderer) {
-        const auto& shared = targetRenderer->sharedMaterials();
+        const auto& shared = targetRenderer->SharedMaterials();
         if (_resolvedMatIndex >= 0 && _resolvedMatIndex < static_cast<int>(shared.size()))
             material = shared[static_cast<size_t>(_resolvedMatIndex)].get();
     }
@@ -223,7 +222,7 @@ void RuntimeMaterialTexturePicker::ResetToDefault() {
             if (material && material->HasProperty(_slotId))
                 material->SetTexture(_slotId, _defaultTexture.get());
         }
-        targetRenderer->set_materials(std::move(list));
+        targetRenderer->SetMaterials(std::move(list));
     }
     engine::Texture* t = GetBaseTextureFromMaterialSlot();
     if (!t)

@@ -87,7 +87,7 @@ TEST_F(MaterialPickerTest, APickIsAppliedStoredAndRestoredAtTheNextStart) {
     EXPECT_EQ(next->currentTexture(), nullptr);  // a frame after the file was read
     Step();
     ASSERT_NE(next->currentTexture(), nullptr);
-    EXPECT_FALSE(next->currentTexture()->isReadable());
+    EXPECT_FALSE(next->currentTexture()->IsReadable());
     EXPECT_EQ(Shown(renderer, 0), next->currentTexture());
 }
 
@@ -162,7 +162,7 @@ TEST_F(MaterialPickerTest, ALargePickIsAppliedAtTheLimit) {
     ASSERT_NE(p->currentTexture(), nullptr);
     EXPECT_EQ(p->currentTexture()->width(), 100);
     EXPECT_EQ(p->currentTexture()->height(), 75);
-    EXPECT_EQ(renderer->DrawMaterial(0)->mainTexture().get(), p->currentTexture());
+    EXPECT_EQ(renderer->DrawMaterial(0)->MainTexture().get(), p->currentTexture());
     EXPECT_EQ(ReadPicture(Stored()).width, 100);
 }
 
@@ -181,7 +181,7 @@ TEST_F(MaterialPickerTest, AStoreThatFailsKeepsThePictureAndTheEarlierPath) {
     EXPECT_NE(p->currentTexture(), nullptr);
     EXPECT_EQ(Shown(renderer, 0), p->currentTexture());
     EXPECT_EQ(prefs().GetString("UserChosenTexturePath"), "/earlier.png");
-    EXPECT_EQ(render().temporaries_in_use(), 0u);
+    EXPECT_EQ(render().TemporariesInUse(), 0u);
 }
 
 TEST_F(MaterialPickerTest, ASlotWhoseTextureIsNotA2DTextureHasNoSprite) {

@@ -92,7 +92,7 @@ inline const engine::Shader* ShaderWith(const std::vector<std::string>& textures
 
 inline Material* NewMaterial(const std::string& name, const engine::Shader* shader = nullptr) {
     auto* m = engine::NewAsset<Material>(shader ? shader : engine::Shader::Standard());
-    m->set_name(name);
+    m->SetName(name);
     return m;
 }
 
@@ -105,7 +105,7 @@ inline MeshRenderer* RendererOn(GameObject* parent, const std::string& name,
     std::vector<Ref<Material>> list;
     for (Material* m : materials)
         list.emplace_back(m);
-    r->set_sharedMaterials(std::move(list));
+    r->SetSharedMaterials(std::move(list));
     return r;
 }
 

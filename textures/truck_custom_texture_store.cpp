@@ -26,7 +26,7 @@ void TruckCustomTextureStore::Clear(const std::string& truckId) {
 
 std::string TruckCustomTextureStore::EnsureFolder() {
     const std::filesystem::path folder =
-        engine::Engine::Current().data_folder() / "CustomTruckTextures";
+        engine::Engine::Current().DataFolder() / "CustomTruckTextures";
     std::string error;
     if (!engine::EnsureFolder(folder, &error))
         throw std::runtime_error("cannot create " + folder.string() + ": " + error);

@@ -23,14 +23,14 @@ TEST_F(StoreTest, AnIdNeverSavedReadsEmptyAndMakesNoFolder) {
 }
 
 TEST_F(StoreTest, EveryWriteAndClearIsSavedAtOnce) {
-    const int saves = prefs().save_count();
+    const int saves = prefs().SaveCount();
     TruckCustomTextureStore::SavePath("a", "");
     EXPECT_TRUE(prefs().HasKey("trucktex.path.a"));
     EXPECT_EQ(prefs().GetString("trucktex.path.a", "missing"), "");
     TruckCustomTextureStore::Clear("a");
     EXPECT_FALSE(prefs().HasKey("trucktex.path.a"));
     TruckCustomTextureStore::Clear("never");
-    EXPECT_EQ(prefs().save_count(), saves + 3);
+    EXPECT_EQ(prefs().SaveCount(), saves + 3);
 }
 
 TEST_F(StoreTest, AStoreThatCannotBeSavedFailsTheSaveAndKeepsTheEarlierKey) {

@@ -11,7 +11,7 @@ void PickUserPicture(engine::Component* owner, std::function<void(const std::str
         return;
     gallery->PickImage(
         [owner, picked = std::move(picked)](std::optional<std::string> path) {
-            if (path && !path->empty() && owner->gameObject()->activeInHierarchy())
+            if (path && !path->empty() && owner->gameObject()->ActiveInHierarchy())
                 picked(*path);
         },
         "Pilih gambar untuk tekstur", "image/*", owner);

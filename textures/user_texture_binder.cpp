@@ -78,7 +78,7 @@ void UserTextureBinder::TryApplyFromDiskOrFallback() {
     _picture.reset();
     if (applyFallbackOnStart && defaultTextureFallback) {
         engine::Texture2D* fallback = defaultTextureFallback.get();
-        const bool copy = !fallback->isReadable();
+        const bool copy = !fallback->IsReadable();
         if (copy)
             fallback = R::MakeReadableCopy(fallback, maxSize);
         R::PrepareSampling(fallback, setWrapRepeat);

@@ -62,7 +62,7 @@ TEST_F(BinderTest, TheStandardFileIsShownWhenThePreferenceIsGoneOrStale) {
 
 TEST_F(BinderTest, AReadableFallbackIsAppliedItselfAndNeverReleased) {
     Texture2D* fallback = SolidTexture(4, 4, {9, 9, 9, 255});
-    fallback->set_filterMode(engine::FilterMode::Point);
+    fallback->SetFilterMode(engine::FilterMode::Point);
     binder->defaultTextureFallback = Ref<Texture2D>(fallback);
     binder->setWrapRepeat = false;
     Start();
@@ -71,7 +71,7 @@ TEST_F(BinderTest, AReadableFallbackIsAppliedItselfAndNeverReleased) {
     EXPECT_TRUE(fallback->alive());
     EXPECT_EQ(ShownInSlot(), fallback);
     EXPECT_EQ(fallback->filterMode(), engine::FilterMode::Bilinear);
-    EXPECT_EQ(fallback->wrapMode(), engine::TextureWrapMode::Clamp);
+    EXPECT_EQ(fallback->WrapMode(), engine::TextureWrapMode::Clamp);
 }
 
 TEST_F(BinderTest, ANonReadableFallbackIsCopiedAtMostMaxSizeAnewAtEachRefresh) {
@@ -85,7 +85,7 @@ TEST_F(BinderTest, ANonReadableFallbackIsCopiedAtMostMaxSizeAnewAtEachRefresh) {
     binder->OnApplicationFocus(true);
     EXPECT_FALSE(first);
     EXPECT_NE(binder->currentTexture(), nullptr);
-    EXPECT_EQ(render().temporaries_in_use(), 0u);
+    EXPECT_EQ(render().TemporariesInUse(), 0u);
 }
 
 TEST_F(BinderTest, WithoutAFallbackTheSlotGetsItsOwnTextureBack) {
@@ -122,7 +122,7 @@ TEST_F(BinderTest, PropertyBlockModeLeavesTheMaterialsAlone) {
     banner->SetColor("_BaseColor", engine::Color(0.3f, 0.3f, 0.3f, 0.5f));
     binder->usePropertyBlock = true;
     Start();
-    EXPECT_FALSE(renderer->hasInstancedMaterials());
+    EXPECT_FALSE(renderer->HasInstancedMaterials());
     EXPECT_EQ(ShownInSlot(), binder->currentTexture());
     EXPECT_FLOAT_EQ(banner->GetColor("_BaseColor").a, 0.5f);
     binder->ResetToDefault();
@@ -138,10 +138,10 @@ TEST_F(BinderTest, ADirectMaterialWinsAndGetsItsOwnTextureBackWhenTheBinderGoes)
     binder->directMaterial = Ref<Material>(asset);
     Start();
     EXPECT_EQ(asset->GetTexture("_BaseMap").get(), binder->currentTexture());
-    EXPECT_FALSE(renderer->hasInstancedMaterials());
+    EXPECT_FALSE(renderer->HasInstancedMaterials());
     binder->ResetToDefault();
     EXPECT_EQ(asset->GetTexture("_BaseMap").get(), poster);
-    EXPECT_FALSE(renderer->hasInstancedMaterials());
+    EXPECT_FALSE(renderer->HasInstancedMaterials());
     binder->OnApplicationFocus(true);
     Ref<Texture2D> picture(binder->currentTexture());
     engine::Destroy(holder);
@@ -190,7 +190,7 @@ TEST_F(BinderTest, SetUpErrorsLeaveTheBinderInert) {
     EXPECT_TRUE(log.Has(LogLevel::Error,
                         "[UserTextureBinder] targetMaterialIndex out of range. "
                         "Renderer punya 0 material."));
-    b->set_enabled(true);
+    b->SetEnabled(true);
     b->OnApplicationFocus(true);
     EXPECT_EQ(b->currentTexture(), nullptr);
 }

@@ -14,7 +14,7 @@ std::string PrefsKey(const std::string& saveKey) {
 }
 
 std::filesystem::path FolderPath() {
-    return engine::Engine::Current().data_folder() / "UserTextures";
+    return engine::Engine::Current().DataFolder() / "UserTextures";
 }
 
 std::string FilePath(const std::string& saveKey, std::string_view tag) {

@@ -126,7 +126,7 @@ void UserTexturePicker::ShowDefaultPreview() {
     engine::Texture2D* t = GetDefaultTextureForPreview();
     if (!t)
         return;
-    const bool copy = !t->isReadable();
+    const bool copy = !t->IsReadable();
     if (copy)
         t = R::MakeReadableCopy(t, maxSize);
     ReleasePreview();

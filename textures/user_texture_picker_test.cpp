@@ -86,10 +86,10 @@ TEST_F(PickerTest, A4000By3000PhotoIsStoredAt1024By768WithItsPreference) {
     EXPECT_EQ(RawShown(), picker->previewTexture());
     EXPECT_EQ(SpriteShown(), picker->previewSprite());
     EXPECT_FLOAT_EQ(SpriteShown()->rect.width, 1024);
-    EXPECT_TRUE(picker->previewTexture()->isReadable());
-    EXPECT_TRUE(picker->previewTexture()->raw_pixels() == stored.rgba);
+    EXPECT_TRUE(picker->previewTexture()->IsReadable());
+    EXPECT_TRUE(picker->previewTexture()->RawPixels() == stored.rgba);
     EXPECT_EQ(log.Count(LogLevel::Warning) + log.Count(LogLevel::Error), 0u);
-    EXPECT_EQ(render().temporaries_in_use(), 0u);
+    EXPECT_EQ(render().TemporariesInUse(), 0u);
 }
 
 // The file is written but its path can't be stored: the picker's save error, and the key keeps
@@ -157,7 +157,7 @@ TEST_F(PickerTest, AFailedWriteKeepsTheEarlierFileAndPreference) {
     // The preview shows the earlier file.
     ASSERT_NE(picker->previewTexture(), nullptr);
     EXPECT_EQ(picker->previewTexture()->width(), 40);
-    EXPECT_EQ(render().temporaries_in_use(), 0u);
+    EXPECT_EQ(render().TemporariesInUse(), 0u);
 }
 
 TEST_F(PickerTest, APictureTheGalleryCannotLoadLogsAndChangesNothing) {
@@ -248,7 +248,7 @@ TEST_F(PickerTest, ASaveKeyThatWouldLeaveTheFolderWritesNothing) {
 TEST_F(PickerTest, DestroyedWhileThePickIsOpenNothingHappens) {
     Start();
     picker->PickTextureFromGallery();
-    ASSERT_TRUE(gallery.is_open());
+    ASSERT_TRUE(gallery.IsOpen());
     engine::Destroy(holder);
     Step();
     gallery.Answer(Picture("late.png", 8, 8));

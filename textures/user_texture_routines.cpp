@@ -43,7 +43,7 @@ int ResolveMaterialIndex(const engine::Renderer* renderer, int byIndex,
                          const std::string& nameContains, bool preferName) {
     if (!renderer)
         return -1;
-    const auto& list = renderer->sharedMaterials();
+    const auto& list = renderer->SharedMaterials();
     const int count = static_cast<int>(list.size());
     if (count == 0)
         return -1;
@@ -77,7 +77,7 @@ bool ResolveSlotTarget(const engine::Material* direct, const engine::Renderer* r
     }
     const engine::Material* material = direct;
     if (!material) {
-        const auto& shared = renderer->sharedMaterials();
+        const auto& shared = renderer->SharedMaterials();
         const int count = static_cast<int>(shared.size());
         out->materialIndex = ResolveMaterialIndex(renderer, byIndex, nameContains, preferName);
         if (out->materialIndex < 0 || out->materialIndex >= count) {
@@ -131,7 +131,7 @@ engine::Material* WriteSlotTexture(engine::Material* direct, engine::Renderer* r
         return nullptr;
     }
     copy->SetTexture(slotId, texture);
-    renderer->set_materials(std::move(list));
+    renderer->SetMaterials(std::move(list));
     return copy;
 }
 
@@ -151,9 +151,9 @@ engine::Texture2D* MakeReadableCopy(engine::Texture* source, int limitMaxEdge) {
 void PrepareSampling(engine::Texture* texture, bool wrapRepeat) {
     if (!texture)
         return;
-    texture->set_filterMode(engine::FilterMode::Bilinear);
-    texture->set_wrapMode(wrapRepeat ? engine::TextureWrapMode::Repeat
-                                     : engine::TextureWrapMode::Clamp);
+    texture->SetFilterMode(engine::FilterMode::Bilinear);
+    texture->SetWrapMode(wrapRepeat ? engine::TextureWrapMode::Repeat
+                                    : engine::TextureWrapMode::Clamp);
 }
 
 void ForceAlphaOne(engine::Material* material) {

@@ -99,7 +99,7 @@ bool AwakeSlotTarget(Component& c, const SlotTargetErrors& errors, const SlotTar
                            c.targetMaterialNameContains, c.preferNameOverIndex, c.textureSlotName,
                            errors, &target)) {
         keep.inert = true;
-        c.set_enabled(false);
+        c.SetEnabled(false);
         return false;
     }
     if (c.directMaterial && !c.targetRenderer)

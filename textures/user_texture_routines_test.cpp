@@ -78,10 +78,10 @@ TEST_F(RoutinesTest, AReadableCopyOfANonReadableTextureFollowsTheRule) {
     Texture2D* copy = R::MakeReadableCopy(source, 1024);
     EXPECT_EQ(copy->width(), 2);
     EXPECT_EQ(copy->height(), 1024);
-    EXPECT_TRUE(copy->isReadable());
-    EXPECT_GT(copy->mipmapCount(), 1);
+    EXPECT_TRUE(copy->IsReadable());
+    EXPECT_GT(copy->MipmapCount(), 1);
     EXPECT_EQ(copy->GetPixels32()[0].g, 20);
-    EXPECT_EQ(render().temporaries_in_use(), 0u);
+    EXPECT_EQ(render().TemporariesInUse(), 0u);
     EXPECT_NE(R::MakeReadableCopy(source, 0), source);  // always a new texture
 }
 

@@ -22,8 +22,8 @@ class AdNetwork {
 
     virtual std::string name() const = 0;
     // Units to use when the game names none of its own.
-    virtual std::string test_interstitial_unit_id() const = 0;
-    virtual std::string test_banner_unit_id() const = 0;
+    virtual std::string TestInterstitialUnitId() const = 0;
+    virtual std::string TestBannerUnitId() const = 0;
 
     // Each calls done exactly once, later, on any thread. Initialisation may be asked again and
     // again; a load may be asked before it has completed.

@@ -52,10 +52,10 @@ void AdService::Deliver(std::function<void()> fn) {
         fn();
 }
 
-std::vector<std::shared_ptr<BannerView>> AdService::live_banners() const {
+std::vector<std::shared_ptr<BannerView>> AdService::LiveBanners() const {
     std::vector<std::shared_ptr<BannerView>> out;
     for (const auto& weak : banners_)
-        if (auto banner = weak.lock(); banner && !banner->is_destroyed())
+        if (auto banner = weak.lock(); banner && !banner->IsDestroyed())
             out.push_back(std::move(banner));
     return out;
 }
@@ -63,7 +63,7 @@ std::vector<std::shared_ptr<BannerView>> AdService::live_banners() const {
 void AdService::Track(const std::shared_ptr<BannerView>& banner) {
     std::erase_if(banners_, [](const std::weak_ptr<BannerView>& w) {
         auto b = w.lock();
-        return !b || b->is_destroyed();
+        return !b || b->IsDestroyed();
     });
     banners_.push_back(banner);
 }

@@ -31,17 +31,17 @@ class AdService {
     static AdService* Current();
 
     void SetRaiseEventsOnMainThread(bool on) { main_thread_ = on; }
-    bool raise_events_on_main_thread() const { return main_thread_; }
+    bool RaiseEventsOnMainThread() const { return main_thread_; }
 
     // May be asked from several places in one run: every request is accepted and each done is
     // called once, later, after the network has started. The network starts once.
     void Initialize(std::function<void()> done);
     bool initialized() const { return initialized_; }
-    int initialize_requests() const { return initialize_requests_; }
+    int InitializeRequests() const { return initialize_requests_; }
 
     std::string name() const { return network_->name(); }
-    std::string test_interstitial_unit_id() const { return network_->test_interstitial_unit_id(); }
-    std::string test_banner_unit_id() const { return network_->test_banner_unit_id(); }
+    std::string TestInterstitialUnitId() const { return network_->TestInterstitialUnitId(); }
+    std::string TestBannerUnitId() const { return network_->TestBannerUnitId(); }
 
     AdNetwork& network() { return *network_; }
     // Puts another network behind the service (tests); adverts of the old one stay inert.
@@ -51,7 +51,7 @@ class AdService {
     void Deliver(std::function<void()> fn);
 
     // Banners not destroyed, oldest first.
-    std::vector<std::shared_ptr<BannerView>> live_banners() const;
+    std::vector<std::shared_ptr<BannerView>> LiveBanners() const;
 
     // Bookkeeping of the adverts (main thread).
     void Track(const std::shared_ptr<BannerView>& banner);

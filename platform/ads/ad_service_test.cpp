@@ -55,7 +55,7 @@ TEST_F(AdServiceTest, InitialisationAskedFromThreePlacesStartsOnceAndAnswersEach
     Pump();
     EXPECT_EQ(answers.size(), 4u);
     EXPECT_EQ(network().starts(), 1);
-    EXPECT_EQ(service().initialize_requests(), 4);
+    EXPECT_EQ(service().InitializeRequests(), 4);
 }
 
 TEST_F(AdServiceTest, LoadCompletesOnTheMainThreadInAFrameAfterTheWorkersLatency) {
@@ -68,9 +68,9 @@ TEST_F(AdServiceTest, LoadCompletesOnTheMainThreadInAFrameAfterTheWorkersLatency
     EXPECT_EQ(loaded->thread, std::this_thread::get_id());
     ASSERT_TRUE(loaded->ad);
     EXPECT_FALSE(loaded->error);
-    EXPECT_EQ(loaded->ad->unit_id(), "unit-a");
+    EXPECT_EQ(loaded->ad->UnitId(), "unit-a");
     EXPECT_TRUE(loaded->ad->CanShowAd());
-    EXPECT_EQ(network().load_requests(), std::vector<std::string>{"unit-a"});
+    EXPECT_EQ(network().LoadRequests(), std::vector<std::string>{"unit-a"});
 }
 
 TEST_F(AdServiceTest, WithoutTheMainThreadOptionTheCompletionRunsOnTheWorker) {
@@ -94,25 +94,25 @@ TEST_F(AdServiceTest, NoFillCompletesWithTheErrorTextAndNoAdvert) {
 
 TEST_F(AdServiceTest, BannerLoadsShowsItselfHidesAndIsGoneOnceDestroyed) {
     service().SetRaiseEventsOnMainThread(true);
-    auto banner = BannerView::Create(service().test_banner_unit_id());
+    auto banner = BannerView::Create(service().TestBannerUnitId());
     ASSERT_TRUE(banner);
     EXPECT_EQ(banner->size(), AdSize::Standard());
     EXPECT_EQ(banner->position(), AdPosition::Top);
     int loaded = 0;
     banner->onLoaded.AddListener([&] { ++loaded; });
     banner->LoadAd(AdRequest{});
-    EXPECT_FALSE(banner->is_visible());
+    EXPECT_FALSE(banner->IsVisible());
     Pump();
     EXPECT_EQ(loaded, 1);
-    EXPECT_TRUE(banner->is_visible());
+    EXPECT_TRUE(banner->IsVisible());
     banner->Hide();
-    EXPECT_FALSE(banner->is_visible());
+    EXPECT_FALSE(banner->IsVisible());
     banner->Show();
-    EXPECT_TRUE(banner->is_visible());
-    ASSERT_EQ(service().live_banners().size(), 1u);
+    EXPECT_TRUE(banner->IsVisible());
+    ASSERT_EQ(service().LiveBanners().size(), 1u);
     banner->Destroy();
-    EXPECT_TRUE(service().live_banners().empty());
-    EXPECT_FALSE(banner->is_visible());
+    EXPECT_TRUE(service().LiveBanners().empty());
+    EXPECT_FALSE(banner->IsVisible());
 }
 
 TEST_F(AdServiceTest, ABannerDestroyedBeforeItsLoadCompletesStaysGone) {
@@ -124,7 +124,7 @@ TEST_F(AdServiceTest, ABannerDestroyedBeforeItsLoadCompletesStaysGone) {
     banner->Destroy();
     Pump();
     EXPECT_EQ(loaded, 0);
-    EXPECT_FALSE(banner->is_visible());
+    EXPECT_FALSE(banner->IsVisible());
 }
 
 TEST(AdServiceWithoutEngine, LoadAnswersWithAnErrorAndBannersAreNone) {

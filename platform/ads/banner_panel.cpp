@@ -21,7 +21,7 @@ GameObject* MakeStrip(GameObject* parent, const BannerView& banner) {
     auto* rect = go->AddComponent<RectTransform>();
     const float y = banner.position() == AdPosition::Top ? 1.0f : 0.0f;
     rect->anchorMin = rect->anchorMax = rect->pivot = {0.5f, y};
-    rect->sizeDelta = {banner.width_in_pixels(), banner.height_in_pixels()};
+    rect->sizeDelta = {banner.WidthInPixels(), banner.HeightInPixels()};
     go->AddComponent<Image>()->color = BannerPanel::kBannerColor;
     GameObject* label = world.CreateObject("Label", go->transform());
     auto* label_rect = label->AddComponent<RectTransform>();
@@ -30,7 +30,7 @@ GameObject* MakeStrip(GameObject* parent, const BannerView& banner) {
     label_rect->sizeDelta = {0, 0};
     auto* text = label->AddComponent<Text>();
     text->text = "Iklan";
-    text->fontSize = std::max(1, static_cast<int>(banner.height_in_pixels() * 0.4f));
+    text->fontSize = std::max(1, static_cast<int>(banner.HeightInPixels() * 0.4f));
     text->bestFit = true;
     text->minFontSize = 1;
     text->color = BannerPanel::kBannerTextColor;
@@ -56,7 +56,7 @@ BannerPanel* BannerPanel::Ensure() {
 GameObject* BannerPanel::StripOf(const BannerView& banner) const {
     for (const Strip& s : strips_)
         if (s.banner.lock().get() == &banner)
-            if (GameObject* go = s.object.get(); go && go->activeSelf())
+            if (GameObject* go = s.object.get(); go && go->ActiveSelf())
                 return go;
     return nullptr;
 }
@@ -68,11 +68,11 @@ void BannerPanel::LateUpdate() {
 void BannerPanel::Sync() {
     AdService* service = AdService::Current();
     const auto banners =
-        service ? service->live_banners() : std::vector<std::shared_ptr<BannerView>>{};
+        service ? service->LiveBanners() : std::vector<std::shared_ptr<BannerView>>{};
     // Strips of banners gone for good go with them.
     std::erase_if(strips_, [](const Strip& s) {
         auto banner = s.banner.lock();
-        if (banner && !banner->is_destroyed() && s.object)
+        if (banner && !banner->IsDestroyed() && s.object)
             return false;
         if (GameObject* go = s.object.get())
             Destroy(go);
@@ -82,13 +82,13 @@ void BannerPanel::Sync() {
         auto it = std::find_if(strips_.begin(), strips_.end(),
                                [&](const Strip& s) { return s.banner.lock() == banner; });
         if (it == strips_.end()) {
-            if (!banner->is_visible())
+            if (!banner->IsVisible())
                 continue;
             strips_.push_back({banner, MakeStrip(gameObject(), *banner)});
             continue;
         }
-        if (GameObject* go = it->object.get(); go && go->activeSelf() != banner->is_visible())
-            go->SetActive(banner->is_visible());
+        if (GameObject* go = it->object.get(); go && go->ActiveSelf() != banner->IsVisible())
+            go->SetActive(banner->IsVisible());
     }
 }
 

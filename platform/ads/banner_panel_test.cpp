@@ -116,7 +116,7 @@ TEST_F(BannerPanelTest, ASafeAreaCanvasKeepsClearOfTheVisibleBanners) {
     top->Show();
     test.Step();
     EXPECT_FLOAT_EQ(canvas->screenInsetTop, 75);
-    go->GetComponent<BannerSafeArea>()->set_enabled(false);
+    go->GetComponent<BannerSafeArea>()->SetEnabled(false);
     test.Step();
     EXPECT_EQ(canvas->screenInsetTop, 0);
 }

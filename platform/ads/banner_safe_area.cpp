@@ -32,18 +32,18 @@ void BannerSafeArea::Apply(bool clear) {
         return;
     float top = 0, bottom = 0;
     if (AdService* service = AdService::Current(); service && clear)
-        for (const auto& banner : service->live_banners()) {
-            if (!banner->is_visible())
+        for (const auto& banner : service->LiveBanners()) {
+            if (!banner->IsVisible())
                 continue;
             float& side = banner->position() == AdPosition::Top ? top : bottom;
-            side = std::max(side, banner->height_in_pixels());
+            side = std::max(side, banner->HeightInPixels());
         }
     if (canvas->screenInsetTop == top && canvas->screenInsetBottom == bottom)
         return;
     canvas->screenInsetTop = top;
     canvas->screenInsetBottom = bottom;
     // The scale follows in the same frame, so the layout never shows under the banner.
-    if (auto* scaler = GetComponent<HudScaler>(); scaler && scaler->isActiveAndEnabled())
+    if (auto* scaler = GetComponent<HudScaler>(); scaler && scaler->IsActiveAndEnabled())
         scaler->Apply();
 }
 

@@ -17,11 +17,11 @@ float PixelsPerLogical() {
 
 }  // namespace
 
-float BannerView::width_in_pixels() const {
+float BannerView::WidthInPixels() const {
     return static_cast<float>(size_.width) * PixelsPerLogical();
 }
 
-float BannerView::height_in_pixels() const {
+float BannerView::HeightInPixels() const {
     return static_cast<float>(size_.height) * PixelsPerLogical();
 }
 

@@ -19,17 +19,17 @@ class BannerView : public std::enable_shared_from_this<BannerView> {
     static std::shared_ptr<BannerView> Create(std::string unitId, AdSize size = AdSize::Standard(),
                                               AdPosition position = AdPosition::Top);
 
-    const std::string& unit_id() const { return unit_id_; }
+    const std::string& UnitId() const { return unit_id_; }
     AdSize size() const { return size_; }
     // On the screen: the size in logical pixels scaled by the screen's dpi / 160 (as they are
     // while the dpi is unknown).
-    float width_in_pixels() const;
-    float height_in_pixels() const;
+    float WidthInPixels() const;
+    float HeightInPixels() const;
     AdPosition position() const { return position_; }
-    bool is_loaded() const { return loaded_; }
+    bool IsLoaded() const { return loaded_; }
     // Loaded, not hidden and not destroyed.
-    bool is_visible() const { return loaded_ && !hidden_ && !destroyed_; }
-    bool is_destroyed() const { return destroyed_; }
+    bool IsVisible() const { return loaded_ && !hidden_ && !destroyed_; }
+    bool IsDestroyed() const { return destroyed_; }
 
     // Main thread. Asks the network for the banner; a later load replaces the shown one.
     void LoadAd(const AdRequest& request);

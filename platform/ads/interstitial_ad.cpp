@@ -76,34 +76,34 @@ void InterstitialAd::Destroy() {
 }
 
 void InterstitialAd::ReportOpened() {
-    if (is_showing())
+    if (IsShowing())
         Raise(&InterstitialAd::onOpened);
 }
 
 void InterstitialAd::ReportImpression() {
-    if (is_showing())
+    if (IsShowing())
         Raise(&InterstitialAd::onImpressionRecorded);
 }
 
 void InterstitialAd::ReportPaid(const AdValue& value) {
-    if (is_showing())
+    if (IsShowing())
         Raise(&InterstitialAd::onPaid, value);
 }
 
 void InterstitialAd::ReportClicked() {
-    if (is_showing())
+    if (IsShowing())
         Raise(&InterstitialAd::onClicked);
 }
 
 void InterstitialAd::ReportClosed() {
-    if (!is_showing())
+    if (!IsShowing())
         return;
     state_ = State::Used;
     Raise(&InterstitialAd::onClosed);
 }
 
 void InterstitialAd::ReportFailedToShow(const AdError& error) {
-    if (!is_showing())
+    if (!IsShowing())
         return;
     state_ = State::Used;
     Raise(&InterstitialAd::onFailedToShow, error);

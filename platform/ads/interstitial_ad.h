@@ -27,10 +27,10 @@ class InterstitialAd : public std::enable_shared_from_this<InterstitialAd> {
 
     enum class State { Ready, Showing, Used, Destroyed };
 
-    const std::string& unit_id() const { return unit_id_; }
+    const std::string& UnitId() const { return unit_id_; }
     State state() const { return state_; }
-    bool is_showing() const { return state_ == State::Showing; }
-    bool is_destroyed() const { return state_ == State::Destroyed; }
+    bool IsShowing() const { return state_ == State::Showing; }
+    bool IsDestroyed() const { return state_ == State::Destroyed; }
     // Loaded and neither shown nor destroyed, and its service still running.
     bool CanShowAd() const;
 

@@ -83,7 +83,7 @@ TEST_F(InterstitialTest, ShowPutsAPanelOverEverythingAndRaisesOpenedImpressionAn
     auto ad = LoadAd();
     ASSERT_TRUE(ad);
     ad->Show();
-    EXPECT_TRUE(ad->is_showing());
+    EXPECT_TRUE(ad->IsShowing());
     EXPECT_FALSE(ad->CanShowAd());
     InterstitialPanel* panel = network().panel();
     ASSERT_TRUE(panel);
@@ -99,13 +99,13 @@ TEST_F(InterstitialTest, TheCloseButtonTakesAPressOnlyAfterTheCountdown) {
     auto ad = LoadAd();
     ad->Show();
     InterstitialPanel* panel = network().panel();
-    Button* close = panel->close_button();
+    Button* close = panel->CloseButton();
     EXPECT_EQ(close->GetComponentInChildren<Text>()->text, "Tutup");
-    EXPECT_EQ(panel->countdown_left(), 3);
+    EXPECT_EQ(panel->CountdownLeft(), 3);
     ClickAt(CentreOf(close));
-    EXPECT_TRUE(ad->is_showing());
+    EXPECT_TRUE(ad->IsShowing());
     test.StepSeconds(3);
-    EXPECT_EQ(panel->countdown_left(), 0);
+    EXPECT_EQ(panel->CountdownLeft(), 0);
     Take();
     ClickAt(CentreOf(close));
     EXPECT_FALSE(network().panel());
@@ -121,7 +121,7 @@ TEST_F(InterstitialTest, PressingTheAdvertsBodyIsAClick) {
     Take();
     ClickAt(CentreOf(network().panel()->body()));
     EXPECT_EQ(Take(), std::vector<std::string>{"clicked"});
-    EXPECT_TRUE(ad->is_showing());
+    EXPECT_TRUE(ad->IsShowing());
 }
 
 // A game button under the advert and a key the game reads.
@@ -149,20 +149,20 @@ TEST_F(InputWhileShowing, TheGameSeesNoInputAndTheButtonsUnderThePanelNoPresses)
     input.PressMouse();
     test.Step();
     ASSERT_TRUE(Input::GetKey(KeyCode::W));
-    ASSERT_EQ(gas->currentSelectionState(), SelectionState::Pressed);
+    ASSERT_EQ(gas->CurrentSelectionState(), SelectionState::Pressed);
 
     ad->Show();
     // The press held before the advert is let go without a click.
-    EXPECT_NE(gas->currentSelectionState(), SelectionState::Pressed);
+    EXPECT_NE(gas->CurrentSelectionState(), SelectionState::Pressed);
     test.Step();
     EXPECT_FALSE(Input::GetKey(KeyCode::W));
     EXPECT_FALSE(Input::GetMouseButton(0));
-    EXPECT_EQ(Input::touchCount(), 0);
+    EXPECT_EQ(Input::TouchCount(), 0);
     input.ReleaseMouse();
     test.Step();
     input.TouchDown(1, CentreOf(gas));
     test.Step();
-    EXPECT_EQ(Input::touchCount(), 0);
+    EXPECT_EQ(Input::TouchCount(), 0);
     input.TouchUp(1);
     ClickAt(CentreOf(gas));
     EXPECT_EQ(gas_clicks, 0);
@@ -180,9 +180,9 @@ TEST_F(InterstitialTest, HeadlessTheAdvertClosesItselfAfterTheSetTime) {
     auto ad = LoadAd();
     ad->Show();
     test.StepSeconds(1.0f);
-    EXPECT_TRUE(ad->is_showing());
+    EXPECT_TRUE(ad->IsShowing());
     test.StepSeconds(0.6f);
-    EXPECT_FALSE(ad->is_showing());
+    EXPECT_FALSE(ad->IsShowing());
     EXPECT_FALSE(network().panel());
 }
 
@@ -192,16 +192,16 @@ TEST_F(InterstitialTest, InAWindowItWaitsForThePlayer) {
     auto ad = LoadAd();
     ad->Show();
     test.StepSeconds(3);
-    EXPECT_TRUE(ad->is_showing());
+    EXPECT_TRUE(ad->IsShowing());
 }
 
 TEST_F(InterstitialTest, APanelRunsOnRealTimeWhileTheGameIsFrozen) {
     settings().headless_close_seconds = 1;
     auto ad = LoadAd();
-    Time::setTimeScale(0);
+    Time::SetTimeScale(0);
     ad->Show();
     test.StepSeconds(1.1f);
-    EXPECT_FALSE(ad->is_showing());
+    EXPECT_FALSE(ad->IsShowing());
 }
 
 TEST_F(InterstitialTest, AShowThatFailsNeverOpensAndSaysWhy) {
@@ -210,7 +210,7 @@ TEST_F(InterstitialTest, AShowThatFailsNeverOpensAndSaysWhy) {
     auto ad = LoadAd();
     ad->Show();
     EXPECT_FALSE(network().panel());
-    EXPECT_FALSE(Input::Current()->game_input_blocked());
+    EXPECT_FALSE(Input::Current()->GameInputBlocked());
     test.Step();
     EXPECT_EQ(Take(), std::vector<std::string>{"failed: layar rusak"});
     EXPECT_FALSE(ad->CanShowAd());
@@ -221,10 +221,10 @@ TEST_F(InterstitialTest, FailingTheShownAdvertTakesItOffTheScreen) {
     ad->Show();
     test.Step();
     Take();
-    EXPECT_TRUE(Input::Current()->game_input_blocked());
+    EXPECT_TRUE(Input::Current()->GameInputBlocked());
     ASSERT_TRUE(network().FailShown("putus"));
     EXPECT_FALSE(network().panel());
-    EXPECT_FALSE(Input::Current()->game_input_blocked());
+    EXPECT_FALSE(Input::Current()->GameInputBlocked());
     test.Step();
     EXPECT_EQ(Take(), std::vector<std::string>{"failed: putus"});
 }
@@ -254,7 +254,7 @@ TEST_F(InterstitialTest, DestroyingAShownAdvertClosesItOnce) {
     Take();
     ad->Destroy();
     EXPECT_FALSE(network().panel());
-    EXPECT_FALSE(Input::Current()->game_input_blocked());
+    EXPECT_FALSE(Input::Current()->GameInputBlocked());
     test.Step(3);
     EXPECT_EQ(Take(), std::vector<std::string>{"closed"});
 }
@@ -265,7 +265,7 @@ TEST_F(InterstitialTest, ThePanelSurvivesASceneLoad) {
     test.world().ReplaceActiveScene("Next", -1);
     test.Step();
     EXPECT_TRUE(network().panel());
-    EXPECT_TRUE(ad->is_showing());
+    EXPECT_TRUE(ad->IsShowing());
 }
 
 TEST_F(InterstitialTest, ThePanelBringsAnEventSystemWhereTheSceneHasNone) {
@@ -275,8 +275,8 @@ TEST_F(InterstitialTest, ThePanelBringsAnEventSystemWhereTheSceneHasNone) {
     auto ad = LoadAd();
     ad->Show();
     test.StepSeconds(0.1f);
-    ClickAt(CentreOf(network().panel()->close_button()));
-    EXPECT_FALSE(ad->is_showing());
+    ClickAt(CentreOf(network().panel()->CloseButton()));
+    EXPECT_FALSE(ad->IsShowing());
 }
 
 TEST_F(InterstitialTest, TestsDriveNothingWhenNothingShows) {

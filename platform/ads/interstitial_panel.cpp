@@ -72,12 +72,12 @@ InterstitialPanel* InterstitialPanel::Build(LocalAdNetwork& network,
     return panel;
 }
 
-int InterstitialPanel::countdown_left() const {
+int InterstitialPanel::CountdownLeft() const {
     return static_cast<int>(std::ceil(countdown_left_));
 }
 
 void InterstitialPanel::Refresh() {
-    const int left = countdown_left();
+    const int left = CountdownLeft();
     if (close_)
         close_->interactable = left <= 0;
     if (countdown_)
@@ -85,7 +85,7 @@ void InterstitialPanel::Refresh() {
 }
 
 void InterstitialPanel::Update() {
-    const float dt = Time::unscaledDeltaTime();
+    const float dt = Time::UnscaledDeltaTime();
     countdown_left_ = std::max(0.0f, countdown_left_ - dt);
     Refresh();
     if (auto_close_left_ >= 0) {

@@ -31,10 +31,10 @@ class InterstitialPanel : public Component {
                                     const LocalAdSettings& settings);
 
     std::shared_ptr<InterstitialAd> ad() const { return ad_.lock(); }
-    Button* close_button() const { return close_.get(); }
+    Button* CloseButton() const { return close_.get(); }
     Button* body() const { return body_.get(); }
     // Whole seconds left before the close button takes presses (0 once it does).
-    int countdown_left() const;
+    int CountdownLeft() const;
 
     void Update() override;
     void OnDestroy() override;

@@ -36,8 +36,8 @@ class LocalAdNetwork : public AdNetwork {
     LocalAdSettings& settings() { return settings_; }
 
     std::string name() const override { return kName; }
-    std::string test_interstitial_unit_id() const override { return kTestInterstitialUnitId; }
-    std::string test_banner_unit_id() const override { return kTestBannerUnitId; }
+    std::string TestInterstitialUnitId() const override { return kTestInterstitialUnitId; }
+    std::string TestBannerUnitId() const override { return kTestBannerUnitId; }
     void Initialize(std::function<void()> done) override;
     void LoadInterstitial(const std::string& unitId, LoadDone done) override;
     void LoadBanner(const std::string& unitId, LoadDone done) override;
@@ -45,7 +45,7 @@ class LocalAdNetwork : public AdNetwork {
     void Dismiss(const InterstitialAd& ad) override;
 
     // Every unit id a load was asked for, interstitials and banners, in order.
-    const std::vector<std::string>& load_requests() const { return load_requests_; }
+    const std::vector<std::string>& LoadRequests() const { return load_requests_; }
     // Times the network itself started (once however often it is asked).
     int starts() const { return starts_; }
 

@@ -59,7 +59,7 @@ TEST_F(StandInReadability, TheInterstitialAndTheBannerReadOnEveryScreen) {
             SCOPED_TRACE(closable ? "closable" : "counting down");
             if (closable)
                 test.StepSeconds(5.5f);
-            EXPECT_EQ(panel->close_button()->interactable, closable);
+            EXPECT_EQ(panel->CloseButton()->interactable, closable);
             EXPECT_EQ(label_checks::LabelsBelowContrast(ui, "LocalInterstitialAd", 4.5), "");
             EXPECT_EQ(label_checks::LabelsCutOff(ui), "");
         }
@@ -68,11 +68,11 @@ TEST_F(StandInReadability, TheInterstitialAndTheBannerReadOnEveryScreen) {
             const auto c = go->GetComponent<RectTransform>()->GetWorldCorners();
             return UiRect{c[0].x, c[0].y, c[2].x - c[0].x, c[2].y - c[0].y};
         };
-        const UiRect close = box(panel->close_button()->gameObject());
+        const UiRect close = box(panel->CloseButton()->gameObject());
         const UiRect count = box(panel->gameObject()->transform()->Find("Countdown")->gameObject());
-        EXPECT_LE(count.xMax(), close.xMin());
-        EXPECT_LE(close.xMax(), static_cast<float>(s.width));
-        EXPECT_LE(close.yMax(), static_cast<float>(s.height));
+        EXPECT_LE(count.XMax(), close.XMin());
+        EXPECT_LE(close.XMax(), static_cast<float>(s.width));
+        EXPECT_LE(close.YMax(), static_cast<float>(s.height));
         network().CloseShown();
         banner->Destroy();
         test.Step();

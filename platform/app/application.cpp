@@ -111,7 +111,7 @@ class StartSceneWatch final : public SceneLoader {
                std::string* error) override {
         const bool built = inner_.Build(prepared, world, created, error);
         // The scene system makes the scene active before building it.
-        if (state_ == State::Waiting && world.active_scene().name == scene_) {
+        if (state_ == State::Waiting && world.ActiveScene().name == scene_) {
             if (built)
                 state_ = State::In;
             else
@@ -300,7 +300,7 @@ bool Application::OpenScreen() {
     }
     Log::Info("[App] OpenGL " + context_->version() + " on " + context_->renderer() +
               (window ? ", in a window" : ", offscreen"));
-    const int width = context_->drawable_width(), height = context_->drawable_height();
+    const int width = context_->DrawableWidth(), height = context_->DrawableHeight();
     render.SetScreenSize(width, height);
     render.AttachDevice(device_.get());
     if (!window) {
@@ -358,12 +358,12 @@ int Application::Run() {
                (options_.max_seconds >= 0 && elapsed >= options_.max_seconds);
     };
     auto answer_signal = [&] {
-        if (const int signal = QuitSignals::Received(); signal != 0 && !engine_->quit_requested()) {
+        if (const int signal = QuitSignals::Received(); signal != 0 && !engine_->QuitRequested()) {
             Log::Info(std::string("[App] ") + QuitSignals::Name(signal) + " received; quitting");
             engine_->RequestQuit();
         }
     };
-    while (!engine_->quit_requested() && !limit_reached()) {
+    while (!engine_->QuitRequested() && !limit_reached()) {
         float dt = options_.headless_frame_time;
         if (window) {
             const auto now = Clock::now();
@@ -372,7 +372,7 @@ int Application::Run() {
         }
         if (device_)
             ClearScreen();
-        render.screen_dpi = input.screen_dpi();
+        render.screen_dpi = input.ScreenDpi();
         engine_->Frame(dt);
         ++frames;
         switch (start_watch_->state()) {
@@ -387,7 +387,7 @@ int Application::Run() {
                 elapsed += dt;
         }
         answer_signal();
-        const bool last_frame = engine_->quit_requested() || limit_reached();
+        const bool last_frame = engine_->QuitRequested() || limit_reached();
         // Read before the buffers swap: afterwards the back buffer is undefined. The last frame
         // is not swapped, so it can still be read after Run.
         if (!requested_screenshot_.empty())

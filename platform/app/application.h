@@ -73,7 +73,7 @@ class Application {
 
     Engine& engine() { return *engine_; }
     const ApplicationOptions& options() const { return options_; }
-    const std::filesystem::path& preference_file() const { return preference_file_; }
+    const std::filesystem::path& PreferenceFile() const { return preference_file_; }
     // None when running without OpenGL.
     RenderDevice* device() const { return device_.get(); }
     GlContext* gl_context() const { return context_.get(); }

@@ -102,7 +102,7 @@ TEST_F(ApplicationTest, HeadlessRunsFramesAndWritesAScreenshotThatDecodes) {
     ASSERT_TRUE(app.Start());
     if (!app.device())
         GTEST_SKIP() << "no offscreen OpenGL context";
-    EXPECT_EQ(app.engine().GetService<RenderSystem>().screen_width(), 160);
+    EXPECT_EQ(app.engine().GetService<RenderSystem>().ScreenWidth(), 160);
     app.RequestScreenshot(root_ / "first.png");
     ASSERT_EQ(app.Run(), 0);
     EXPECT_TRUE(fs::exists(root_ / "first.png"));
@@ -159,7 +159,7 @@ TEST_F(ApplicationTest, TheLimitsCountFromTheFrameTheStartSceneCameIn) {
     o.screenshot = root_ / "shot.png";
     Application* running = nullptr;
     o.load_start_scene = [&](const std::string& scene) {
-        running->engine().scenes().set_preparation_frames(10);
+        running->engine().scenes().SetPreparationFrames(10);
         return running->engine().scenes().LoadSceneAsync(scene) != nullptr;
     };
     Application app(o);
@@ -167,9 +167,9 @@ TEST_F(ApplicationTest, TheLimitsCountFromTheFrameTheStartSceneCameIn) {
     ASSERT_TRUE(app.Start());
     if (!app.device())
         GTEST_SKIP() << "no offscreen OpenGL context";
-    EXPECT_NE(app.engine().world().active_scene().name, "Shot");
+    EXPECT_NE(app.engine().world().ActiveScene().name, "Shot");
     ASSERT_EQ(app.Run(), 0);
-    EXPECT_EQ(app.engine().world().active_scene().name, "Shot");
+    EXPECT_EQ(app.engine().world().ActiveScene().name, "Shot");
     EXPECT_GT(app.engine().time().frame_count, 10);
     const auto bytes = ReadFileBytes(o.screenshot);
     ASSERT_TRUE(bytes);

@@ -28,8 +28,8 @@ class SdlInputSource : public InputSource {
     // The window's size in SDL units and its drawable size in pixels; reported at the next poll.
     void SetScreen(int window_width, int window_height, int pixel_width, int pixel_height,
                    float dpi);
-    int pixel_width() const { return pixel_width_; }
-    int pixel_height() const { return pixel_height_; }
+    int PixelWidth() const { return pixel_width_; }
+    int PixelHeight() const { return pixel_height_; }
 
     void Poll(InputEvents& out) override;
     // One SDL event into input events (and the hooks).

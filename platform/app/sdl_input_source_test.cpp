@@ -83,10 +83,10 @@ class SdlInputSourceTest : public ::testing::Test {
 
 TEST_F(SdlInputSourceTest, ReportsTheScreenInDrawablePixels) {
     Frame();
-    EXPECT_EQ(input().screen_width(), 1280);
-    EXPECT_EQ(input().screen_height(), 720);
-    EXPECT_FLOAT_EQ(input().screen_dpi(), 192);
-    EXPECT_TRUE(input().mousePresent());
+    EXPECT_EQ(input().ScreenWidth(), 1280);
+    EXPECT_EQ(input().ScreenHeight(), 720);
+    EXPECT_FLOAT_EQ(input().ScreenDpi(), 192);
+    EXPECT_TRUE(input().MousePresent());
 }
 
 TEST_F(SdlInputSourceTest, KeysMapAndRepeatsAreDropped) {
@@ -133,11 +133,11 @@ TEST_F(SdlInputSourceTest, TheMouseIsInPixelsFromTheBottomLeft) {
     Motion(10, 20);
     Frame();
     // Window units are 2 pixels; a position is the centre of the unit, y flipped.
-    EXPECT_EQ(input().mousePosition(), Vector2(21, 720 - 41));
+    EXPECT_EQ(input().MousePosition(), Vector2(21, 720 - 41));
     Button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT, 100, 50);
     Frame();
     EXPECT_TRUE(input().GetMouseButtonDown(1));
-    EXPECT_EQ(input().mousePosition(), Vector2(201, 720 - 101));
+    EXPECT_EQ(input().MousePosition(), Vector2(201, 720 - 101));
     Button(SDL_MOUSEBUTTONUP, SDL_BUTTON_RIGHT, 100, 50);
     SDL_Event wheel{};
     wheel.type = SDL_MOUSEWHEEL;
@@ -146,7 +146,7 @@ TEST_F(SdlInputSourceTest, TheMouseIsInPixelsFromTheBottomLeft) {
     Push(wheel);
     Frame();
     EXPECT_TRUE(input().GetMouseButtonUp(1));
-    EXPECT_EQ(input().mouseScrollDelta(), Vector2(0, -2));
+    EXPECT_EQ(input().MouseScrollDelta(), Vector2(0, -2));
 }
 
 TEST_F(SdlInputSourceTest, FingersAreTouchesAndSyntheticEventsAreDropped) {
@@ -157,25 +157,25 @@ TEST_F(SdlInputSourceTest, FingersAreTouchesAndSyntheticEventsAreDropped) {
     Finger(SDL_FINGERDOWN, 7, 3, 0.25f, 0.75f);
     Frame();
     EXPECT_FALSE(input().GetMouseButton(0));
-    EXPECT_EQ(input().mousePosition(), Vector2(0, 0));
-    ASSERT_EQ(input().touchCount(), 1);
+    EXPECT_EQ(input().MousePosition(), Vector2(0, 0));
+    ASSERT_EQ(input().TouchCount(), 1);
     EXPECT_EQ(input().GetTouch(0).phase, TouchPhase::Began);
     EXPECT_EQ(input().GetTouch(0).position, Vector2(320, 180));
 
     Finger(SDL_FINGERMOTION, 7, 3, 0.5f, 0.5f);
     Finger(SDL_FINGERMOTION, 7, 99, 0.1f, 0.1f);  // never went down
     Frame();
-    ASSERT_EQ(input().touchCount(), 1);
+    ASSERT_EQ(input().TouchCount(), 1);
     EXPECT_EQ(input().GetTouch(0).phase, TouchPhase::Moved);
     EXPECT_EQ(input().GetTouch(0).position, Vector2(640, 360));
     EXPECT_EQ(input().GetTouch(0).deltaPosition, Vector2(320, 180));
 
     Finger(SDL_FINGERUP, 7, 3, 0.5f, 0.5f);
     Frame();
-    ASSERT_EQ(input().touchCount(), 1);
+    ASSERT_EQ(input().TouchCount(), 1);
     EXPECT_EQ(input().GetTouch(0).phase, TouchPhase::Ended);
     Frame();
-    EXPECT_EQ(input().touchCount(), 0);
+    EXPECT_EQ(input().TouchCount(), 0);
 }
 
 TEST_F(SdlInputSourceTest, WindowEventsReachTheHooks) {
@@ -186,9 +186,9 @@ TEST_F(SdlInputSourceTest, WindowEventsReachTheHooks) {
     Finger(SDL_FINGERUP, 7, 1, 0.5f, 0.5f);  // after the loss: already let go
     Frame();
     EXPECT_EQ(focus, std::vector<bool>{false});
-    EXPECT_TRUE(input().focus_lost_this_frame());
+    EXPECT_TRUE(input().FocusLostThisFrame());
     EXPECT_FALSE(input().GetKey(KeyCode::D));
-    ASSERT_EQ(input().touchCount(), 1);
+    ASSERT_EQ(input().TouchCount(), 1);
     EXPECT_EQ(input().GetTouch(0).phase, TouchPhase::Canceled);
 
     Window(SDL_WINDOWEVENT_FOCUS_GAINED);
@@ -196,8 +196,8 @@ TEST_F(SdlInputSourceTest, WindowEventsReachTheHooks) {
     Frame();
     EXPECT_EQ(focus, (std::vector<bool>{false, true}));
     EXPECT_EQ(sizes, (std::vector<std::pair<int, int>>{{1600, 1200}}));
-    EXPECT_EQ(input().screen_width(), 1600);
-    EXPECT_EQ(input().screen_height(), 1200);
+    EXPECT_EQ(input().ScreenWidth(), 1600);
+    EXPECT_EQ(input().ScreenHeight(), 1200);
 
     Window(SDL_WINDOWEVENT_CLOSE);
     SDL_Event quit{};

@@ -29,7 +29,7 @@ std::unique_ptr<AudioClip> AudioClip::Create(std::string name, int channels, int
         return nullptr;
     }
     std::unique_ptr<AudioClip> clip(new AudioClip());
-    clip->set_name(std::move(name));
+    clip->SetName(std::move(name));
     clip->channels_ = channels;
     clip->frequency_ = frequency;
     clip->frames_ = frames;
@@ -69,7 +69,7 @@ std::unique_ptr<Object> LoadWavAsset(const std::filesystem::path& file,
                                      const std::string& relative) {
     std::unique_ptr<AudioClip> clip = AudioClip::LoadWavFile(file, relative);
     if (clip)
-        clip->set_name(std::filesystem::path(relative).stem().string());
+        clip->SetName(std::filesystem::path(relative).stem().string());
     return std::unique_ptr<Object>(std::move(clip));
 }
 // Every asset database reads sounds once this library is loaded.

@@ -149,7 +149,7 @@ TEST(AudioClip, SceneDataReferencesAWavAssetWithoutSetUp) {
     EXPECT_FLOAT_EQ(source->maxDistance, 80.0f);
     EXPECT_FLOAT_EQ(source->dopplerLevel, 0.1f);
     EXPECT_FALSE(source->playOnAwake);
-    EXPECT_FALSE(source->isPlaying());
+    EXPECT_FALSE(source->IsPlaying());
     ASSERT_TRUE(source->outputAudioMixerGroup);
     EXPECT_EQ(source->outputAudioMixerGroup->path(), "Master/SFX");
 }

@@ -38,9 +38,9 @@ class AudioDevice {
     // False (logged) when SDL has no audio driver or device; the game then runs silent.
     bool Open(int frequency);
     void Close();
-    bool is_open() const { return device_ != 0; }
+    bool IsOpen() const { return device_ != 0; }
     // Frames the device asks for per callback.
-    int period_frames() const { return period_; }
+    int PeriodFrames() const { return period_; }
     size_t queued() const { return ring_.queued(); }
     size_t capacity() const { return ring_.capacity(); }
     // Values are clamped to [-1, 1] on the way in; returns the frames that fitted.

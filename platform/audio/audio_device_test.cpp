@@ -53,7 +53,7 @@ TEST_F(AudioDeviceTest, TheDummyDriverTakesTheMixWithoutHoldingTheGameUp) {
     ScopedEnv driver("SDL_AUDIODRIVER", "dummy");
     if (!audio.OpenDevice())
         GTEST_SKIP() << "SDL has no dummy audio driver here";
-    EXPECT_TRUE(audio.device_open());
+    EXPECT_TRUE(audio.DeviceOpen());
     AudioSource* s = MakeSource("Engine");
     s->clip = tone.get();
     s->loop = true;
@@ -61,11 +61,11 @@ TEST_F(AudioDeviceTest, TheDummyDriverTakesTheMixWithoutHoldingTheGameUp) {
     test.Step(10, 0.02f);
     EXPECT_GT(audio.device().queued(), 0u);
     EXPECT_LE(audio.device().queued(), audio.device().capacity());
-    EXPECT_TRUE(s->isPlaying());
+    EXPECT_TRUE(s->IsPlaying());
     audio.CloseDevice();
-    EXPECT_FALSE(audio.device_open());
+    EXPECT_FALSE(audio.DeviceOpen());
     test.Step(2, 0.02f);  // goes on without a device
-    EXPECT_TRUE(s->isPlaying());
+    EXPECT_TRUE(s->IsPlaying());
 }
 
 TEST_F(AudioDeviceTest, AMissingAlsaDeviceLeavesOnlyTheGamesWarning) {

@@ -13,21 +13,21 @@ bool AudioListener::pause() {
     return system && system->paused();
 }
 
-void AudioListener::setPause(bool paused) {
+void AudioListener::SetPause(bool paused) {
     if (AudioSystem* system = AudioSystem::Get())
-        system->set_paused(paused);
+        system->SetPaused(paused);
     else
         Log::Warning("AudioListener.pause set without a running engine");
 }
 
 float AudioListener::volume() {
     const AudioSystem* system = AudioSystem::Find();
-    return system ? system->listener_volume() : 1.0f;
+    return system ? system->ListenerVolume() : 1.0f;
 }
 
-void AudioListener::setVolume(float value) {
+void AudioListener::SetVolume(float value) {
     if (AudioSystem* system = AudioSystem::Get())
-        system->set_listener_volume(value);
+        system->SetListenerVolume(value);
     else
         Log::Warning("AudioListener.volume set without a running engine");
 }

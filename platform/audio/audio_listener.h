@@ -13,10 +13,10 @@ class AudioListener : public Component {
   public:
     // Holds every source except those that ignore the listener pause; false resumes them.
     static bool pause();
-    static void setPause(bool paused);
+    static void SetPause(bool paused);
     // Scales everything, 0..1.
     static float volume();
-    static void setVolume(float value);
+    static void SetVolume(float value);
 
     void OnEnable() override;
     void OnDisable() override;

@@ -25,14 +25,14 @@ TEST_F(AudioListenerTest, PauseHoldsAllButTheSourcesThatIgnoreIt) {
     shutter->Play();
     test.Step(5, 0.02f);
 
-    AudioListener::setPause(true);
+    AudioListener::SetPause(true);
     EXPECT_TRUE(AudioListener::pause());
     test.Step(10, 0.02f);
     const VoiceInfo held = OnlyVoice(music);
     EXPECT_TRUE(held.paused);
     EXPECT_FLOAT_EQ(held.gain, 0);
     EXPECT_NEAR(held.time, 0.1, 1e-4);
-    EXPECT_TRUE(music->isPlaying());  // held, not stopped
+    EXPECT_TRUE(music->IsPlaying());  // held, not stopped
     const VoiceInfo free = OnlyVoice(shutter);
     EXPECT_FALSE(free.paused);
     EXPECT_FLOAT_EQ(free.gain, 1);
@@ -45,7 +45,7 @@ TEST_F(AudioListenerTest, PauseHoldsAllButTheSourcesThatIgnoreIt) {
     test.Step(5, 0.02f);
     EXPECT_NEAR(OnlyVoice(late).time, 0.0, 1e-9);
 
-    AudioListener::setPause(false);
+    AudioListener::SetPause(false);
     test.Step(5, 0.02f);
     EXPECT_FALSE(OnlyVoice(music).paused);
     EXPECT_NEAR(OnlyVoice(music).time, 0.2, 1e-4);
@@ -66,15 +66,15 @@ TEST_F(AudioListenerTest, VolumeScalesEverySourceIncludingThoseIgnoringThePause)
         float volume;
     };
     for (const Case& c : {Case{0.5f, 0.5f}, Case{0, 0}, Case{2, 1}, Case{-1, 0}, Case{1, 1}}) {
-        AudioListener::setVolume(c.set);
+        AudioListener::SetVolume(c.set);
         EXPECT_FLOAT_EQ(AudioListener::volume(), c.volume) << c.set;
         EXPECT_FLOAT_EQ(OnlyVoice(a).gain, 0.5f * c.volume) << c.set;
         EXPECT_FLOAT_EQ(OnlyVoice(b).gain, c.volume) << c.set;
     }
-    AudioListener::setVolume(0.25f);
+    AudioListener::SetVolume(0.25f);
     LogCapture log;
     Log::SetTerminalOutput(false);
-    AudioListener::setVolume(std::numeric_limits<float>::quiet_NaN());
+    AudioListener::SetVolume(std::numeric_limits<float>::quiet_NaN());
     Log::SetTerminalOutput(true);
     EXPECT_FLOAT_EQ(AudioListener::volume(), 0.25f);
     EXPECT_EQ(log.Count(LogLevel::Warning), 1u);
@@ -85,7 +85,7 @@ TEST_F(AudioListenerTest, TheTimeScaleDoesNotPauseSound) {
     s->clip = tone.get();
     s->loop = true;
     s->Play();
-    Time::setTimeScale(0);
+    Time::SetTimeScale(0);
     test.Step(10, 0.02f);
     EXPECT_NEAR(s->time(), 0.2f, 1e-4);
     EXPECT_FALSE(OnlyVoice(s).paused);
@@ -94,7 +94,7 @@ TEST_F(AudioListenerTest, TheTimeScaleDoesNotPauseSound) {
 TEST_F(AudioListenerTest, TheFirstEnabledListenerHearsAndASecondIsWarnedAbout) {
     EXPECT_EQ(audio.listener(), listener);
     GameObject* other = GameObject::Create("Other ears");
-    other->transform()->setPosition({0, 0, 100});
+    other->transform()->SetPosition({0, 0, 100});
     LogCapture log;
     Log::SetTerminalOutput(false);
     AudioListener* second = other->AddComponent<AudioListener>();
@@ -119,8 +119,8 @@ TEST_F(AudioListenerTest, TheFirstEnabledListenerHearsAndASecondIsWarnedAbout) {
 TEST(AudioListenerStatics, WithoutAnEngineTheyReadDefaultsAndIgnoreWrites) {
     LogCapture log;
     Log::SetTerminalOutput(false);
-    AudioListener::setPause(true);
-    AudioListener::setVolume(0.5f);
+    AudioListener::SetPause(true);
+    AudioListener::SetVolume(0.5f);
     Log::SetTerminalOutput(true);
     EXPECT_FALSE(AudioListener::pause());
     EXPECT_FLOAT_EQ(AudioListener::volume(), 1);
@@ -130,8 +130,8 @@ TEST(AudioListenerStatics, WithoutAnEngineTheyReadDefaultsAndIgnoreWrites) {
 TEST(AudioListenerStatics, EachEngineStartsUnpausedAtFullVolume) {
     {
         TestEngine first;
-        AudioListener::setPause(true);
-        AudioListener::setVolume(0);
+        AudioListener::SetPause(true);
+        AudioListener::SetVolume(0);
     }
     TestEngine second;
     EXPECT_FALSE(AudioListener::pause());

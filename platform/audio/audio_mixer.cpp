@@ -23,16 +23,16 @@ float ClampDb(float db) {
 
 // ---- groups and snapshots ----
 
-float AudioMixerGroup::volume_db() const {
+float AudioMixerGroup::VolumeDb() const {
     if (parameter_ >= 0 && mixer_)
         return mixer_->parameters_[parameter_].ValueAt(AudioMixer::Now());
     return volume_db_;
 }
 
 float AudioMixerGroup::gain() const {
-    float g = DecibelsToGain(volume_db());
+    float g = DecibelsToGain(VolumeDb());
     for (const AudioMixerGroup* p = parent_; p && g > 0; p = p->parent_)
-        g *= DecibelsToGain(p->volume_db());
+        g *= DecibelsToGain(p->VolumeDb());
     return g;
 }
 
@@ -90,7 +90,7 @@ void AudioMixer::AddGroups(const std::vector<GroupData>& list, AudioMixerGroup* 
             continue;
         }
         auto group = std::make_unique<AudioMixerGroup>();
-        group->set_name(data.name);
+        group->SetName(data.name);
         group->mixer_ = this;
         group->parent_ = parent;
         group->path_ = parent ? parent->path_ + "/" + data.name : data.name;
@@ -135,7 +135,7 @@ void AudioMixer::OnLoaded() {
             continue;
         }
         auto snapshot = std::make_unique<AudioMixerSnapshot>();
-        snapshot->set_name(data.name);
+        snapshot->SetName(data.name);
         snapshot->mixer_ = this;
         for (const auto& [parameter, db] : data.values) {
             const int index = ParameterIndex(parameter);

@@ -27,7 +27,7 @@ class AudioMixerGroup : public Object {
     AudioMixerGroup* parent() const { return parent_; }
     // "Master/SFX".
     const std::string& path() const { return path_; }
-    float volume_db() const;
+    float VolumeDb() const;
     // The linear gain of this group and its parents, now.
     float gain() const;
     std::string TypeName() const override { return "AudioMixerGroup"; }

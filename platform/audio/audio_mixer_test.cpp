@@ -89,7 +89,7 @@ TEST_F(AudioMixerTest, SnapshotTransitionsRunInRealTimeAtTimeScaleZero) {
     Ref<AudioMixerSnapshot> normal = mixer->FindSnapshot("Normal");
     ASSERT_TRUE(photo && normal);
     EXPECT_FALSE(mixer->FindSnapshot("Loud"));
-    Time::setTimeScale(0);
+    Time::SetTimeScale(0);
 
     photo->TransitionTo(1.0f);
     EXPECT_NEAR(Get("MasterVolume"), 0, 1e-3);

@@ -34,7 +34,7 @@ void AudioSource::Play() {
     AudioSystem* system = AudioSystem::Get();
     if (!system)
         return;
-    if (!isActiveAndEnabled()) {
+    if (!IsActiveAndEnabled()) {
         Log::Warning(Label() + ": can't play a disabled audio source");
         return;
     }
@@ -66,7 +66,7 @@ void AudioSource::PlayOneShot(const Ref<AudioClip>& other, float volume_scale) {
         Log::Warning(Label() + ": PlayOneShot without a clip");
         return;
     }
-    if (!isActiveAndEnabled()) {
+    if (!IsActiveAndEnabled()) {
         Log::Warning(Label() + ": can't play a disabled audio source");
         return;
     }
@@ -74,7 +74,7 @@ void AudioSource::PlayOneShot(const Ref<AudioClip>& other, float volume_scale) {
         system->StartVoice(*this, other, false, true, volume_scale);
 }
 
-bool AudioSource::isPlaying() const {
+bool AudioSource::IsPlaying() const {
     const AudioSystem* system = AudioSystem::Find();
     return system && !paused_ && system->HasVoices(this);
 }
@@ -85,7 +85,7 @@ float AudioSource::time() const {
     return v && v->clip ? static_cast<float>(v->position / v->clip->frequency()) : 0.0f;
 }
 
-void AudioSource::setTime(float seconds) {
+void AudioSource::SetTime(float seconds) {
     AudioSystem* system = AudioSystem::Find();
     AudioSystem::Voice* v = system ? system->MainVoice(this) : nullptr;
     if (!v || !v->clip || !std::isfinite(seconds))
@@ -102,7 +102,7 @@ void AudioSource::PlayClipAtPoint(const Ref<AudioClip>& clip, Vector3 position, 
     GameObject* go = GameObject::Create("One shot audio");
     if (!go)
         return;
-    go->transform()->setPosition(position);
+    go->transform()->SetPosition(position);
     AudioSource* source = go->AddComponent<AudioSource>();
     source->clip = clip;
     source->spatialBlend = 1;

@@ -42,10 +42,10 @@ class AudioSource : public Component {
     void PlayOneShot(const Ref<AudioClip>& other, float volume_scale = 1.0f);
     // True while the clip or a one-shot plays and the source is not paused (a listener pause
     // does not count).
-    bool isPlaying() const;
+    bool IsPlaying() const;
     // Seconds into the playing clip (0 when none); setting it seeks the playing clip.
     float time() const;
-    void setTime(float seconds);
+    void SetTime(float seconds);
 
     // Plays a clip once at a point from a temporary positional source whose object is removed
     // when the clip has ended (in real time).

@@ -28,15 +28,15 @@ TEST_F(AudioSourceTest, ARunTimeSourceStartsWithTheUsualDefaults) {
     EXPECT_FALSE(s->mute);
     EXPECT_FALSE(s->ignoreListenerPause);
     EXPECT_FALSE(s->outputAudioMixerGroup);
-    EXPECT_FALSE(s->isPlaying());
+    EXPECT_FALSE(s->IsPlaying());
 }
 
 TEST_F(AudioSourceTest, PlayRunsTheClipOnceInRealTimeAndStopEndsIt) {
-    Time::setTimeScale(0);  // sound goes on at time scale 0
+    Time::SetTimeScale(0);  // sound goes on at time scale 0
     AudioSource* s = MakeSource("Once");
     s->clip = tone.get();
     s->Play();
-    EXPECT_TRUE(s->isPlaying());
+    EXPECT_TRUE(s->IsPlaying());
     VoiceInfo v = OnlyVoice(s);
     EXPECT_EQ(v.clip.get(), tone.get());
     EXPECT_FALSE(v.looping);
@@ -46,9 +46,9 @@ TEST_F(AudioSourceTest, PlayRunsTheClipOnceInRealTimeAndStopEndsIt) {
 
     test.Step(15, 0.02f);  // 0.3 s
     EXPECT_NEAR(s->time(), 0.3f, 1e-3);
-    EXPECT_TRUE(s->isPlaying());
+    EXPECT_TRUE(s->IsPlaying());
     test.Step(15, 0.02f);  // past the end at 0.5 s
-    EXPECT_FALSE(s->isPlaying());
+    EXPECT_FALSE(s->IsPlaying());
     EXPECT_TRUE(VoicesOf(s).empty());
 
     s->Play();
@@ -57,7 +57,7 @@ TEST_F(AudioSourceTest, PlayRunsTheClipOnceInRealTimeAndStopEndsIt) {
     EXPECT_NEAR(s->time(), 0.0f, 1e-6);
     EXPECT_EQ(VoicesOf(s).size(), 1u);
     s->Stop();
-    EXPECT_FALSE(s->isPlaying());
+    EXPECT_FALSE(s->IsPlaying());
     EXPECT_TRUE(VoicesOf(s).empty());
 }
 
@@ -77,7 +77,7 @@ TEST_F(AudioSourceTest, ALoopingClipWrapsWithoutAGapOrAJump) {
         worst = std::max(worst, std::fabs(out[2 * i + 1] - expected));
     }
     EXPECT_LT(worst, 1e-3);
-    EXPECT_TRUE(s->isPlaying());
+    EXPECT_TRUE(s->IsPlaying());
     EXPECT_NEAR(s->time(), 77.0 / 48000, 1e-6);
     EXPECT_TRUE(OnlyVoice(s).looping);
 }
@@ -160,7 +160,7 @@ TEST_F(AudioSourceTest, PauseHoldsEveryVoiceWhereItIs) {
     s->PlayOneShot(hit.get());
     test.Step(5, 0.02f);
     s->Pause();
-    EXPECT_FALSE(s->isPlaying());
+    EXPECT_FALSE(s->IsPlaying());
     test.Step(10, 0.02f);
     for (const VoiceInfo& v : VoicesOf(s)) {
         EXPECT_TRUE(v.paused);
@@ -168,7 +168,7 @@ TEST_F(AudioSourceTest, PauseHoldsEveryVoiceWhereItIs) {
         EXPECT_NEAR(v.time, 0.1, 1e-4);
     }
     s->UnPause();
-    EXPECT_TRUE(s->isPlaying());
+    EXPECT_TRUE(s->IsPlaying());
     test.Step(5, 0.02f);
     EXPECT_NEAR(s->time(), 0.2f, 1e-4);
 }
@@ -194,7 +194,7 @@ TEST_F(AudioSourceTest, PositionalGainFallsOffWithDistance) {
         s->Stop();
     }
     // The distance is to the listener's object, wherever it is.
-    listener_object->transform()->setPosition({0, 0, 20});
+    listener_object->transform()->SetPosition({0, 0, 20});
     AudioSource* s = MakeSource("Near", {0, 0, 10});
     s->clip = tone.get();
     s->spatialBlend = 1;
@@ -211,7 +211,7 @@ TEST_F(AudioSourceTest, PositionalSourcesPanToTheirSide) {
     };
     for (const Case& c : {Case{{5, 0, 0}, 0, 1}, Case{{-5, 0, 0}, 0, -1}, Case{{0, 0, 5}, 0, 0},
                           Case{{5, 0, 0}, 180, -1}, Case{{3, 0, 3}, 0, 0.70710678f}}) {
-        listener_object->transform()->setRotation(math::Euler(0, c.yaw, 0));
+        listener_object->transform()->SetRotation(math::Euler(0, c.yaw, 0));
         AudioSource* s = MakeSource("Side", c.position);
         s->clip = tone.get();
         s->spatialBlend = 1;
@@ -238,7 +238,7 @@ TEST_F(AudioSourceTest, DopplerFollowsTheClosingSpeedScaledByTheLevel) {
         s->dopplerLevel = c.level;
         s->Play();
         for (int i = 0; i < 3; ++i) {
-            s->transform()->setPosition(s->transform()->position() +
+            s->transform()->SetPosition(s->transform()->position() +
                                         Vector3(0, 0, c.speed * 0.02f));
             test.Step(1, 0.02f);
         }
@@ -254,32 +254,32 @@ TEST_F(AudioSourceTest, DestroyingOrDisablingASourceStopsIt) {
     a->Play();
     a->PlayOneShot(tone.get());
     Destroy(a->gameObject());
-    EXPECT_EQ(audio.voice_count(), 0u);
+    EXPECT_EQ(audio.VoiceCount(), 0u);
     test.Step();
 
     AudioSource* b = MakeSource("Off");
     b->clip = tone.get();
     b->Play();
-    b->set_enabled(false);
-    EXPECT_FALSE(b->isPlaying());
-    EXPECT_EQ(audio.voice_count(), 0u);
+    b->SetEnabled(false);
+    EXPECT_FALSE(b->IsPlaying());
+    EXPECT_EQ(audio.VoiceCount(), 0u);
     LogCapture log;
     Log::SetTerminalOutput(false);
     b->Play();
     b->PlayOneShot(tone.get());
     b->PlayOneShot(nullptr);
     Log::SetTerminalOutput(true);
-    EXPECT_EQ(audio.voice_count(), 0u);
+    EXPECT_EQ(audio.VoiceCount(), 0u);
     EXPECT_EQ(log.Count(LogLevel::Warning), 3u);
 
     // Enabling plays the clip when playOnAwake is set.
-    b->set_enabled(true);
-    EXPECT_TRUE(b->isPlaying());
+    b->SetEnabled(true);
+    EXPECT_TRUE(b->IsPlaying());
     b->gameObject()->SetActive(false);
-    EXPECT_FALSE(b->isPlaying());
+    EXPECT_FALSE(b->IsPlaying());
     b->playOnAwake = false;
     b->gameObject()->SetActive(true);
-    EXPECT_FALSE(b->isPlaying());
+    EXPECT_FALSE(b->IsPlaying());
 }
 
 TEST_F(AudioSourceTest, MuteAndBadValuesSilenceButTimeGoesOn) {
@@ -301,14 +301,14 @@ TEST_F(AudioSourceTest, MuteAndBadValuesSilenceButTimeGoesOn) {
         s->volume = c.volume;
         EXPECT_FLOAT_EQ(OnlyVoice(s).gain, c.gain) << c.volume;
     }
-    s->setTime(0.3f);
+    s->SetTime(0.3f);
     EXPECT_NEAR(s->time(), 0.3f, 1e-4);
-    s->setTime(99);
+    s->SetTime(99);
     EXPECT_LT(s->time(), 0.5f);
 }
 
 TEST_F(AudioSourceTest, PlayClipAtPointRemovesItsObjectWhenTheClipEndsInRealTime) {
-    Time::setTimeScale(0);
+    Time::SetTimeScale(0);
     AudioSource::PlayClipAtPoint(tone.get(), {3, 0, 4}, 0.5f);
     GameObject* temp = test.world().FindByName("One shot audio");
     ASSERT_TRUE(temp);

@@ -58,7 +58,7 @@ void AudioSystem::CloseDevice() {
     device_.Close();
 }
 
-void AudioSystem::set_listener_volume(float volume) {
+void AudioSystem::SetListenerVolume(float volume) {
     if (!std::isfinite(volume)) {
         Log::Warning("AudioListener: volume refused a non-finite value");
         return;
@@ -68,7 +68,7 @@ void AudioSystem::set_listener_volume(float volume) {
 
 AudioListener* AudioSystem::listener() const {
     for (const Ref<AudioListener>& l : listeners_)
-        if (AudioListener* p = l.get(); p && p->isActiveAndEnabled())
+        if (AudioListener* p = l.get(); p && p->IsActiveAndEnabled())
             return p;
     return nullptr;
 }
@@ -304,11 +304,11 @@ void AudioSystem::Update(float real_dt) {
         real_dt = 0;
     UpdateMotion(real_dt);
     size_t frames = 0;
-    if (device_.is_open()) {
+    if (device_.IsOpen()) {
         // Keep the device's ring a little ahead of what it plays, whatever the frame rate.
         const double target =
             std::min<double>(static_cast<double>(device_.capacity()),
-                             2.0 * device_.period_frames() + 1.5 * real_dt * kSampleRate);
+                             2.0 * device_.PeriodFrames() + 1.5 * real_dt * kSampleRate);
         const double queued = static_cast<double>(device_.queued());
         frames = target > queued ? static_cast<size_t>(target - queued) : 0;
         pending_frames_ = 0;
@@ -320,7 +320,7 @@ void AudioSystem::Update(float real_dt) {
     while (frames > 0) {
         const size_t n = std::min(frames, kChunkFrames);
         Render(scratch_.data(), n);
-        if (device_.is_open())
+        if (device_.IsOpen())
             device_.Write(scratch_.data(), n);
         frames -= n;
     }

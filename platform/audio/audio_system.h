@@ -67,19 +67,19 @@ class AudioSystem {
     // is none: the mixer then runs without output.
     bool OpenDevice();
     void CloseDevice();
-    bool device_open() const { return device_.is_open(); }
+    bool DeviceOpen() const { return device_.IsOpen(); }
     const AudioDevice& device() const { return device_; }
 
     bool paused() const { return paused_; }
-    void set_paused(bool paused) { paused_ = paused; }
-    float listener_volume() const { return listener_volume_; }
-    void set_listener_volume(float volume);
+    void SetPaused(bool paused) { paused_ = paused; }
+    float ListenerVolume() const { return listener_volume_; }
+    void SetListenerVolume(float volume);
     // The listener that hears: the first enabled one, or none (then the world origin hears).
     AudioListener* listener() const;
 
     std::vector<VoiceInfo> Voices() const;
     std::vector<VoiceInfo> VoicesOf(const AudioSource* source) const;
-    size_t voice_count() const { return voices_.size(); }
+    size_t VoiceCount() const { return voices_.size(); }
     // The last playbacks started, oldest first (at most 64).
     const std::deque<PlayRecord>& played() const { return played_; }
 

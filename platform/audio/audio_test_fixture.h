@@ -37,7 +37,7 @@ class AudioTest : public ::testing::Test {
 
     AudioSource* MakeSource(const std::string& name, Vector3 position = {0, 0, 0}) {
         GameObject* go = GameObject::Create(name);
-        go->transform()->setPosition(position);
+        go->transform()->SetPosition(position);
         return go->AddComponent<AudioSource>();
     }
     std::vector<VoiceInfo> VoicesOf(const AudioSource* s) const { return audio.VoicesOf(s); }

@@ -88,8 +88,8 @@ class Event {
         Add(persistent_, std::move(handler), owner);
     }
 
-    size_t code_listener_count() const { return code_.size(); }
-    size_t persistent_listener_count() const { return persistent_.size(); }
+    size_t CodeListenerCount() const { return code_.size(); }
+    size_t PersistentListenerCount() const { return persistent_.size(); }
 
     void Invoke(Args... args) const {
         std::vector<std::shared_ptr<Listener>> snapshot;

@@ -56,7 +56,7 @@ TEST(EventTest, RemovalByOwnerAndMethodAndRemoveAllKeepsSceneListeners) {
     e.RemoveAllListeners();
     e.Invoke(3);
     EXPECT_EQ(out, (std::vector<std::string>{"scene"}));
-    EXPECT_EQ(e.persistent_listener_count(), 1u);
+    EXPECT_EQ(e.PersistentListenerCount(), 1u);
 }
 
 TEST(EventTest, ListenersOfDestroyedOwnersAreDroppedWhenTheNextIsAdded) {
@@ -74,8 +74,8 @@ TEST(EventTest, ListenersOfDestroyedOwnersAreDroppedWhenTheNextIsAdded) {
         gone.Destroy();
     }
     e.AddListener([&](int v) { out.push_back("last " + std::to_string(v)); });
-    EXPECT_EQ(e.code_listener_count(), 2u);
-    EXPECT_EQ(e.persistent_listener_count(), 0u);
+    EXPECT_EQ(e.CodeListenerCount(), 2u);
+    EXPECT_EQ(e.PersistentListenerCount(), 0u);
     e.Invoke(4);
     EXPECT_EQ(out, (std::vector<std::string>{"owner 4", "last 4"}));
 }

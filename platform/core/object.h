@@ -23,8 +23,8 @@ class Object {
     Object& operator=(const Object&) = delete;
 
     const std::string& name() const { return name_; }
-    void set_name(std::string name) { name_ = std::move(name); }
-    uint64_t instance_id() const { return instance_id_; }
+    void SetName(std::string name) { name_ = std::move(name); }
+    uint64_t InstanceId() const { return instance_id_; }
     bool alive() const { return life_->alive; }
     const std::shared_ptr<LifeBlock>& life() const { return life_; }
 

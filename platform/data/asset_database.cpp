@@ -117,12 +117,12 @@ Ref<Object> AssetDatabase::LoadAsset(std::string_view path) {
         }
         std::unique_ptr<Object> made = info->factory();
         Object* asset = made.get();
-        asset->set_name(std::filesystem::path(key).stem().string());
+        asset->SetName(std::filesystem::path(key).stem().string());
         // Cached before its fields are read, so assets that refer to each other share it.
         assets_.emplace(key, std::move(made));
 
         ReadContext ctx(key, "asset " + type);
-        ctx.set_assets(this);
+        ctx.SetAssets(this);
         for (auto it = doc->begin(); it != doc->end(); ++it) {
             if (it.key() == "type")
                 continue;

@@ -48,7 +48,7 @@ class AssetDatabase {
     static void AddDefaultLoader(std::string extension, FileLoader fn);
 
     bool IsLoaded(std::string_view path) const;
-    size_t loaded_count() const { return assets_.size() + templates_.size(); }
+    size_t LoadedCount() const { return assets_.size() + templates_.size(); }
 
     // The normalised relative path, or empty (with *error set) when it leaves the root.
     static std::string NormalPath(std::string_view path, std::string* error);

@@ -100,7 +100,7 @@ TEST_F(AssetDatabaseTest, ASamePathGivesTheSameObject) {
     EXPECT_EQ(a->rows[2]->price, 1);
     EXPECT_EQ(a->rows[2]->prefab.get(), palette.get());
     EXPECT_TRUE(db.IsLoaded("data/Palette.json"));
-    EXPECT_EQ(db.loaded_count(), 3u);
+    EXPECT_EQ(db.LoadedCount(), 3u);
 }
 
 TEST_F(AssetDatabaseTest, AssetsThatReferToEachOtherShareOneObjectEach) {
@@ -138,7 +138,7 @@ TEST_F(AssetDatabaseTest, AFileThatIsNotAnAssetGivesNoneAndNamesTheFile) {
             << c.path << ": " << (log.entries().empty() ? "nothing" : log.entries().front().text);
         EXPECT_FALSE(db.IsLoaded(c.path));
     }
-    EXPECT_EQ(db.loaded_count(), 0u);
+    EXPECT_EQ(db.LoadedCount(), 0u);
 }
 
 TEST_F(AssetDatabaseTest, BadFieldsAreNamedAndTheAssetStillLoads) {

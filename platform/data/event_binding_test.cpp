@@ -144,13 +144,13 @@ class EventBindingTest : public ::testing::Test {
 
 TEST_F(EventBindingTest, ListenersCallTheirMethodWithTheirConstantEvenOnADisabledTarget) {
     ASSERT_FALSE(receiver->GetComponent<BindingTarget>()->enabled());
-    EXPECT_TRUE(panel->activeSelf());
+    EXPECT_TRUE(panel->ActiveSelf());
     source->clicked.Invoke();
     EXPECT_EQ(Take(),
               (Lines{"Ping", "SetCount 5", "SetLevel 2", "SetLevel 0.5", "SetFlag true",
                      "SetLabel hello", "SetTarget Panel", "SetTarget none", "SetTransform Panel",
                      "Set int 3", "Set string three", "Returns", "BasePing"}));
-    EXPECT_FALSE(panel->activeSelf()) << "an object target calls its SetActive";
+    EXPECT_FALSE(panel->ActiveSelf()) << "an object target calls its SetActive";
     source->clicked.Invoke();
     EXPECT_EQ(Take().size(), 13u) << "listeners stay for every raise";
 }
@@ -176,7 +176,7 @@ TEST_F(EventBindingTest, EventsInsideListsOfRecordsAreBound) {
 }
 
 TEST_F(EventBindingTest, RemovingAllListenersKeepsThoseFromSceneData) {
-    const size_t from_data = source->clicked.persistent_listener_count();
+    const size_t from_data = source->clicked.PersistentListenerCount();
     EXPECT_EQ(from_data, 14u);
     source->clicked.AddListener([] { Note("code"); });
     source->clicked.Invoke();
@@ -185,8 +185,8 @@ TEST_F(EventBindingTest, RemovingAllListenersKeepsThoseFromSceneData) {
     EXPECT_EQ(calls.back(), "code") << "scene-data listeners run first";
 
     source->clicked.RemoveAllListeners();
-    EXPECT_EQ(source->clicked.persistent_listener_count(), from_data);
-    EXPECT_EQ(source->clicked.code_listener_count(), 0u);
+    EXPECT_EQ(source->clicked.PersistentListenerCount(), from_data);
+    EXPECT_EQ(source->clicked.CodeListenerCount(), 0u);
     source->clicked.Invoke();
     calls = Take();
     EXPECT_EQ(calls.size(), 13u);
@@ -198,7 +198,7 @@ TEST_F(EventBindingTest, AListenerWhoseTargetIsDestroyedIsSkipped) {
     source->clicked.Invoke();
     source->changed.Invoke(1);
     EXPECT_TRUE(Take().empty());
-    EXPECT_FALSE(panel->activeSelf()) << "listeners on other targets still run";
+    EXPECT_FALSE(panel->ActiveSelf()) << "listeners on other targets still run";
 }
 
 TEST(EventBindingErrorsTest, AListenerThatDoesNotFitIsNamedAndLeftOut) {
@@ -253,9 +253,9 @@ TEST(EventBindingErrorsTest, AListenerThatDoesNotFitIsNamedAndLeftOut) {
 
     auto* source = Named(test.world(), "Source")->GetComponent<BindingSource>();
     for (size_t count :
-         {source->clicked.persistent_listener_count(), source->changed.persistent_listener_count(),
-          source->dragged.persistent_listener_count(), source->resized.persistent_listener_count(),
-          source->typed.persistent_listener_count()})
+         {source->clicked.PersistentListenerCount(), source->changed.PersistentListenerCount(),
+          source->dragged.PersistentListenerCount(), source->resized.PersistentListenerCount(),
+          source->typed.PersistentListenerCount()})
         EXPECT_EQ(count, 0u);
     source->clicked.Invoke();
     source->changed.Invoke(1);

@@ -106,9 +106,9 @@ class ReadContext {
     ReferenceScope* scope() const { return scope_; }
     // Where {"asset"} and {"template"} values load from: the current database unless set.
     AssetDatabase* assets() const;
-    void set_assets(AssetDatabase* db) { assets_ = db; }
+    void SetAssets(AssetDatabase* db) { assets_ = db; }
     // "component Speedo" or "asset TruckDatabase".
-    void set_type(std::string type) { type_ = std::move(type); }
+    void SetType(std::string type) { type_ = std::move(type); }
 
     // "scenes/Garage.json: object 'Truck', component Speedo, field 'gears[2].ratio'"
     std::string Where() const;

@@ -439,14 +439,14 @@ bool ObjectBuilder::ApplyObjectKey(GameObject* go, const std::string& key, const
         if (!world_.project().IsTagDefined(tag))
             ctx.Error("tag '" + tag + "' is not defined in the project");
         else
-            go->set_tag(tag);
+            go->SetTag(tag);
     } else if (key == "layer") {
         if (v.is_string()) {
             const int layer = world_.project().NameToLayer(v.get<std::string>());
             if (layer < 0)
                 ctx.Error("layer '" + v.get<std::string>() + "' is not defined in the project");
             else
-                go->set_layer(layer);
+                go->SetLayer(layer);
         } else if (v.is_number()) {
             int layer = 0;
             if (!FieldCodec<int>::Read(v, layer, ctx))
@@ -454,22 +454,22 @@ bool ObjectBuilder::ApplyObjectKey(GameObject* go, const std::string& key, const
             if (layer < 0 || layer > 31)
                 ctx.Error("layer " + std::to_string(layer) + " is outside 0..31");
             else
-                go->set_layer(layer);
+                go->SetLayer(layer);
         } else {
             ctx.Error("expected a layer name or number, " + DescribeJson(v));
         }
     } else if (key == "position") {
         Vector3 p{0, 0, 0};
         if (FieldCodec<Vector3>::Read(v, p, ctx))
-            t->setLocalPosition(p);
+            t->SetLocalPosition(p);
     } else if (key == "rotation") {
         Quaternion q = math::Identity();
         if (FieldCodec<Quaternion>::Read(v, q, ctx))
-            t->setLocalRotation(q);
+            t->SetLocalRotation(q);
     } else if (key == "scale") {
         Vector3 s{1, 1, 1};
         if (FieldCodec<Vector3>::Read(v, s, ctx))
-            t->setLocalScale(s);
+            t->SetLocalScale(s);
     } else if (key == "dontDestroyOnLoad") {
         bool value = false;
         if (!FieldCodec<bool>::Read(v, value, ctx))
@@ -563,7 +563,7 @@ void ObjectBuilder::BuildComponent(GameObject* go, const Json& data, const std::
 
     // From here on messages name the component rather than its place in the list.
     ReadContext cctx(file, "object '" + go->name() + "'", &scope);
-    cctx.set_type("component " + type);
+    cctx.SetType("component " + type);
     const Json* fields = nullptr;
     for (auto it = data.begin(); it != data.end(); ++it) {
         const std::string& key = it.key();
@@ -579,7 +579,7 @@ void ObjectBuilder::BuildComponent(GameObject* go, const Json& data, const std::
         } else if (key == "enabled") {
             bool enabled = true;
             if (FieldCodec<bool>::Read(it.value(), enabled, cctx))
-                c->set_enabled(enabled);
+                c->SetEnabled(enabled);
         } else {
             cctx.Error("no such key in a component (expected type, id, enabled, fields)");
         }
@@ -627,7 +627,7 @@ void ObjectBuilder::ReadComponentFields(Component* c, const TypeInfo& info, cons
     for (size_t i = over.size(); i-- > 0;) {
         const Override& o = *over[i];
         ReadContext octx(o.scope->file(), "object '" + o.root->name() + "'", o.scope);
-        octx.set_type("override '" + o.path_text + "', component " + o.type->name);
+        octx.SetType("override '" + o.path_text + "', component " + o.type->name);
         o.type->table->ReadFields(o.type->instance_of(c), remaining(*o.fields, i), octx,
                                   o.type->name);
     }

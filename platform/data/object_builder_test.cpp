@@ -108,15 +108,15 @@ TEST_F(TemplateInstanceTest, AnInstanceTakesItsNameSettingsAndPoseFromTheEntryOv
         GameObject* go = Root(test.world(), c.name);
         ASSERT_NE(go, nullptr);
         Transform* t = go->transform();
-        EXPECT_EQ(t->localPosition(), c.position);
-        EXPECT_LT(math::Angle(t->localRotation(), math::Euler(0, c.yaw, 0)), 0.01f);
-        EXPECT_EQ(t->localScale(), c.scale);
+        EXPECT_EQ(t->LocalPosition(), c.position);
+        EXPECT_LT(math::Angle(t->LocalRotation(), math::Euler(0, c.yaw, 0)), 0.01f);
+        EXPECT_EQ(t->LocalScale(), c.scale);
         EXPECT_EQ(go->tag(), c.tag);
         EXPECT_EQ(go->layer(), c.layer);
-        EXPECT_EQ(go->activeSelf(), c.active);
-        EXPECT_EQ(Child(go, "Body/Wheel")->transform()->localPosition(), Vector3(0, -1, 0));
-        EXPECT_FALSE(Child(go, "Lamp")->activeSelf());
-        EXPECT_EQ(go->scene(), &test.world().active_scene());
+        EXPECT_EQ(go->ActiveSelf(), c.active);
+        EXPECT_EQ(Child(go, "Body/Wheel")->transform()->LocalPosition(), Vector3(0, -1, 0));
+        EXPECT_FALSE(Child(go, "Lamp")->ActiveSelf());
+        EXPECT_EQ(go->scene(), &test.world().ActiveScene());
     }
     EXPECT_EQ(Root(test.world(), "Rig (Clone)"), nullptr);
 }
@@ -146,7 +146,7 @@ TEST_F(TemplateInstanceTest, EachInstanceRefersToItsOwnPartsAndTheSceneToItsRoot
 
     GameObject* trailer = Child(player, "Trailer");
     ASSERT_NE(trailer, nullptr) << "extra children go under the instance root";
-    EXPECT_EQ(player->transform()->childCount(), 3u);
+    EXPECT_EQ(player->transform()->ChildCount(), 3u);
     EXPECT_EQ(player->transform()->GetChild(2), trailer->transform());
     EXPECT_EQ(Probe(trailer)->self.get(), player);
 }
@@ -193,20 +193,20 @@ TEST_F(TemplateInstanceTest, InstancesNestAndTheOutermostOverrideWins) {
     EXPECT_EQ(Probe(convoy)->self.get(), lead);
     EXPECT_EQ(Probe(lead)->wheel.get(), Child(lead, "Body/Wheel")->transform());
     EXPECT_EQ(Probe(tail)->wheel.get(), Child(tail, "Body/Wheel")->transform());
-    EXPECT_EQ(tail->transform()->localPosition(), Vector3(0, 0, -10));
+    EXPECT_EQ(tail->transform()->LocalPosition(), Vector3(0, 0, -10));
     EXPECT_EQ(Probe(lead, "Body/Wheel")->label, "lead.wheel") << "the template's own override";
     EXPECT_EQ(Probe(lead, "Body/Wheel")->value, 6) << "the scene's override over the template's";
     EXPECT_EQ(Probe(tail, "Body/Wheel")->value, 0);
 
     GameObject* big = Root(test.world(), "Big Rig");
     ASSERT_NE(big, nullptr) << "a variant is named by its own root entry";
-    EXPECT_EQ(big->transform()->localScale(), Vector3(3, 3, 3));
-    EXPECT_EQ(big->transform()->localPosition(), Vector3(1, 2, 3));
+    EXPECT_EQ(big->transform()->LocalScale(), Vector3(3, 3, 3));
+    EXPECT_EQ(big->transform()->LocalPosition(), Vector3(1, 2, 3));
     EXPECT_EQ(Probe(big)->label, "big");
     EXPECT_EQ(Probe(big)->value, 9);
     EXPECT_EQ(Probe(big)->self.get(), big);
-    EXPECT_EQ(big->scene(), &test.world().kept_scene());
-    EXPECT_EQ(Child(big, "Body/Wheel")->scene(), &test.world().kept_scene());
+    EXPECT_EQ(big->scene(), &test.world().KeptScene());
+    EXPECT_EQ(Child(big, "Body/Wheel")->scene(), &test.world().KeptScene());
 
     GameObject* copy =
         InstantiateUnder(test.assets().LoadTemplate("templates/Convoy.json"), nullptr);
@@ -264,7 +264,7 @@ TEST_F(TemplateInstanceTest, BadEntriesAndOverridesAreNamedAndTheRestLoads) {
     EXPECT_EQ(Probe(Root(test.world(), "Watcher"))->peer.get(), Probe(rig));
     for (const char* gone : {"Ghost", "Lost", "Outside"})
         EXPECT_EQ(Root(test.world(), gone), nullptr) << gone << ": a missing template skips it";
-    EXPECT_EQ(test.world().active_scene().objects.size(), 5u) << "the rig's four and Watcher";
+    EXPECT_EQ(test.world().ActiveScene().objects.size(), 5u) << "the rig's four and Watcher";
 }
 
 TEST_F(TemplateInstanceTest, ATemplateThatIncludesItselfIsRefused) {
@@ -290,10 +290,10 @@ TEST_F(TemplateInstanceTest, ATemplateThatIncludesItselfIsRefused) {
         ASSERT_NE(copy, nullptr);
         EXPECT_TRUE(log.HasContaining(LogLevel::Error, c.error)) << AllErrors(log);
         EXPECT_EQ(log.Count(LogLevel::Error), 1u) << AllErrors(log);
-        ASSERT_EQ(copy->transform()->childCount(), 1u);
+        ASSERT_EQ(copy->transform()->ChildCount(), 1u);
         GameObject* nested = Child(copy, c.nested);
         ASSERT_NE(nested, nullptr);
-        EXPECT_EQ(nested->transform()->childCount(), 0u);
+        EXPECT_EQ(nested->transform()->ChildCount(), 0u);
     }
 }
 
@@ -317,7 +317,7 @@ TEST(TemplateInstanceDepthTest, TemplatesNestedTooDeepStopWithAnError) {
                                   "'template': templates are nested more than 15 deep"))
         << AllErrors(log);
     EXPECT_EQ(log.Count(LogLevel::Error), 1u) << AllErrors(log);
-    EXPECT_EQ(test.world().object_count(), 16u);
+    EXPECT_EQ(test.world().ObjectCount(), 16u);
 }
 
 }  // namespace

@@ -133,7 +133,7 @@ TEST_F(SceneLoaderTest, BuildCreatesEveryObjectInDataOrderAndRunsNoCallback) {
 TEST_F(SceneLoaderTest, ObjectsGetTheirPoseTagLayerAndActivation) {
     ASSERT_TRUE(test.LoadScene("Layout"));
     World& w = test.world();
-    EXPECT_EQ(w.active_scene().name, "Layout");
+    EXPECT_EQ(w.ActiveScene().name, "Layout");
     GameObject* world = Named(w, "World");
     GameObject* truck = Named(w, "Truck");
     GameObject* hidden = Named(w, "Hidden");
@@ -143,27 +143,27 @@ TEST_F(SceneLoaderTest, ObjectsGetTheirPoseTagLayerAndActivation) {
 
     EXPECT_EQ(truck->transform()->parent(), world->transform());
     EXPECT_EQ(deep->transform()->parent(), hidden->transform());
-    EXPECT_EQ(world->transform()->childCount(), 2u);
-    EXPECT_EQ(truck->transform()->localPosition(), Vector3(1, 2, 3));
-    EXPECT_LT(math::Angle(truck->transform()->localRotation(), math::Euler(0, 90, 0)), 0.01f);
-    EXPECT_EQ(truck->transform()->localScale(), Vector3(2, 2, 2));
+    EXPECT_EQ(world->transform()->ChildCount(), 2u);
+    EXPECT_EQ(truck->transform()->LocalPosition(), Vector3(1, 2, 3));
+    EXPECT_LT(math::Angle(truck->transform()->LocalRotation(), math::Euler(0, 90, 0)), 0.01f);
+    EXPECT_EQ(truck->transform()->LocalScale(), Vector3(2, 2, 2));
     EXPECT_TRUE(truck->CompareTag("Truck"));
     EXPECT_EQ(world->tag(), "Untagged");
     EXPECT_EQ(truck->layer(), 8);
     EXPECT_EQ(hidden->layer(), 9);
     EXPECT_EQ(world->layer(), 0);
 
-    EXPECT_FALSE(hidden->activeSelf());
-    EXPECT_TRUE(deep->activeSelf());
-    EXPECT_FALSE(deep->activeInHierarchy());
+    EXPECT_FALSE(hidden->ActiveSelf());
+    EXPECT_TRUE(deep->ActiveSelf());
+    EXPECT_FALSE(deep->ActiveInHierarchy());
     auto probes = truck->GetComponents<SceneProbe>();
     ASSERT_EQ(probes.size(), 2u);
     EXPECT_TRUE(probes[0]->enabled());
     EXPECT_FALSE(probes[1]->enabled());
 
-    EXPECT_EQ(kept->scene(), &w.kept_scene());
-    EXPECT_EQ(world->scene(), &w.active_scene());
-    EXPECT_EQ(w.active_scene().objects.size(), 5u);
+    EXPECT_EQ(kept->scene(), &w.KeptScene());
+    EXPECT_EQ(world->scene(), &w.ActiveScene());
+    EXPECT_EQ(w.ActiveScene().objects.size(), 5u);
 
     Take();
     hidden->SetActive(true);
@@ -254,8 +254,8 @@ TEST_F(SceneLoaderTest, ErrorsNameTheFileTheObjectAndTheFieldAndTheRestLoads) {
     EXPECT_NE(broken->GetComponent<SceneMarker>(), nullptr);
     GameObject* child = Named(w, "Child");
     ASSERT_NE(child, nullptr);
-    EXPECT_EQ(child->scene(), &w.active_scene());
-    EXPECT_EQ(Named(w, "Twin")->transform()->localPosition(), Vector3(0, 0, 0));
+    EXPECT_EQ(child->scene(), &w.ActiveScene());
+    EXPECT_EQ(Named(w, "Twin")->transform()->LocalPosition(), Vector3(0, 0, 0));
     EXPECT_EQ(Named(w, "Plain")->layer(), 0);
 }
 
@@ -284,7 +284,7 @@ TEST_F(SceneLoaderTest, AMissingOrDamagedSceneIsRefusedWithItsFile) {
     EXPECT_FALSE(test.LoadScene("NotInTheBuild"));
     Log::SetTerminalOutput(true);
     EXPECT_TRUE(ErrorWith(log, {"Damaged", "scenes/Damaged.json", "not valid JSON"}));
-    EXPECT_EQ(test.world().active_scene().name, "Layout") << "a failed load keeps the scene";
+    EXPECT_EQ(test.world().ActiveScene().name, "Layout") << "a failed load keeps the scene";
     EXPECT_NE(Named(test.world(), "World"), nullptr);
 }
 

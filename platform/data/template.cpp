@@ -15,9 +15,9 @@ namespace engine {
 Template::Template(std::string file, nlohmann::json root)
     : file_(std::move(file)), root_(std::make_unique<const nlohmann::json>(std::move(root))) {
     auto name = root_->find("name");
-    set_name(name != root_->end() && name->is_string()
-                 ? name->get<std::string>()
-                 : std::filesystem::path(file_).stem().string());
+    SetName(name != root_->end() && name->is_string()
+                ? name->get<std::string>()
+                : std::filesystem::path(file_).stem().string());
 }
 
 Template::~Template() = default;
@@ -47,7 +47,7 @@ GameObject* Build(const Ref<Template>& tpl, Transform* parent, Place&& place) {
         GameObject* root = builder.Build(t->root(), parent);
         if (!root)
             return nullptr;
-        root->set_name(root->name() + " (Clone)");
+        root->SetName(root->name() + " (Clone)");
         place(*root->transform());
         builder.ResolveReferences();
     } catch (const std::exception& e) {

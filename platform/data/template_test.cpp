@@ -89,13 +89,13 @@ TEST_F(TemplateTest, InstantiateNamesTheCopyAndRunsAwakeAndOnEnableInsideTheCall
     EXPECT_EQ(Take(), (Lines{"body.Awake self=Truck (Clone)", "body.OnEnable",
                              "wheel.Awake self=Truck (Clone)", "wheel.OnEnable"}));
     EXPECT_EQ(copy->name(), "Truck (Clone)");
-    ASSERT_EQ(copy->transform()->childCount(), 2u);
+    ASSERT_EQ(copy->transform()->ChildCount(), 2u);
     EXPECT_EQ(copy->transform()->GetChild(0)->gameObject()->name(), "Wheel");
     GameObject* spare = copy->transform()->GetChild(1)->gameObject();
     EXPECT_EQ(spare->name(), "Spare");
-    EXPECT_FALSE(spare->activeSelf());
+    EXPECT_FALSE(spare->ActiveSelf());
     EXPECT_TRUE(copy->CompareTag("Truck"));
-    EXPECT_EQ(copy->scene(), &test.world().active_scene());
+    EXPECT_EQ(copy->scene(), &test.world().ActiveScene());
 
     spare->SetActive(true);
     EXPECT_EQ(Take(), (Lines{"spare.Awake", "spare.OnEnable"}));
@@ -127,22 +127,22 @@ TEST_F(TemplateTest, ReferencesInsideACopyPointAtThatCopyAndAssetsAreShared) {
 
 TEST_F(TemplateTest, InstantiatePlacesTheRootInTheWorldAndKeepsTheTemplateScale) {
     GameObject* parent = GameObject::Create("Parent");
-    parent->transform()->setPosition(Vector3(10, 0, 0));
-    parent->transform()->setRotation(math::Euler(0, 90, 0));
+    parent->transform()->SetPosition(Vector3(10, 0, 0));
+    parent->transform()->SetRotation(math::Euler(0, 90, 0));
     const Quaternion turn = math::Euler(0, 30, 0);
     GameObject* copy = Instantiate(truck, Vector3(5, 1, 0), turn, parent->transform());
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(copy->transform()->parent(), parent->transform());
     EXPECT_TRUE(Near(copy->transform()->position(), Vector3(5, 1, 0)));
     EXPECT_LT(math::Angle(copy->transform()->rotation(), turn), 0.01f);
-    EXPECT_EQ(copy->transform()->localScale(), Vector3(2, 2, 2));
-    EXPECT_EQ(copy->transform()->Find("Wheel")->localPosition(), Vector3(0, -1, 0));
+    EXPECT_EQ(copy->transform()->LocalScale(), Vector3(2, 2, 2));
+    EXPECT_EQ(copy->transform()->Find("Wheel")->LocalPosition(), Vector3(0, -1, 0));
 
     GameObject* under = InstantiateUnder(truck, parent->transform());
     ASSERT_NE(under, nullptr);
     EXPECT_EQ(under->transform()->parent(), parent->transform());
-    EXPECT_EQ(under->transform()->localPosition(), Vector3(1, 2, 3));
-    EXPECT_LT(math::Angle(under->transform()->localRotation(), math::Euler(0, 45, 0)), 0.01f);
+    EXPECT_EQ(under->transform()->LocalPosition(), Vector3(1, 2, 3));
+    EXPECT_LT(math::Angle(under->transform()->LocalRotation(), math::Euler(0, 45, 0)), 0.01f);
 
     GameObject* root = InstantiateUnder(truck, nullptr);
     ASSERT_NE(root, nullptr);
@@ -229,7 +229,7 @@ TEST(TemplateDepthTest, ADamagedFileNestedTooDeepStopsWithAnError) {
     EXPECT_TRUE(log.HasContaining(LogLevel::Error,
                                   "templates/Deep.json: object 'n', children[0]: "
                                   "objects are nested more than 200 deep"));
-    EXPECT_EQ(test.world().object_count(), 201u);
+    EXPECT_EQ(test.world().ObjectCount(), 201u);
 }
 
 TEST_F(TemplateTest, ATemplateOutlivedByItsDatabaseCanNoLongerBeInstantiated) {

@@ -34,7 +34,7 @@ class TestEngine {
     AssetDatabase& assets() { return *assets_; }
     JsonSceneLoader& loader() { return *loader_; }
     ProjectSettings& project() { return engine_->project(); }
-    const std::filesystem::path& assets_root() const { return root_; }
+    const std::filesystem::path& AssetsRoot() const { return root_; }
 
     // Runs frames of dt seconds each.
     void Step(int frames = 1, float dt = 1.0f / 60.0f);

@@ -151,7 +151,7 @@ const std::string kFile = "test/kinds.json";
 
 void Read(FieldKindsProbe& p, const std::string& fields) {
     ReadContext ctx(kFile, "object 'Dash'");
-    ctx.set_type("component FieldKindsProbe");
+    ctx.SetType("component FieldKindsProbe");
     const TypeInfo* info = TypeRegistry::Find("FieldKindsProbe");
     ASSERT_NE(info, nullptr);
     info->table->ReadFields(info->instance_of(&p), Json::parse(fields), ctx, info->name);

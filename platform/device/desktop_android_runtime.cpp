@@ -96,13 +96,13 @@ struct ClassThing : Thing {
     std::string Type() const override { return "java.lang.Class<" + name + ">"; }
     JavaResult Get(DesktopAndroidRuntime& rt, std::string_view field) override {
         if (name == kVersionClass && field == "SDK_INT")
-            return JavaInt{rt.api_level()};
+            return JavaInt{rt.ApiLevel()};
         if (name == kColumnsClass) {
             if (field == "DISPLAY_NAME")
                 return std::string(DesktopMediaStore::kDisplayName);
             if (field == "MIME_TYPE")
                 return std::string(DesktopMediaStore::kMimeType);
-            if (field == "RELATIVE_PATH" && rt.api_level() >= 29)
+            if (field == "RELATIVE_PATH" && rt.ApiLevel() >= 29)
                 return std::string(DesktopMediaStore::kRelativePath);
         }
         if (name == kImagesClass && field == "EXTERNAL_CONTENT_URI")
@@ -174,7 +174,7 @@ struct StreamThing : Thing {
     std::string Type() const override { return "java.io.OutputStream"; }
     JavaResult Call(DesktopAndroidRuntime& rt, std::string_view method,
                     std::span<const JavaArg> args) override {
-        DesktopMediaStore& store = rt.media_store();
+        DesktopMediaStore& store = rt.MediaStore();
         if (method == "write" && args.size() == 1) {
             const auto* bytes = std::get_if<std::span<const uint8_t>>(&args[0]);
             if (!bytes)
@@ -206,7 +206,7 @@ struct ResolverThing : Thing {
     std::string Type() const override { return "android.content.ContentResolver"; }
     JavaResult Call(DesktopAndroidRuntime& rt, std::string_view method,
                     std::span<const JavaArg> args) override {
-        DesktopMediaStore& store = rt.media_store();
+        DesktopMediaStore& store = rt.MediaStore();
         if (method == "insert" && args.size() == 2) {
             auto collection = RuntimeAccess::Object<UriThing>(rt, args[0], "insert");
             auto values = RuntimeAccess::Object<ContentValuesThing>(rt, args[1], "insert");
@@ -214,7 +214,7 @@ struct ResolverThing : Thing {
                 throw JavaError("IllegalArgumentException: Unknown URI: " + collection->text);
             const bool may_write = rt.HasPermission(DesktopAndroidRuntime::kWriteExternalStorage);
             const std::optional<int64_t> id =
-                store.Insert(values->values, rt.api_level(), may_write);
+                store.Insert(values->values, rt.ApiLevel(), may_write);
             if (!id)
                 return JavaNull{};
             return RuntimeAccess::Give(rt,

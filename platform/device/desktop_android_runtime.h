@@ -39,7 +39,7 @@ class Engine;
 // does nothing more when none is. With `refuse_activities` set it
 // throws ActivityNotFoundException and starts nothing, as a phone without a handler does.
 // Anything else throws JavaError ("ClassNotFoundException: ...", "NoSuchFieldError: ...",
-// "NoSuchMethodError: ..."). Without a runtime (set_present(false)) every call throws.
+// "NoSuchMethodError: ..."). Without a runtime (SetPresent(false)) every call throws.
 class DesktopAndroidRuntime : public JavaRuntime {
   public:
     static constexpr const char* kWriteExternalStorage =
@@ -49,11 +49,11 @@ class DesktopAndroidRuntime : public JavaRuntime {
     explicit DesktopAndroidRuntime(Engine& engine);
     ~DesktopAndroidRuntime() override;
 
-    int api_level() const { return api_level_; }
-    void set_api_level(int level) { api_level_ = level; }
+    int ApiLevel() const { return api_level_; }
+    void SetApiLevel(int level) { api_level_ = level; }
     bool present() const { return present_; }
-    void set_present(bool present) { present_ = present; }
-    DesktopMediaStore& media_store() { return store_; }
+    void SetPresent(bool present) { present_ = present; }
+    DesktopMediaStore& MediaStore() { return store_; }
 
     // Runtime permissions: a request is answered at once, granted unless told otherwise.
     bool HasPermission(std::string_view permission) const;
@@ -79,7 +79,7 @@ class DesktopAndroidRuntime : public JavaRuntime {
     void OpenOnDesktop(const IntentRecord& intent);
 
     // Handles given out and not yet released.
-    size_t live_handles() const { return handles_.size(); }
+    size_t LiveHandles() const { return handles_.size(); }
 
     JavaHandle FindClass(std::string_view name) override;
     JavaHandle CurrentActivity() override;

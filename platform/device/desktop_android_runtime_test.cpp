@@ -21,9 +21,9 @@ using testing::TempFolder;
 
 class DeviceTest : public ::testing::Test {
   protected:
-    void SetUp() override { store().set_pictures_folder(pictures.path()); }
+    void SetUp() override { store().SetPicturesFolder(pictures.path()); }
     DesktopAndroidRuntime& rt() { return te.engine().GetService<DesktopAndroidRuntime>(); }
-    DesktopMediaStore& store() { return rt().media_store(); }
+    DesktopMediaStore& store() { return rt().MediaStore(); }
 
     MediaColumns Photo(const std::string& name, bool pending, const std::string& album = "Album") {
         MediaColumns c = {{"title", name}, {"_display_name", name}, {"mime_type", "image/png"}};
@@ -55,14 +55,14 @@ TEST_F(DeviceTest, TheBridgeReadsTheNamedMembersAndReleasesEveryHandle) {
     {
         JavaObject version = JavaObject::FindClass("android.os.Build$VERSION");
         EXPECT_EQ(version.GetStaticInt("SDK_INT"), 33);
-        rt().set_api_level(28);
+        rt().SetApiLevel(28);
         EXPECT_EQ(version.GetStaticInt("SDK_INT"), 28);
         JavaObject columns = JavaObject::FindClass("android.provider.MediaStore$MediaColumns");
         EXPECT_EQ(columns.GetStaticString("DISPLAY_NAME"), "_display_name");
         EXPECT_EQ(columns.GetStaticString("MIME_TYPE"), "mime_type");
         // As on a phone, the column exists from level 29 on.
         EXPECT_THROW(columns.GetStaticString("RELATIVE_PATH"), JavaError);
-        rt().set_api_level(29);
+        rt().SetApiLevel(29);
         EXPECT_EQ(columns.GetStaticString("RELATIVE_PATH"), "relative_path");
         JavaObject media = JavaObject::FindClass("android.provider.MediaStore$Images$Media");
         JavaObject uri = media.GetStaticObject("EXTERNAL_CONTENT_URI");
@@ -74,9 +74,9 @@ TEST_F(DeviceTest, TheBridgeReadsTheNamedMembersAndReleasesEveryHandle) {
         ASSERT_EQ(rt().broadcasts.size(), 1u);
         EXPECT_EQ(rt().broadcasts[0].action, "A");
         EXPECT_EQ(rt().broadcasts[0].data, "content://media/external/images/media");
-        EXPECT_GT(rt().live_handles(), 0u);
+        EXPECT_GT(rt().LiveHandles(), 0u);
     }
-    EXPECT_EQ(rt().live_handles(), 0u);
+    EXPECT_EQ(rt().LiveHandles(), 0u);
 }
 
 TEST_F(DeviceTest, MissingMembersAndNoRuntimeAreCatchableErrorsWithAMessage) {
@@ -108,9 +108,9 @@ TEST_F(DeviceTest, MissingMembersAndNoRuntimeAreCatchableErrorsWithAMessage) {
         } catch (const JavaError& e) {
             EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
         }
-        EXPECT_EQ(rt().live_handles(), 0u);
+        EXPECT_EQ(rt().LiveHandles(), 0u);
     }
-    rt().set_present(false);
+    rt().SetPresent(false);
     EXPECT_THROW(JavaObject::FindClass("android.os.Build$VERSION"), JavaError);
     EXPECT_THROW(JavaObject::CurrentActivity(), JavaError);
     EXPECT_FALSE(AndroidPermission::HasUserAuthorizedPermission("p"));
@@ -218,7 +218,7 @@ TEST_F(DeviceTest, RefusedValuesThrowAndFaultsGiveNoneOrAFailedWrite) {
     const int64_t s = *store().OpenOutputStream(id);
     EXPECT_THROW(store().Write(s, {}), JavaError);
     store().Close(s);
-    EXPECT_EQ(store().open_streams(), 0u);
+    EXPECT_EQ(store().OpenStreams(), 0u);
     store().Update(id, {{"is_pending", int32_t{0}}});
     EXPECT_FALSE(store().Find(id)->published);  // a failed write is never published
     EXPECT_EQ(store().Delete(id), 1);

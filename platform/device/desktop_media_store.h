@@ -44,8 +44,8 @@ class DesktopMediaStore {
     DesktopMediaStore(const DesktopMediaStore&) = delete;
     DesktopMediaStore& operator=(const DesktopMediaStore&) = delete;
 
-    const std::filesystem::path& pictures_folder() const { return pictures_folder_; }
-    void set_pictures_folder(std::filesystem::path folder) { pictures_folder_ = std::move(folder); }
+    const std::filesystem::path& PicturesFolder() const { return pictures_folder_; }
+    void SetPicturesFolder(std::filesystem::path folder) { pictures_folder_ = std::move(folder); }
 
     // Fault injection for tests: insert gives none, the stream gives none, a write fails.
     bool fail_insert = false;
@@ -65,7 +65,7 @@ class DesktopMediaStore {
     void Write(int64_t stream, std::span<const uint8_t> bytes);
     void Flush(int64_t stream);
     void Close(int64_t stream);
-    size_t open_streams() const { return streams_.size(); }
+    size_t OpenStreams() const { return streams_.size(); }
 
     const std::vector<Entry>& entries() const { return entries_; }
     const Entry* Find(int64_t id) const;

@@ -121,7 +121,7 @@ TEST_F(SettingsIntentTest, TheFirstKnownToolOpensTheNetworkSettings) {
     EXPECT_EQ(rt().started_activities[0].action, DesktopAndroidRuntime::kWirelessSettings);
     ASSERT_EQ(recorder.started.size(), 1u);
     EXPECT_EQ(recorder.started[0], (std::vector<std::string>{"gnome-control-center", "wifi"}));
-    EXPECT_EQ(rt().live_handles(), 0u);
+    EXPECT_EQ(rt().LiveHandles(), 0u);
 }
 
 TEST_F(SettingsIntentTest, WithoutAToolTheIntentIsOnlyRecorded) {
@@ -146,7 +146,7 @@ TEST_F(SettingsIntentTest, ARefusedIntentOrAToolThatWillNotStartThrows) {
     }
     EXPECT_TRUE(rt().started_activities.empty());
     EXPECT_EQ(recorder.started.size(), 1u);  // the failed start only
-    EXPECT_EQ(rt().live_handles(), 0u);
+    EXPECT_EQ(rt().LiveHandles(), 0u);
 }
 
 }  // namespace

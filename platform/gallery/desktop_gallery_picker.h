@@ -19,7 +19,7 @@ class DesktopGalleryPicker : public GalleryPicker {
     ~DesktopGalleryPicker() override;
 
     const std::filesystem::path& root() const { return root_; }
-    void set_root(std::filesystem::path root) { root_ = std::move(root); }
+    void SetRoot(std::filesystem::path root) { root_ = std::move(root); }
     // The browser of the open pick; none when no pick is open.
     GalleryBrowser* browser() const { return browser_.get(); }
 

@@ -110,11 +110,11 @@ TEST_F(DesktopGalleryPickerTest, TheBrowserShowsTheTitleAboveTheGameAndBlocksIts
     ASSERT_NE(browser(), nullptr);
     EXPECT_EQ(browser()->title()->text, "Pilih gambar untuk tekstur");
     EXPECT_GT(browser()->GetComponent<Canvas>()->sortingOrder, 30000);
-    EXPECT_TRUE(test.engine().GetService<InputSystem>().game_input_blocked());
+    EXPECT_TRUE(test.engine().GetService<InputSystem>().GameInputBlocked());
     EXPECT_EQ(TileNames(), (std::vector<std::string>{"Liburan", "a.jpg", "b.jpg", "broken.png"}));
     EXPECT_EQ(journal->seen, (std::vector<std::string>{"blur"}));
-    EXPECT_FALSE(browser()->open_button()->interactable);
-    EXPECT_FALSE(browser()->up_button()->interactable);
+    EXPECT_FALSE(browser()->OpenButton()->interactable);
+    EXPECT_FALSE(browser()->UpButton()->interactable);
 }
 
 TEST_F(DesktopGalleryPickerTest, ThumbnailsArriveFromTheWorkerAndABrokenFileIsMarked) {
@@ -130,7 +130,7 @@ TEST_F(DesktopGalleryPickerTest, ThumbnailsArriveFromTheWorkerAndABrokenFileIsMa
     EXPECT_EQ(note->text, "Rusak");
     // The browser's thumbnails go with it.
     Ref<Texture2D> kept(a);
-    Click(browser()->cancel_button());
+    Click(browser()->CancelButton());
     test.Step();
     EXPECT_FALSE(kept);
 }
@@ -140,31 +140,31 @@ TEST_F(DesktopGalleryPickerTest, AFingerEntersAFolderAndTheMouseOpensAPictureWit
     Touch(TileOf("Liburan"));
     EXPECT_EQ(browser()->listing().folder, root() / "Liburan");
     EXPECT_EQ(TileNames(), (std::vector<std::string>{"pantai.jpg"}));
-    EXPECT_TRUE(browser()->up_button()->interactable);
-    Touch(browser()->up_button());
+    EXPECT_TRUE(browser()->UpButton()->interactable);
+    Touch(browser()->UpButton());
     EXPECT_EQ(browser()->listing().folder, root());
     EXPECT_FALSE(browser()->OpenFolder(root().parent_path()));
 
     Click(TileOf("b.jpg"));
     EXPECT_EQ(browser()->selected(), root() / "b.jpg");
-    EXPECT_TRUE(browser()->open_button()->interactable);
+    EXPECT_TRUE(browser()->OpenButton()->interactable);
     EXPECT_EQ(journal->seen, (std::vector<std::string>{"blur"}));
     Click(TileOf("b.jpg"));
     test.Step();
     EXPECT_EQ(journal->seen,
               (std::vector<std::string>{"blur", "focus", "path " + (root() / "b.jpg").string()}));
     EXPECT_EQ(browser(), nullptr);
-    EXPECT_FALSE(gallery().pick_open());
-    EXPECT_FALSE(test.engine().GetService<InputSystem>().game_input_blocked());
+    EXPECT_FALSE(gallery().PickOpen());
+    EXPECT_FALSE(test.engine().GetService<InputSystem>().GameInputBlocked());
 }
 
 TEST_F(DesktopGalleryPickerTest, OpenAnswersTheSelectionAndCancelAnswersNone) {
     Pick();
     Touch(TileOf("a.jpg"));
-    Touch(browser()->open_button());
+    Touch(browser()->OpenButton());
     test.Step();
     Pick();
-    Click(browser()->cancel_button());
+    Click(browser()->CancelButton());
     test.Step();
     EXPECT_EQ(journal->seen,
               (std::vector<std::string>{"blur", "focus", "path " + (root() / "a.jpg").string(),
@@ -192,49 +192,47 @@ TEST_F(DesktopGalleryPickerTest, TheGridFitsEveryWindowAndPagesThroughManyPictur
         test.Step();
         Pick();
         ASSERT_NE(browser(), nullptr);
-        const int per_page = browser()->tiles_per_page();
+        const int per_page = browser()->TilesPerPage();
         ASSERT_GE(per_page, 1);
-        EXPECT_EQ(browser()->page_count(), (44 + per_page - 1) / per_page);
+        EXPECT_EQ(browser()->PageCount(), (44 + per_page - 1) / per_page);
         std::vector<std::string> seen;
-        for (int page = 0; page < browser()->page_count(); ++page) {
+        for (int page = 0; page < browser()->PageCount(); ++page) {
             for (auto& [button, path] : browser()->tiles()) {
                 seen.push_back(path.filename().string());
                 const auto c = button->GetComponent<RectTransform>()->LaidOutWorldCorners();
-                const auto f = browser()
-                                   ->cancel_button()
-                                   ->GetComponent<RectTransform>()
-                                   ->LaidOutWorldCorners();
+                const auto f =
+                    browser()->CancelButton()->GetComponent<RectTransform>()->LaidOutWorldCorners();
                 EXPECT_GE(c[0].x, 0) << screen.width << " x " << screen.height;
                 EXPECT_LE(c[2].x, screen.width) << screen.width << " x " << screen.height;
                 EXPECT_LE(c[2].y, screen.height) << screen.width << " x " << screen.height;
                 EXPECT_GT(c[0].y, f[2].y) << "tiles stay above the footer";
             }
-            if (page + 1 < browser()->page_count())
-                Click(browser()->next_button());
+            if (page + 1 < browser()->PageCount())
+                Click(browser()->NextButton());
         }
         EXPECT_EQ(seen.size(), 44u) << screen.width << " x " << screen.height;
-        EXPECT_FALSE(browser()->next_button()->interactable);
-        if (browser()->page_count() > 1) {
+        EXPECT_FALSE(browser()->NextButton()->interactable);
+        if (browser()->PageCount() > 1) {
             input.Scroll(1);  // up: back a page
             test.Step();
-            EXPECT_EQ(browser()->page(), browser()->page_count() - 2);
+            EXPECT_EQ(browser()->page(), browser()->PageCount() - 2);
             input.Scroll(-1);
             test.Step();
-            EXPECT_EQ(browser()->page(), browser()->page_count() - 1);
+            EXPECT_EQ(browser()->page(), browser()->PageCount() - 1);
         }
-        Click(browser()->cancel_button());
+        Click(browser()->CancelButton());
         test.Step();
     }
 }
 
 TEST_F(DesktopGalleryPickerTest, AMissingPicturesFolderSaysSoAndCancels) {
-    picker().set_root(root() / "missing");
+    picker().SetRoot(root() / "missing");
     Pick();
     ASSERT_NE(browser(), nullptr);
     EXPECT_EQ(browser()->status()->text,
               "Folder gambar tidak ditemukan: " + (root() / "missing").string());
     EXPECT_TRUE(browser()->tiles().empty());
-    Touch(browser()->cancel_button());
+    Touch(browser()->CancelButton());
     test.Step();
     EXPECT_EQ(journal->seen, (std::vector<std::string>{"blur", "focus", "cancel"}));
 }

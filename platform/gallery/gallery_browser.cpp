@@ -130,9 +130,9 @@ GalleryBrowser* GalleryBrowser::Build(fs::path root, PickRequest request, PickAn
     return browser;
 }
 
-int GalleryBrowser::page_count() const {
+int GalleryBrowser::PageCount() const {
     const size_t entries = listing_.folders.size() + listing_.pictures.size();
-    const size_t per = static_cast<size_t>(std::max(1, tiles_per_page()));
+    const size_t per = static_cast<size_t>(std::max(1, TilesPerPage()));
     return std::max<int>(1, static_cast<int>((entries + per - 1) / per));
 }
 
@@ -160,7 +160,7 @@ void GalleryBrowser::Up() {
 }
 
 void GalleryBrowser::TurnPage(int delta) {
-    const int page = std::clamp(page_ + delta, 0, page_count() - 1);
+    const int page = std::clamp(page_ + delta, 0, PageCount() - 1);
     if (page == page_)
         return;
     page_ = page;
@@ -227,7 +227,7 @@ void GalleryBrowser::Layout(bool force) {
     const float grid_height = height / scale - kHeader - kFooter;
     columns_ = std::max(1, static_cast<int>((grid_width + kGap) / (kTileWidth + kGap)));
     rows_ = std::max(1, static_cast<int>((grid_height + kGap) / (kTileHeight + kGap)));
-    page_ = std::clamp(page_, 0, page_count() - 1);
+    page_ = std::clamp(page_, 0, PageCount() - 1);
     BuildTiles();
 }
 
@@ -241,8 +241,8 @@ void GalleryBrowser::BuildTiles() {
         return;
     const size_t folders = listing_.folders.size();
     const size_t entries = folders + listing_.pictures.size();
-    const size_t first = static_cast<size_t>(page_) * tiles_per_page();
-    const size_t last = std::min(entries, first + tiles_per_page());
+    const size_t first = static_cast<size_t>(page_) * TilesPerPage();
+    const size_t last = std::min(entries, first + TilesPerPage());
     const float used = columns_ * kTileWidth + (columns_ - 1) * kGap;
     std::vector<fs::path> wanted;
     for (size_t i = first; i < last; ++i) {
@@ -330,9 +330,9 @@ void GalleryBrowser::TakeThumbnails() {
         } else {
             auto* texture = NewAsset<Texture2D>(result.image.width, result.image.height,
                                                 TextureFormat::RGBA32, false, false);
-            texture->set_name("Thumbnail " + result.file.filename().string());
-            texture->set_wrapMode(TextureWrapMode::Clamp);
-            texture->raw_pixels() = std::move(result.image.rgba);
+            texture->SetName("Thumbnail " + result.file.filename().string());
+            texture->SetWrapMode(TextureWrapMode::Clamp);
+            texture->RawPixels() = std::move(result.image.rgba);
             texture->Apply(false);
             thumbs_[result.file] = texture;
         }
@@ -353,10 +353,10 @@ void GalleryBrowser::RefreshControls() {
     if (previous_)
         previous_->interactable = open && page_ > 0;
     if (next_)
-        next_->interactable = open && page_ + 1 < page_count();
+        next_->interactable = open && page_ + 1 < PageCount();
     if (page_label_)
         page_label_->text =
-            "Halaman " + std::to_string(page_ + 1) + " / " + std::to_string(page_count());
+            "Halaman " + std::to_string(page_ + 1) + " / " + std::to_string(PageCount());
 }
 
 void GalleryBrowser::Update() {
@@ -367,7 +367,7 @@ void GalleryBrowser::Update() {
     Engine* engine = Engine::CurrentOrNull();
     InputSystem* input = engine ? engine->FindService<InputSystem>() : nullptr;
     if (input && answer_) {
-        const float wheel = input->mouseScrollDelta().y;
+        const float wheel = input->MouseScrollDelta().y;
         if (wheel != 0)
             TurnPage(wheel < 0 ? 1 : -1);
     }

@@ -44,8 +44,8 @@ class GalleryBrowser : public Component {
     const PictureFolder& listing() const { return listing_; }
     const std::filesystem::path& selected() const { return selected_; }
     int page() const { return page_; }
-    int page_count() const;
-    int tiles_per_page() const { return columns_ * rows_; }
+    int PageCount() const;
+    int TilesPerPage() const { return columns_ * rows_; }
     bool answered() const { return !answer_; }
 
     // Enters a folder inside the root (others are refused), at its first page.
@@ -58,11 +58,11 @@ class GalleryBrowser : public Component {
     void Cancel();
 
     // The controls, for tests and input.
-    Button* open_button() const { return open_.get(); }
-    Button* cancel_button() const { return cancel_.get(); }
-    Button* up_button() const { return up_.get(); }
-    Button* next_button() const { return next_.get(); }
-    Button* previous_button() const { return previous_.get(); }
+    Button* OpenButton() const { return open_.get(); }
+    Button* CancelButton() const { return cancel_.get(); }
+    Button* UpButton() const { return up_.get(); }
+    Button* NextButton() const { return next_.get(); }
+    Button* PreviousButton() const { return previous_.get(); }
     Text* title() const { return title_.get(); }
     Text* status() const { return status_.get(); }
     // The tiles of the page shown, folders first, with the entry each stands for.

@@ -17,8 +17,8 @@ Texture2D* MakeTexture(ImageCodec::Image image, const std::string& name,
                        bool markTextureNonReadable, bool generateMipmaps, bool linearColorSpace) {
     auto* texture = NewAsset<Texture2D>(image.width, image.height, TextureFormat::RGBA32,
                                         generateMipmaps, linearColorSpace);
-    texture->set_name(name);
-    texture->raw_pixels() = std::move(image.rgba);
+    texture->SetName(name);
+    texture->RawPixels() = std::move(image.rgba);
     texture->Apply(generateMipmaps, markTextureNonReadable);
     return texture;
 }

@@ -82,15 +82,15 @@ TEST_F(GalleryImageLoaderTest, TheFlagsShapeTheTexture) {
     const std::string file = SolidPng(folder.path(), 64, 32).string();
     Texture2D* hidden = GalleryService::LoadImageAtPath(file, 0, true, true, false);
     ASSERT_NE(hidden, nullptr);
-    EXPECT_FALSE(hidden->isReadable());
-    EXPECT_EQ(hidden->mipmapCount(), Texture::FullMipCount(64, 32));
+    EXPECT_FALSE(hidden->IsReadable());
+    EXPECT_EQ(hidden->MipmapCount(), Texture::FullMipCount(64, 32));
     EXPECT_FALSE(hidden->linear());
     EXPECT_EQ(hidden->format(), TextureFormat::RGBA32);
 
     Texture2D* plain = GalleryService::LoadImageAtPath(file, 0, false, false, true);
     ASSERT_NE(plain, nullptr);
-    EXPECT_TRUE(plain->isReadable());
-    EXPECT_EQ(plain->mipmapCount(), 1);
+    EXPECT_TRUE(plain->IsReadable());
+    EXPECT_EQ(plain->MipmapCount(), 1);
     EXPECT_TRUE(plain->linear());
     const Color32 p = plain->GetPixels32().front();
     EXPECT_EQ((std::vector<int>{p.r, p.g, p.b, p.a}), (std::vector<int>{30, 120, 220, 255}));
@@ -146,14 +146,14 @@ TEST_F(GalleryImageLoaderTest, AnAsyncLoadIsDoneAtALaterFrameWithTheSameTexture)
     auto good = gallery.LoadImageAtPathAsync(file.string(), 128, true, true, false);
     auto bad =
         gallery.LoadImageAtPathAsync((folder.path() / "huge.png").string(), 128, true, true, false);
-    EXPECT_FALSE(good->isDone());
+    EXPECT_FALSE(good->IsDone());
     // A routine waits for it like any asynchronous operation.
     struct Waiter : Component {
         std::shared_ptr<ImageLoadOperation> op;
         int resumed_at = -1;
         Routine Wait() {
             co_await WaitFor(op);
-            resumed_at = Time::frameCount();
+            resumed_at = Time::FrameCount();
         }
     };
     auto* waiter = GameObject::Create("waiter")->AddComponent<Waiter>();
@@ -162,13 +162,13 @@ TEST_F(GalleryImageLoaderTest, AnAsyncLoadIsDoneAtALaterFrameWithTheSameTexture)
     gallery.WaitForLoads();
     LogCapture log;
     test.Step();
-    ASSERT_TRUE(good->isDone());
-    ASSERT_TRUE(bad->isDone());
-    EXPECT_EQ(waiter->resumed_at, Time::frameCount());
+    ASSERT_TRUE(good->IsDone());
+    ASSERT_TRUE(bad->IsDone());
+    EXPECT_EQ(waiter->resumed_at, Time::FrameCount());
     ASSERT_NE(good->texture(), nullptr);
     EXPECT_EQ(good->texture()->width(), 128);
     EXPECT_EQ(good->texture()->height(), 96);
-    EXPECT_FALSE(good->texture()->isReadable());
+    EXPECT_FALSE(good->texture()->IsReadable());
     EXPECT_TRUE(good->error().empty());
     EXPECT_EQ(bad->texture(), nullptr);
     EXPECT_NE(bad->error().find("30000 x 30000"), std::string::npos);

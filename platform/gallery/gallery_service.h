@@ -41,9 +41,9 @@ class GalleryService {
     // answer is dropped silently once the owner is destroyed.
     void PickImage(Callback callback, std::string title, std::string mime,
                    const Object* owner = nullptr);
-    bool pick_open() const { return open_.has_value(); }
+    bool PickOpen() const { return open_.has_value(); }
     // The open pick's request; none when no pick is open.
-    const PickRequest* open_request() const { return open_ ? &open_->request : nullptr; }
+    const PickRequest* OpenRequest() const { return open_ ? &open_->request : nullptr; }
 
     // A file dropped on the window: answers the open pick with it when it is a picture the
     // pick's filter takes (true). Otherwise the drop is ignored, with an information line.

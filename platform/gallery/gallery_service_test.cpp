@@ -38,7 +38,7 @@ TEST_F(GalleryServiceTest, AnAnswerGivenInsideTheCallArrivesBeforeItReturnsWitho
     picker.QueuePath("/pics/a.png");
     gallery().PickImage(journal->Recorder(), "Pilih gambar", "image/*");
     EXPECT_EQ(journal->seen, (std::vector<std::string>{"path /pics/a.png"}));
-    EXPECT_FALSE(gallery().pick_open());
+    EXPECT_FALSE(gallery().PickOpen());
     ASSERT_EQ(picker.requests().size(), 1u);
     EXPECT_EQ(picker.requests()[0].title, "Pilih gambar");
     EXPECT_EQ(picker.requests()[0].mime, "image/*");
@@ -49,14 +49,14 @@ TEST_F(GalleryServiceTest, AnAnswerGivenInsideTheCallArrivesBeforeItReturnsWitho
 TEST_F(GalleryServiceTest, ALaterAnswerComesAfterTheFocusIsBack) {
     picker.QueuePath("/pics/b.jpg", 3);
     gallery().PickImage(journal->Recorder(), "Pilih gambar untuk tekstur", "image/*");
-    EXPECT_TRUE(gallery().pick_open());
-    ASSERT_NE(gallery().open_request(), nullptr);
-    EXPECT_EQ(gallery().open_request()->title, "Pilih gambar untuk tekstur");
+    EXPECT_TRUE(gallery().PickOpen());
+    ASSERT_NE(gallery().OpenRequest(), nullptr);
+    EXPECT_EQ(gallery().OpenRequest()->title, "Pilih gambar untuk tekstur");
     test.Step(2);
     EXPECT_EQ(journal->seen, (std::vector<std::string>{"blur"}));
     test.Step();
     EXPECT_EQ(journal->seen, (std::vector<std::string>{"blur", "focus", "path /pics/b.jpg"}));
-    EXPECT_FALSE(gallery().pick_open());
+    EXPECT_FALSE(gallery().PickOpen());
 }
 
 TEST_F(GalleryServiceTest, TheWindowComingBackWhileTheChooserIsOpenGivesNoFocus) {
@@ -92,7 +92,7 @@ TEST_F(GalleryServiceTest, ASecondPickWhileOneIsOpenIsCancelledAtOnce) {
                         "second", "image/*");
     EXPECT_EQ(second, (std::vector<std::string>{"cancel"}));
     EXPECT_EQ(picker.requests().size(), 1u);
-    EXPECT_EQ(gallery().open_request()->title, "first");
+    EXPECT_EQ(gallery().OpenRequest()->title, "first");
     ASSERT_TRUE(picker.Answer("/pics/first.png"));
     test.Step();
     EXPECT_EQ(journal->seen, (std::vector<std::string>{"blur", "focus", "path /pics/first.png"}));
@@ -117,7 +117,7 @@ TEST_F(GalleryServiceTest, TheAnswerIsDroppedOnceItsOwnerIsDestroyed) {
     Destroy(journal->gameObject());
     test.Step(2);
     EXPECT_FALSE(called);
-    EXPECT_FALSE(gallery().pick_open());
+    EXPECT_FALSE(gallery().PickOpen());
 }
 
 TEST_F(GalleryServiceTest, ADroppedPictureAnswersTheOpenPick) {
@@ -127,9 +127,9 @@ TEST_F(GalleryServiceTest, ADroppedPictureAnswersTheOpenPick) {
     gallery().PickImage(journal->Recorder(), "t", "image/png");
     EXPECT_FALSE(gallery().FileDropped("/docs/notes.txt"));
     EXPECT_FALSE(gallery().FileDropped("/pics/photo.jpg"));  // the filter takes PNG only
-    EXPECT_TRUE(gallery().pick_open());
+    EXPECT_TRUE(gallery().PickOpen());
     EXPECT_TRUE(gallery().FileDropped("/pics/Drop.PNG"));
-    EXPECT_FALSE(picker.is_open());
+    EXPECT_FALSE(picker.IsOpen());
     test.Step();
     EXPECT_EQ(journal->seen, (std::vector<std::string>{"blur", "focus", "path /pics/Drop.PNG"}));
     EXPECT_EQ(log.Count(LogLevel::Warning) + log.Count(LogLevel::Error), 0u);

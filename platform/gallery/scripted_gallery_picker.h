@@ -25,7 +25,7 @@ class ScriptedGalleryPicker : public GalleryPicker {
     bool Answer(std::optional<std::string> path);
 
     const std::vector<PickRequest>& requests() const { return requests_; }
-    bool is_open() const { return static_cast<bool>(answer_); }
+    bool IsOpen() const { return static_cast<bool>(answer_); }
     size_t queued() const { return script_.size(); }
 
     void Open(const PickRequest& request, PickAnswer answer) override;

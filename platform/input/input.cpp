@@ -14,7 +14,7 @@ namespace {
 // The input system the game may read: none while a block holds it.
 InputSystem* GameInput() {
     InputSystem* s = Input::Current();
-    return s && !s->game_input_blocked() ? s : nullptr;
+    return s && !s->GameInputBlocked() ? s : nullptr;
 }
 }  // namespace
 
@@ -30,13 +30,13 @@ bool Input::GetKeyUp(KeyCode key) {
     InputSystem* s = GameInput();
     return s && s->GetKeyUp(key);
 }
-bool Input::anyKey() {
+bool Input::AnyKey() {
     InputSystem* s = GameInput();
-    return s && s->anyKey();
+    return s && s->AnyKey();
 }
-bool Input::anyKeyDown() {
+bool Input::AnyKeyDown() {
     InputSystem* s = GameInput();
-    return s && s->anyKeyDown();
+    return s && s->AnyKeyDown();
 }
 bool Input::GetMouseButton(int button) {
     InputSystem* s = GameInput();
@@ -50,33 +50,33 @@ bool Input::GetMouseButtonUp(int button) {
     InputSystem* s = GameInput();
     return s && s->GetMouseButtonUp(button);
 }
-Vector2 Input::mousePosition() {
+Vector2 Input::MousePosition() {
     InputSystem* s = GameInput();
-    return s ? s->mousePosition() : Vector2(0, 0);
+    return s ? s->MousePosition() : Vector2(0, 0);
 }
-Vector2 Input::mouseScrollDelta() {
+Vector2 Input::MouseScrollDelta() {
     InputSystem* s = GameInput();
-    return s ? s->mouseScrollDelta() : Vector2(0, 0);
+    return s ? s->MouseScrollDelta() : Vector2(0, 0);
 }
 float Input::GetAxis(std::string_view name) {
     InputSystem* s = GameInput();
     return s ? s->GetAxis(name) : 0.0f;
 }
-bool Input::mousePresent() {
+bool Input::MousePresent() {
     InputSystem* s = Current();
-    return s && s->mousePresent();
+    return s && s->MousePresent();
 }
-int Input::touchCount() {
+int Input::TouchCount() {
     InputSystem* s = GameInput();
-    return s ? s->touchCount() : 0;
+    return s ? s->TouchCount() : 0;
 }
 Touch Input::GetTouch(int index) {
     InputSystem* s = GameInput();
     return s ? s->GetTouch(index) : Touch{};
 }
-bool Input::touchSupported() {
+bool Input::TouchSupported() {
     InputSystem* s = Current();
-    return s && s->touchSupported();
+    return s && s->TouchSupported();
 }
 
 }  // namespace engine

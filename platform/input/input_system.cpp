@@ -308,11 +308,11 @@ bool InputSystem::GetKeyUp(KeyCode key) const {
                          : keys_.up[static_cast<size_t>(i)];
 }
 
-bool InputSystem::anyKey() const {
+bool InputSystem::AnyKey() const {
     return keys_.held.any() || buttons_.held.any();
 }
 
-bool InputSystem::anyKeyDown() const {
+bool InputSystem::AnyKeyDown() const {
     return InFixedStep() ? keys_.fixed_down.any() || buttons_.fixed_down.any()
                          : keys_.down.any() || buttons_.down.any();
 }
@@ -348,9 +348,9 @@ float InputSystem::GetAxis(std::string_view name) const {
 }
 
 Touch InputSystem::GetTouch(int index) const {
-    if (index < 0 || index >= touchCount()) {
+    if (index < 0 || index >= TouchCount()) {
         Log::Error("Input.GetTouch: index " + std::to_string(index) + " is outside the " +
-                   std::to_string(touchCount()) + " touches of this frame");
+                   std::to_string(TouchCount()) + " touches of this frame");
         return Touch{};
     }
     return touches_[static_cast<size_t>(index)];

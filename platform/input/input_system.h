@@ -59,42 +59,42 @@ class InputSystem {
     bool GetKey(KeyCode key) const;
     bool GetKeyDown(KeyCode key) const;
     bool GetKeyUp(KeyCode key) const;
-    bool anyKey() const;
-    bool anyKeyDown() const;
+    bool AnyKey() const;
+    bool AnyKeyDown() const;
 
     // 0 left, 1 right, 2 middle; other numbers are never held.
     bool GetMouseButton(int button) const;
     bool GetMouseButtonDown(int button) const;
     bool GetMouseButtonUp(int button) const;
-    Vector2 mousePosition() const { return mouse_position_; }
+    Vector2 MousePosition() const { return mouse_position_; }
     // Movement since the last frame, pixels.
-    Vector2 mouse_delta() const { return mouse_delta_; }
+    Vector2 MouseDelta() const { return mouse_delta_; }
     // Wheel movement this frame in notches; positive y is up.
-    Vector2 mouseScrollDelta() const { return scroll_; }
+    Vector2 MouseScrollDelta() const { return scroll_; }
     // "Mouse X", "Mouse Y", "Mouse ScrollWheel"; another name logs an error once and gives 0.
     float GetAxis(std::string_view name) const;
 
     const std::vector<Touch>& touches() const { return touches_; }
-    int touchCount() const { return static_cast<int>(touches_.size()); }
+    int TouchCount() const { return static_cast<int>(touches_.size()); }
     // An index outside 0..touchCount-1 logs an error and gives a touch with finger id -1.
     Touch GetTouch(int index) const;
-    bool touchSupported() const { return touch_supported_; }
-    bool mousePresent() const { return mouse_present_; }
+    bool TouchSupported() const { return touch_supported_; }
+    bool MousePresent() const { return mouse_present_; }
 
     // Until a source reports the screen: 1920 x 1080, dpi 0 (unknown).
-    int screen_width() const { return screen_width_; }
-    int screen_height() const { return screen_height_; }
-    float screen_dpi() const { return screen_dpi_; }
+    int ScreenWidth() const { return screen_width_; }
+    int ScreenHeight() const { return screen_height_; }
+    float ScreenDpi() const { return screen_dpi_; }
 
     // True in the frame whose sample saw a focus loss (releases then are cancels, not clicks).
-    bool focus_lost_this_frame() const { return focus_lost_; }
+    bool FocusLostThisFrame() const { return focus_lost_; }
 
     // While any block is held (a full-screen advert over the game), the game's static Input
     // reads nothing held, moved or touched; the user interface still gets the pointers, and the
     // blocker's panel on top takes them.
     void BlockGameInput() { ++game_input_blocks_; }
     void UnblockGameInput();
-    bool game_input_blocked() const { return game_input_blocks_ > 0; }
+    bool GameInputBlocked() const { return game_input_blocks_ > 0; }
 
   private:
     using KeyBits = std::bitset<kKeyCodeCount>;

@@ -161,12 +161,12 @@ TEST_F(InputTest, EachEdgeReachesExactlyOneFixedStepInOrder) {
          2},
         {"taps while time is frozen reach the steps after it, one each",
          {{[&] {
-               Time::setTimeScale(0);
+               Time::SetTimeScale(0);
                script.TapKey(KeyCode::R);
            },
            0.02f},
           {[&] { script.TapKey(KeyCode::R); }, 0.02f},
-          {[&] { Time::setTimeScale(1); }, 0.1f}},
+          {[&] { Time::SetTimeScale(1); }, 0.1f}},
          {"R+R-", "R+R-", "", "", ""},
          2},
     };
@@ -189,7 +189,7 @@ TEST_F(InputTest, EachEdgeReachesExactlyOneFixedStepInOrder) {
 TEST_F(InputTest, MouseButtonsPositionAxesAndWheel) {
     script.MoveMouse({100, 50});
     Frame();
-    EXPECT_EQ(Input::mousePosition(), Vector2(100, 50));
+    EXPECT_EQ(Input::MousePosition(), Vector2(100, 50));
     EXPECT_EQ(Input::GetAxis("Mouse X"), 0.0f) << "the first position is no movement";
 
     script.MoveMouse({130, 30});
@@ -198,7 +198,7 @@ TEST_F(InputTest, MouseButtonsPositionAxesAndWheel) {
     Frame();
     EXPECT_FLOAT_EQ(Input::GetAxis("Mouse X"), 3.0f);
     EXPECT_FLOAT_EQ(Input::GetAxis("Mouse Y"), -2.0f);
-    EXPECT_EQ(Input::mouseScrollDelta(), Vector2(0, 1.5f));
+    EXPECT_EQ(Input::MouseScrollDelta(), Vector2(0, 1.5f));
     EXPECT_TRUE(Input::GetMouseButton(1));
     EXPECT_TRUE(Input::GetMouseButtonDown(1));
     EXPECT_FALSE(Input::GetMouseButton(0));
@@ -206,7 +206,7 @@ TEST_F(InputTest, MouseButtonsPositionAxesAndWheel) {
     script.ReleaseMouse(1);
     Frame();
     EXPECT_EQ(Input::GetAxis("Mouse X"), 0.0f);
-    EXPECT_EQ(Input::mouseScrollDelta(), Vector2(0, 0)) << "the wheel is per frame";
+    EXPECT_EQ(Input::MouseScrollDelta(), Vector2(0, 0)) << "the wheel is per frame";
     EXPECT_TRUE(Input::GetMouseButtonUp(1));
     EXPECT_FALSE(Input::GetMouseButton(1));
     for (int bad : {-1, 5, 99})
@@ -269,7 +269,7 @@ TEST_F(InputTest, TouchPhasesAndTheSmallestFreeFingerId) {
 TEST_F(InputTest, TouchPositionAndMovementSinceTheLastFrame) {
     script.TouchDown(5, {100, 100});
     Frame();
-    ASSERT_EQ(Input::touchCount(), 1);
+    ASSERT_EQ(Input::TouchCount(), 1);
     EXPECT_EQ(Input::GetTouch(0).deltaPosition, Vector2(0, 0));
     script.TouchMove(5, {110, 95});
     script.TouchMove(5, {120, 90});
@@ -293,7 +293,7 @@ TEST_F(InputTest, ATapBetweenTwoFramesBeginsInOneAndEndsInTheNext) {
     Frame();
     EXPECT_EQ(Describe(input().touches()), "0E");
     Frame();
-    EXPECT_EQ(Input::touchCount(), 0);
+    EXPECT_EQ(Input::TouchCount(), 0);
 }
 
 TEST_F(InputTest, AContactIdReusedByTheDeviceIsANewTouch) {
@@ -312,14 +312,14 @@ TEST_F(InputTest, LosingFocusLetsGoOfKeysButtonsAndTouches) {
     Frame();
     script.LoseFocus();
     Frame();
-    EXPECT_TRUE(input().focus_lost_this_frame());
+    EXPECT_TRUE(input().FocusLostThisFrame());
     EXPECT_FALSE(Input::GetKey(KeyCode::D));
     EXPECT_TRUE(Input::GetKeyUp(KeyCode::D));
     EXPECT_TRUE(Input::GetMouseButtonUp(0));
     EXPECT_EQ(Describe(input().touches()), "0C");
     Frame();
-    EXPECT_FALSE(input().focus_lost_this_frame());
-    EXPECT_EQ(Input::touchCount(), 0);
+    EXPECT_FALSE(input().FocusLostThisFrame());
+    EXPECT_EQ(Input::TouchCount(), 0);
 }
 
 TEST_F(InputTest, ScreenAndDevicesAsTheSourceReportsThem) {
@@ -327,15 +327,15 @@ TEST_F(InputTest, ScreenAndDevicesAsTheSourceReportsThem) {
     EXPECT_EQ(Screen::width(), 1920);
     EXPECT_EQ(Screen::height(), 1080);
     EXPECT_EQ(Screen::dpi(), 0.0f);
-    EXPECT_TRUE(Input::touchSupported());
-    EXPECT_TRUE(Input::mousePresent());
+    EXPECT_TRUE(Input::TouchSupported());
+    EXPECT_TRUE(Input::MousePresent());
     script.SetScreen(800, 600, 326);
     script.SetDevices(false, true);
     Frame();
     EXPECT_EQ(Screen::width(), 800);
     EXPECT_EQ(Screen::height(), 600);
     EXPECT_EQ(Screen::dpi(), 326.0f);
-    EXPECT_FALSE(Input::touchSupported());
+    EXPECT_FALSE(Input::TouchSupported());
 }
 
 TEST_F(InputTest, BadValuesGiveALogLineAndASafeResult) {
@@ -345,8 +345,8 @@ TEST_F(InputTest, BadValuesGiveALogLineAndASafeResult) {
     script.TouchDown(1, {INFINITY, 0});
     script.SetScreen(-5, 100, NAN);
     Frame();
-    EXPECT_EQ(Input::mousePosition(), Vector2(0, 0));
-    EXPECT_EQ(Input::touchCount(), 0);
+    EXPECT_EQ(Input::MousePosition(), Vector2(0, 0));
+    EXPECT_EQ(Input::TouchCount(), 0);
     EXPECT_EQ(Screen::width(), 1920);
     EXPECT_EQ(Screen::dpi(), 0.0f);
     EXPECT_EQ(log.Count(LogLevel::Warning), 3u);
@@ -368,7 +368,7 @@ TEST_F(InputTest, TouchesBeyondTheLimitAreIgnored) {
     for (int i = 0; i < 40; ++i)
         script.TouchDown(i, {1, 1});
     Frame();
-    EXPECT_EQ(Input::touchCount(), static_cast<int>(InputSystem::kMaxTouches));
+    EXPECT_EQ(Input::TouchCount(), static_cast<int>(InputSystem::kMaxTouches));
     EXPECT_EQ(log.Count(LogLevel::Warning), 1u);
     Log::SetTerminalOutput(true);
 }
@@ -378,13 +378,13 @@ TEST_F(InputTest, EventsPushedByThePlatformLayerJoinTheSample) {
     input().events().MouseMove(InputEvents::FromTopLeft({10, 100}, 1080));
     Frame();
     EXPECT_TRUE(Input::GetKeyDown(KeyCode::Escape));
-    EXPECT_EQ(Input::mousePosition(), Vector2(10, 980));
+    EXPECT_EQ(Input::MousePosition(), Vector2(10, 980));
 }
 
 TEST(InputWithoutEngine, EverythingIsZero) {
     ASSERT_EQ(Engine::CurrentOrNull(), nullptr);
     EXPECT_FALSE(Input::GetKey(KeyCode::W));
-    EXPECT_EQ(Input::touchCount(), 0);
+    EXPECT_EQ(Input::TouchCount(), 0);
     EXPECT_EQ(Screen::width(), 0);
     EXPECT_EQ(Input::GetTouch(0).fingerId, -1);
 }

@@ -7,15 +7,15 @@ namespace engine {
 
 int Screen::width() {
     InputSystem* s = Input::Current();
-    return s ? s->screen_width() : 0;
+    return s ? s->ScreenWidth() : 0;
 }
 int Screen::height() {
     InputSystem* s = Input::Current();
-    return s ? s->screen_height() : 0;
+    return s ? s->ScreenHeight() : 0;
 }
 float Screen::dpi() {
     InputSystem* s = Input::Current();
-    return s ? s->screen_dpi() : 0.0f;
+    return s ? s->ScreenDpi() : 0.0f;
 }
 
 }  // namespace engine

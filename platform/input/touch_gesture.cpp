@@ -6,7 +6,7 @@ namespace engine {
 
 std::vector<Touch> CurrentTouches() {
     std::vector<Touch> touches;
-    const int count = Input::touchCount();
+    const int count = Input::TouchCount();
     touches.reserve(count);
     for (int i = 0; i < count; ++i)
         touches.push_back(Input::GetTouch(i));

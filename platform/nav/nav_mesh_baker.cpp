@@ -66,7 +66,7 @@ NavMeshSource CollectNavMeshSource(const World& world, const NavMeshSurface& sur
             !(surface.layerMask & (1 << go->layer())) ||
             collider->GetComponentInParent<Rigidbody>(true))
             continue;
-        const Matrix4 m = collider->transform()->localToWorldMatrix();
+        const Matrix4 m = collider->transform()->LocalToWorldMatrix();
         if (const auto* box = dynamic_cast<const BoxCollider*>(collider))
             AddBox(*box, m, area, out);
         else if (const auto* mesh = dynamic_cast<const MeshCollider*>(collider))

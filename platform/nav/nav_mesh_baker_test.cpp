@@ -20,8 +20,8 @@ constexpr int kRoad = 9;
 
 GameObject* Box(const std::string& name, Vector3 at, Vector3 size, int layer = kRoad) {
     GameObject* go = GameObject::Create(name);
-    go->set_layer(layer);
-    go->transform()->setPosition(at);
+    go->SetLayer(layer);
+    go->transform()->SetPosition(at);
     go->AddComponent<BoxCollider>()->size = size;
     return go;
 }
@@ -44,12 +44,12 @@ TEST(NavMeshBaker, TakesOnlyTheStaticSolidCollidersOnTheSurfacesLayers) {
     Box("Trigger", {0, 5, 0}, {1, 1, 1})->GetComponent<BoxCollider>()->isTrigger = true;
     Box("Moving", {0, 5, 0}, {1, 1, 1})->AddComponent<Rigidbody>();
     Box("Hidden", {0, 5, 0}, {1, 1, 1})->SetActive(false);
-    Box("Off", {0, 5, 0}, {1, 1, 1})->GetComponent<BoxCollider>()->set_enabled(false);
+    Box("Off", {0, 5, 0}, {1, 1, 1})->GetComponent<BoxCollider>()->SetEnabled(false);
     GameObject* ramp = GameObject::Create("Ramp");
-    ramp->set_layer(kRoad);
+    ramp->SetLayer(kRoad);
     MeshCollider* mesh = ramp->AddComponent<MeshCollider>();
     mesh->SetTriangles({{0, 0, 0}, {0, 0, 1}, {1, 0, 1}, {9, 9, 9}}, {0, 1, 2, 0, 1, 7});
-    ramp->transform()->setPosition({30, 0, 0});
+    ramp->transform()->SetPosition({30, 0, 0});
 
     const NavMeshSource source = CollectNavMeshSource(test.world(), *surface);
     // The road box's twelve triangles, then the ramp's one good triangle, moved with its object.

@@ -188,7 +188,7 @@ std::unique_ptr<Object> LoadNavMeshFile(const std::filesystem::path& file,
         Log::Error("NavMesh: " + relative + ": " + error + "; no navigation there");
         return nullptr;
     }
-    data->set_name(std::filesystem::path(relative).stem().string());
+    data->SetName(std::filesystem::path(relative).stem().string());
     return data;
 }
 

@@ -156,7 +156,7 @@ TEST_F(NavMeshQueries, OnePathObjectServesQueryAfterQuery) {
 }
 
 TEST_F(NavMeshQueries, ADisabledSurfaceLeavesNothingToQuery) {
-    surface_->set_enabled(false);
+    surface_->SetEnabled(false);
     NavMeshHit hit;
     NavMeshPath path;
     EXPECT_FALSE(NavMesh::SamplePosition({-15, 0, 0}, 5, NavMesh::AllAreas, &hit));

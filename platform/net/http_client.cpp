@@ -270,7 +270,7 @@ HttpTransfer HttpClient::Get(HttpGet request, Done done) {
     return HttpTransfer(worker_, id);
 }
 
-size_t HttpClient::in_flight() const {
+size_t HttpClient::InFlight() const {
     return worker_->live.size();
 }
 

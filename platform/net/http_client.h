@@ -76,7 +76,7 @@ class HttpClient {
     // `done` runs on the main thread, unless the transfer is dropped or cancelled first.
     [[nodiscard]] HttpTransfer Get(HttpGet request, Done done);
     // Transfers started and neither reported nor cancelled yet.
-    size_t in_flight() const;
+    size_t InFlight() const;
 
   private:
     std::shared_ptr<HttpWorker> worker_;

@@ -54,15 +54,15 @@ void WebRequest::Dispose() noexcept {
         state_->transfer.Cancel();
 }
 
-bool WebRequest::isDone() const {
-    return state_ && state_->isDone();
+bool WebRequest::IsDone() const {
+    return state_ && state_->IsDone();
 }
 
 WebRequestResult WebRequest::result() const {
     return state_ ? state_->outcome.result : WebRequestResult::InProgress;
 }
 
-int64_t WebRequest::responseCode() const {
+int64_t WebRequest::ResponseCode() const {
     return state_ ? state_->outcome.response_code : 0;
 }
 

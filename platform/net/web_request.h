@@ -39,10 +39,10 @@ class WebRequest {
     void Dispose() noexcept;
 
     const std::string& url() const { return url_; }
-    bool isDone() const;
+    bool IsDone() const;
     WebRequestResult result() const;
     // The HTTP status of the last answer; 0 when none came.
-    int64_t responseCode() const;
+    int64_t ResponseCode() const;
     const std::string& error() const;
 
     struct State;

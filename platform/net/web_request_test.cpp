@@ -20,7 +20,7 @@ class WebRequestTest : public ::testing::Test {
     // Sends and runs frames until the request is done.
     void Run(WebRequest& request) {
         request.SendWebRequest();
-        ASSERT_TRUE(StepUntil(test, [&] { return request.isDone(); }));
+        ASSERT_TRUE(StepUntil(test, [&] { return request.IsDone(); }));
     }
     HttpClient& client() { return test.engine().GetService<HttpClient>(); }
 
@@ -54,11 +54,11 @@ TEST_F(WebRequestTest, EachKindOfAnswerEndsInItsResultAndCode) {
         request.timeout = 5;
         Run(request);
         EXPECT_EQ(request.result(), c.result) << request.error();
-        EXPECT_EQ(request.responseCode(), c.code);
+        EXPECT_EQ(request.ResponseCode(), c.code);
         EXPECT_EQ(request.error().empty(), c.result == WebRequestResult::Success);
     }
     EXPECT_EQ(server.Hits("/redirect-loop"), HttpClient::kMaxRedirects + 1);
-    EXPECT_EQ(client().in_flight(), 0u);
+    EXPECT_EQ(client().InFlight(), 0u);
 }
 
 TEST_F(WebRequestTest, AnAnswerSlowerThanTheTimeOutIsAConnectionError) {
@@ -66,7 +66,7 @@ TEST_F(WebRequestTest, AnAnswerSlowerThanTheTimeOutIsAConnectionError) {
     request.timeout = 1;
     Run(request);
     EXPECT_EQ(request.result(), WebRequestResult::ConnectionError);
-    EXPECT_EQ(request.responseCode(), 0);
+    EXPECT_EQ(request.ResponseCode(), 0);
     EXPECT_EQ(server.Hits("/slow"), 1);
 }
 
@@ -79,17 +79,17 @@ TEST_F(WebRequestTest, TheOutcomeArrivesInAFrameAndTwoRequestsEndIndependently) 
     ASSERT_TRUE(StepUntil(test, [&] { return server.Hits("/generate_204") == 1; }));
     // However long the worker has had, the main thread sees the end only in a frame.
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    if (!fast.isDone()) {
+    if (!fast.IsDone()) {
         EXPECT_EQ(fast.result(), WebRequestResult::InProgress);
-        ASSERT_TRUE(StepUntil(test, [&] { return fast.isDone(); }));
+        ASSERT_TRUE(StepUntil(test, [&] { return fast.IsDone(); }));
     }
-    EXPECT_TRUE(op->isDone());
+    EXPECT_TRUE(op->IsDone());
     EXPECT_EQ(fast.result(), WebRequestResult::Success);
-    EXPECT_FALSE(slow.isDone());
-    EXPECT_EQ(client().in_flight(), 1u);
+    EXPECT_FALSE(slow.IsDone());
+    EXPECT_EQ(client().InFlight(), 1u);
     server.ReleaseSlow();
-    ASSERT_TRUE(StepUntil(test, [&] { return slow.isDone(); }));
-    EXPECT_EQ(slow.responseCode(), 204);
+    ASSERT_TRUE(StepUntil(test, [&] { return slow.IsDone(); }));
+    EXPECT_EQ(slow.ResponseCode(), 204);
 }
 
 // A routine that waits for a request; stopping it drops the request with its transfer.
@@ -110,9 +110,9 @@ TEST_F(WebRequestTest, StoppingTheWaitingRoutineEndsItsTransfer) {
     auto* fetcher = go->AddComponent<Fetcher>();
     fetcher->url = server.Url("/slow");
     ASSERT_TRUE(StepUntil(test, [&] { return server.Hits("/slow") == 1; }));
-    EXPECT_EQ(client().in_flight(), 1u);
+    EXPECT_EQ(client().InFlight(), 1u);
     go->SetActive(false);
-    EXPECT_EQ(client().in_flight(), 0u);
+    EXPECT_EQ(client().InFlight(), 0u);
     server.ReleaseSlow();
     test.Step(30);
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -125,25 +125,25 @@ TEST_F(WebRequestTest, DisposingKeepsAFinishedOutcomeAndDroppingAnUnsentRequestI
     Run(done);
     done.Dispose();
     EXPECT_EQ(done.result(), WebRequestResult::ProtocolError);
-    EXPECT_EQ(done.responseCode(), 404);
+    EXPECT_EQ(done.ResponseCode(), 404);
     {
         WebRequest unsent = WebRequest::Get(server.Url("/ok"));
-        EXPECT_FALSE(unsent.isDone());
+        EXPECT_FALSE(unsent.IsDone());
         EXPECT_EQ(unsent.result(), WebRequestResult::InProgress);
     }
     WebRequest cancelled = WebRequest::Get(server.Url("/slow"));
     cancelled.SendWebRequest();
     cancelled.Dispose();
-    EXPECT_EQ(client().in_flight(), 0u);
+    EXPECT_EQ(client().InFlight(), 0u);
     server.ReleaseSlow();
     test.Step(10);
-    EXPECT_FALSE(cancelled.isDone());
+    EXPECT_FALSE(cancelled.IsDone());
 }
 
 TEST(WebRequestWithoutEngine, EndsAtOnceWithAConnectionError) {
     WebRequest request = WebRequest::Get("http://127.0.0.1:1/");
     request.SendWebRequest();
-    EXPECT_TRUE(request.isDone());
+    EXPECT_TRUE(request.IsDone());
     EXPECT_EQ(request.result(), WebRequestResult::ConnectionError);
 }
 

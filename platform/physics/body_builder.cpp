@@ -47,18 +47,18 @@ Vector3 AbsScale(Vector3 s) {
 }
 
 void BodyPose(const Rigidbody& b, Vector3& position, Quaternion& rotation) {
-    const BodyState& s = b.physics_state();
+    const BodyState& s = b.PhysicsState();
     const btTransform& t = s.body->getWorldTransform();
     rotation = math::Normalize(ToGlm(t.getRotation()));
     position = ToGlm(t.getOrigin()) - rotation * s.com_offset;
 }
 
 Bounds ColliderBounds(const Collider& c) {
-    const ColliderState& s = c.physics_state();
+    const ColliderState& s = c.PhysicsState();
     if (!s.shape)
         return {};
     btTransform t;
-    const BodyState* body = s.body ? &s.body->physics_state() : nullptr;
+    const BodyState* body = s.body ? &s.body->PhysicsState() : nullptr;
     if (s.object) {
         t = s.object->getWorldTransform();
     } else if (body && body->body && body->compound && s.child_index >= 0) {
@@ -73,7 +73,7 @@ Bounds ColliderBounds(const Collider& c) {
 }
 
 void BodyBuilder::TearDown(Collider& c) {
-    ColliderState& s = c.physics_state();
+    ColliderState& s = c.PhysicsState();
     if (s.object) {
         world_.removeCollisionObject(s.object.get());
         s.object.reset();
@@ -84,16 +84,16 @@ void BodyBuilder::TearDown(Collider& c) {
 }
 
 void BodyBuilder::TearDown(Rigidbody& b) {
-    BodyState& s = b.physics_state();
+    BodyState& s = b.PhysicsState();
     for (Collider* c : s.triggers) {
-        ColliderState& cs = c->physics_state();
+        ColliderState& cs = c->PhysicsState();
         if (cs.object) {
             world_.removeCollisionObject(cs.object.get());
             cs.object.reset();
         }
     }
     for (Collider* c : s.attached)
-        c->physics_state().bullet_object = nullptr;
+        c->PhysicsState().bullet_object = nullptr;
     if (s.body) {
         s.velocity = ToGlm(s.body->getLinearVelocity());
         s.angular_velocity = ToGlm(s.body->getAngularVelocity());
@@ -104,13 +104,13 @@ void BodyBuilder::TearDown(Rigidbody& b) {
 }
 
 bool BodyBuilder::BuildStatic(Collider& c) {
-    ColliderState& s = c.physics_state();
+    ColliderState& s = c.PhysicsState();
     TearDown(c);
     s.dirty = false;
     s.built_key = c.Key();
     Transform* t = c.transform();
     s.seen_version = t->version();
-    const Vector3 scale = AbsScale(t->lossyScale());
+    const Vector3 scale = AbsScale(t->LossyScale());
     Vector3 offset{0, 0, 0};
     s.shape = c.MakeShape(scale, offset);
     if (!s.shape)
@@ -142,7 +142,7 @@ bool BodyBuilder::BuildStatic(Collider& c) {
 }
 
 void BodyBuilder::StartPose(Rigidbody& b, Vector3& position, Quaternion& rotation) const {
-    const BodyState& s = b.physics_state();
+    const BodyState& s = b.PhysicsState();
     Transform* t = b.transform();
     if (s.has_pose && s.body && t->version() == s.seen_version) {
         position = s.current_position;
@@ -163,7 +163,7 @@ float BodyBuilder::UsableMass(Rigidbody& b) const {
     if (std::isfinite(mass) && mass >= kMinMass)
         return mass;
     const float used = std::isfinite(mass) && mass > 0 ? kMinMass : 1.0f;
-    BodyState& s = b.physics_state();
+    BodyState& s = b.PhysicsState();
     if (!s.warned_mass)
         Log::Warning("Physics: " + b.Label() + " has mass " + std::to_string(mass) + "; using " +
                      std::to_string(used));
@@ -174,14 +174,14 @@ float BodyBuilder::UsableMass(Rigidbody& b) const {
 std::vector<BodyBuilder::Part> BodyBuilder::MakeParts(Rigidbody& b,
                                                       const std::vector<Collider*>& colliders,
                                                       Vector3 position, Quaternion rotation) {
-    BodyState& s = b.physics_state();
+    BodyState& s = b.PhysicsState();
     const Quaternion inv_rot = glm::inverse(rotation);
     s.children.clear();
     s.triggers.clear();
     s.attached.clear();
     std::vector<Part> parts;
     for (Collider* c : colliders) {
-        ColliderState& cs = c->physics_state();
+        ColliderState& cs = c->PhysicsState();
         if (cs.body != &b)
             continue;
         s.attached.push_back(c);
@@ -197,7 +197,7 @@ std::vector<BodyBuilder::Part> BodyBuilder::MakeParts(Rigidbody& b,
             cs.warned = true;
             continue;
         }
-        const Vector3 scale = AbsScale(ct->lossyScale());
+        const Vector3 scale = AbsScale(ct->LossyScale());
         cs.local_position = inv_rot * (ct->position() - position);
         cs.local_rotation = math::Normalize(inv_rot * ct->rotation());
         cs.baked_scale = scale;
@@ -219,7 +219,7 @@ std::vector<BodyBuilder::Part> BodyBuilder::MakeParts(Rigidbody& b,
 Vector3 BodyBuilder::CenterOfMass(const Rigidbody& b, const std::vector<Part>& parts,
                                   Vector3 body_scale) const {
     // Explicit, else the volume-weighted centre of the shapes.
-    const BodyState& s = b.physics_state();
+    const BodyState& s = b.PhysicsState();
     if (s.com_set)
         return s.com * body_scale;
     float total_volume = 0;
@@ -233,7 +233,7 @@ Vector3 BodyBuilder::CenterOfMass(const Rigidbody& b, const std::vector<Part>& p
 
 btVector3 BodyBuilder::MakeCompound(Rigidbody& b, const std::vector<Part>& parts, Vector3 com,
                                     float mass) {
-    BodyState& s = b.physics_state();
+    BodyState& s = b.PhysicsState();
     float total_volume = 0;
     for (const Part& p : parts)
         total_volume += p.volume;
@@ -242,7 +242,7 @@ btVector3 BodyBuilder::MakeCompound(Rigidbody& b, const std::vector<Part>& parts
     s.compound = std::make_unique<btCompoundShape>(true, static_cast<int>(parts.size()));
     for (size_t i = 0; i < parts.size(); ++i) {
         const Part& p = parts[i];
-        ColliderState& cs = p.collider->physics_state();
+        ColliderState& cs = p.collider->PhysicsState();
         cs.child_index = static_cast<int>(i);
         s.children.push_back(p.collider);
         s.compound->addChildShape(MakeTransform(p.origin - com, p.rotation), cs.shape.get());
@@ -262,8 +262,8 @@ btVector3 BodyBuilder::MakeCompound(Rigidbody& b, const std::vector<Part>& parts
 
 void BodyBuilder::AddRidingTriggers(Rigidbody& b) {
     // Triggers ride on the body as objects of their own.
-    for (Collider* c : b.physics_state().triggers) {
-        ColliderState& cs = c->physics_state();
+    for (Collider* c : b.PhysicsState().triggers) {
+        ColliderState& cs = c->PhysicsState();
         cs.object = std::make_unique<btCollisionObject>();
         cs.object->setCollisionShape(cs.shape.get());
         cs.object->setCollisionFlags(btCollisionObject::CF_KINEMATIC_OBJECT |
@@ -277,7 +277,7 @@ void BodyBuilder::AddRidingTriggers(Rigidbody& b) {
 }
 
 void BodyBuilder::Build(Rigidbody& b, const std::vector<Collider*>& colliders, Vector3 gravity) {
-    BodyState& s = b.physics_state();
+    BodyState& s = b.PhysicsState();
     Vector3 pos;
     Quaternion rot;
     StartPose(b, pos, rot);
@@ -291,7 +291,7 @@ void BodyBuilder::Build(Rigidbody& b, const std::vector<Collider*>& colliders, V
 
     const float mass = UsableMass(b);
     const bool kinematic = b.isKinematic;
-    const Vector3 body_scale = AbsScale(b.transform()->lossyScale());
+    const Vector3 body_scale = AbsScale(b.transform()->LossyScale());
     const std::vector<Part> parts = MakeParts(b, colliders, pos, rot);
     const Vector3 com = CenterOfMass(b, parts, body_scale);
     s.com_offset = com;
@@ -303,7 +303,7 @@ void BodyBuilder::Build(Rigidbody& b, const std::vector<Collider*>& colliders, V
         shape = &empty_shape_;
     else if (parts.size() == 1 && Near(parts[0].origin, com) &&
              Near(parts[0].rotation, math::Identity()))
-        shape = parts[0].collider->physics_state().shape.get();
+        shape = parts[0].collider->PhysicsState().shape.get();
     btRigidBody::btRigidBodyConstructionInfo info(kinematic ? 0 : mass, nullptr, shape,
                                                   kinematic ? btVector3(0, 0, 0) : inertia);
     info.m_friction = kFriction;
@@ -333,7 +333,7 @@ void BodyBuilder::Build(Rigidbody& b, const std::vector<Collider*>& colliders, V
     rb->setGravity(b.useGravity && !kinematic ? ToBt(gravity) : btVector3(0, 0, 0));
     rb->updateInertiaTensor();
     for (Collider* c : s.children)
-        c->physics_state().bullet_object = rb;
+        c->PhysicsState().bullet_object = rb;
     AddRidingTriggers(b);
 
     s.built = {b.mass, kinematic, b.useGravity, s.com, s.com_set, body_scale};

@@ -23,7 +23,7 @@ class CastsTest : public ::testing::Test {
     void SetUp() override {
         ground = MakeStaticBox(Vector3(0, -0.5f, 0), Vector3(50, 1, 50));
         wall = MakeStaticBox(Vector3(5, 1, 0), Vector3(1, 2, 4), Quaternion(1, 0, 0, 0), "Wall");
-        wall->set_layer(9);
+        wall->SetLayer(9);
         zone = MakeStaticBox(Vector3(0, 1, 5), Vector3(2, 2, 2), Quaternion(1, 0, 0, 0), "Zone");
         zone->GetComponent<BoxCollider>()->isTrigger = true;
     }
@@ -156,7 +156,7 @@ TEST_F(CastsTest, OverlapSphereListsEachColliderOnce) {
     GameObject* body = MakeBox(Vector3(0, 3, 0), Vector3(1), 1, "Body");
     body->GetComponent<Rigidbody>()->useGravity = false;
     GameObject* part = engine.world().CreateObject("Part", body->transform());
-    part->transform()->setLocalPosition(Vector3(0, 1, 0));
+    part->transform()->SetLocalPosition(Vector3(0, 1, 0));
     part->AddComponent<SphereCollider>();
     auto names = [](const std::vector<Collider*>& found) {
         std::vector<std::string> out;
@@ -179,7 +179,7 @@ TEST_F(CastsTest, OverlapSphereListsEachColliderOnce) {
 
 TEST_F(CastsTest, MeshColliderFromCodeIsHitAndCarriesBoxes) {
     GameObject* road = GameObject::Create("Road");
-    road->transform()->setPosition(Vector3(0, 2, 20));
+    road->transform()->SetPosition(Vector3(0, 2, 20));
     auto* mesh = road->AddComponent<MeshCollider>();
     mesh->SetTriangles({{-5, 0, -5}, {5, 0, -5}, {5, 0, 5}, {-5, 0, 5}}, {0, 2, 1, 0, 3, 2});
     RaycastHit hit;
@@ -202,7 +202,7 @@ TEST_F(CastsTest, MeshColliderWithABadIndexIsLeftOutWithAnError) {
     Log::SetTerminalOutput(true);
     EXPECT_EQ(hit.collider->gameObject(), ground);
     EXPECT_TRUE(log.HasContaining(LogLevel::Error, "out of range"));
-    EXPECT_FALSE(mesh->inWorld());
+    EXPECT_FALSE(mesh->InWorld());
 }
 
 TEST(CastsWithoutEngineTest, QueriesFindNothing) {

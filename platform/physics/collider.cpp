@@ -44,7 +44,7 @@ void Collider::OnDisable() {
         state_.world->RemoveCollider(this);
 }
 
-Rigidbody* Collider::attachedRigidbody() const {
+Rigidbody* Collider::AttachedRigidbody() const {
     if (!state_.world)
         return nullptr;
     if (!state_.dirty || state_.body)
@@ -52,12 +52,12 @@ Rigidbody* Collider::attachedRigidbody() const {
     // Not resolved yet: the nearest enabled body above.
     for (Transform* t = transform(); t; t = t->parent())
         for (Rigidbody* b : t->gameObject()->GetComponents<Rigidbody>())
-            if (b->isActiveAndEnabled())
+            if (b->IsActiveAndEnabled())
                 return b;
     return nullptr;
 }
 
-bool Collider::inWorld() const {
+bool Collider::InWorld() const {
     return state_.world && state_.shape && (state_.object || state_.child_index >= 0);
 }
 

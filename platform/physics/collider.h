@@ -105,12 +105,12 @@ class Collider : public Component {
 
     bool isTrigger = false;
 
-    Rigidbody* attachedRigidbody() const;
+    Rigidbody* AttachedRigidbody() const;
     // World-space box around the collider as the physics world has it (empty when it is not in
     // the world).
     Bounds bounds() const;
     // Whether the physics world holds a shape for it.
-    bool inWorld() const;
+    bool InWorld() const;
 
     void OnEnable() override;
     void OnDisable() override;
@@ -128,8 +128,8 @@ class Collider : public Component {
     virtual bool CanMove() const { return true; }
 
     // The physics layer's state of this collider.
-    ColliderState& physics_state() { return state_; }
-    const ColliderState& physics_state() const { return state_; }
+    ColliderState& PhysicsState() { return state_; }
+    const ColliderState& PhysicsState() const { return state_; }
 
   private:
     ColliderState state_;

@@ -45,13 +45,13 @@ void Deliver(GameObject* go, const char* what, const std::function<bool()>& stil
 
 // Whether the Bullet object a collider is part of is still; static objects always are.
 bool Still(const Collider* c) {
-    const btCollisionObject* o = c->physics_state().bullet_object;
+    const btCollisionObject* o = c->PhysicsState().bullet_object;
     return o && !o->isActive();
 }
 
 Vector3 PreStepVelocity(const Collider* c) {
-    const Rigidbody* body = c->physics_state().body;
-    return body ? body->physics_state().pre_step_velocity : Vector3(0);
+    const Rigidbody* body = c->PhysicsState().body;
+    return body ? body->PhysicsState().pre_step_velocity : Vector3(0);
 }
 
 }  // namespace
@@ -86,12 +86,12 @@ void ContactTracker::Collect(const std::vector<btPersistentManifold*>& manifolds
             cp.point = ToGlm((pt.getPositionWorldOnA() + pt.getPositionWorldOnB()) * 0.5f);
             cp.normal = ToGlm(pt.m_normalWorldOnB);  // towards body 0
             cp.separation = pt.getDistance();
-            if (a->instance_id() > b->instance_id()) {
+            if (a->InstanceId() > b->InstanceId()) {
                 std::swap(a, b);
                 cp.normal = -cp.normal;
             }
             raw_.push_back(
-                {a->instance_id(), b->instance_id(), a, b, trigger, cp, pt.getAppliedImpulse()});
+                {a->InstanceId(), b->InstanceId(), a, b, trigger, cp, pt.getAppliedImpulse()});
         }
     }
     MergePoints();
@@ -150,8 +150,8 @@ void ContactTracker::RaiseTrigger(Phase phase, const PairState& s) {
                 return;
         receivers[n++] = {go, other};
     };
-    Rigidbody* body_a = s.a->physics_state().body;
-    Rigidbody* body_b = s.b->physics_state().body;
+    Rigidbody* body_a = s.a->PhysicsState().body;
+    Rigidbody* body_b = s.b->PhysicsState().body;
     add(s.a->gameObject(), s.b);
     if (body_a)
         add(body_a->gameObject(), s.b);
@@ -186,10 +186,10 @@ void ContactTracker::RaiseCollision(Phase phase, const PairState& s) {
             return;
         Collider* self = side == 0 ? s.a : s.b;
         Collider* other = side == 0 ? s.b : s.a;
-        Rigidbody* self_body = self->physics_state().body;
+        Rigidbody* self_body = self->PhysicsState().body;
         const float sign = side == 0 ? 1.0f : -1.0f;
         col.collider = other;
-        col.rigidbody = other->physics_state().body;
+        col.rigidbody = other->PhysicsState().body;
         col.thisCollider = self;
         col.relativeVelocity =
             side == 0 ? s.velocity_b - s.velocity_a : s.velocity_a - s.velocity_b;
@@ -284,9 +284,9 @@ void ContactTracker::WakePartners(const Collider* c) {
         if (p.a != c && p.b != c)
             continue;
         const Collider* other = p.a == c ? p.b : p.a;
-        const Rigidbody* body = other->physics_state().body;
-        if (body && body->physics_state().body)
-            body->physics_state().body->activate(true);
+        const Rigidbody* body = other->PhysicsState().body;
+        if (body && body->PhysicsState().body)
+            body->PhysicsState().body->activate(true);
     }
 }
 

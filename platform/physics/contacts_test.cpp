@@ -31,11 +31,11 @@ class ContactsTest : public ::testing::Test {
     GameObject* TwoPartBody(Vector3 at, Vector3 velocity) {
         GameObject* root = MakeBox(at, Vector3(1), 1, "Mover");
         GameObject* part = engine.world().CreateObject("Part", root->transform());
-        part->transform()->setLocalPosition(Vector3(0, 0, 1.5f));
+        part->transform()->SetLocalPosition(Vector3(0, 0, 1.5f));
         part->AddComponent<BoxCollider>();
         auto* rb = root->GetComponent<Rigidbody>();
         rb->useGravity = false;
-        rb->setVelocity(velocity);
+        rb->SetVelocity(velocity);
         return root;
     }
 };
@@ -93,7 +93,7 @@ TEST_F(ContactsTest, CollisionExitWhenTheBoxIsLiftedAway) {
     auto* log = box->AddComponent<ContactLog>();
     engine.RunFrames(20, kStep);
     EXPECT_EQ(log->Count("CollisionEnter"), 1);
-    box->GetComponent<Rigidbody>()->setVelocity(Vector3(0, 10, 0));
+    box->GetComponent<Rigidbody>()->SetVelocity(Vector3(0, 10, 0));
     engine.RunFrames(10, kStep);
     EXPECT_EQ(log->Count("CollisionExit"), 1);
 }
@@ -127,7 +127,7 @@ TEST_F(ContactsTest, TwoTriggersRaiseNothingWhileTheBodysSolidPartEnters) {
     auto* zone_log = zone->AddComponent<ContactLog>();
     GameObject* mover = TwoPartBody(Vector3(0, 0, 0), Vector3(5, 0, 0));
     GameObject* sensor = engine.world().CreateObject("Sensor", mover->transform());
-    sensor->transform()->setLocalPosition(Vector3(0, 0, -1.5f));
+    sensor->transform()->SetLocalPosition(Vector3(0, 0, -1.5f));
     sensor->AddComponent<BoxCollider>()->isTrigger = true;
     auto* sensor_log = sensor->AddComponent<ContactLog>();
     engine.RunFrames(150, kStep);
@@ -173,19 +173,19 @@ TEST_F(ContactsTest, DisabledColliderExitsAndADestroyedOneLeavesSilently) {
     GameObject* zone = Zone(Vector3(0, 0, 0), Vector3(10, 10, 10));
     auto* zone_log = zone->AddComponent<ContactLog>();
     GameObject* a = TwoPartBody(Vector3(-2, 0, 0), Vector3(0));
-    a->set_name("A");
+    a->SetName("A");
     GameObject* b = MakeBox(Vector3(2, 0, 0), Vector3(1), 1, "B");
     b->GetComponent<Rigidbody>()->useGravity = false;
     engine.RunFrames(3, kStep);
     ASSERT_EQ(zone_log->Count("TriggerEnter:A"), 1);
     ASSERT_EQ(zone_log->Count("TriggerEnter:B"), 1);
-    a->GetComponent<BoxCollider>()->set_enabled(false);
+    a->GetComponent<BoxCollider>()->SetEnabled(false);
     Destroy(b);
     engine.RunFrames(3, kStep);
     EXPECT_EQ(zone_log->Count("TriggerExit:A"), 1);
     EXPECT_EQ(zone_log->Count("TriggerExit:Part"), 0) << "the child collider is still inside";
     EXPECT_EQ(zone_log->Count("TriggerExit:B"), 0);
-    a->GetComponent<BoxCollider>()->set_enabled(true);
+    a->GetComponent<BoxCollider>()->SetEnabled(true);
     engine.RunFrames(2, kStep);
     EXPECT_EQ(zone_log->Count("TriggerEnter:A"), 2);
 }
@@ -194,7 +194,7 @@ TEST_F(ContactsTest, CallbacksGoOnlyToEnabledComponentsAndStopAtADestroy) {
     MakeStaticBox(Vector3(0, -0.5f, 0), Vector3(20, 1, 20));
     GameObject* box = MakeBox(Vector3(0, 1, 0));
     auto* off = box->AddComponent<ContactLog>();
-    off->set_enabled(false);
+    off->SetEnabled(false);
     struct Destroyer : Component {
         int* hits = nullptr;
         void OnCollisionEnter(const Collision&) override {
@@ -228,9 +228,9 @@ TEST_F(ContactsTest, LayersThatDontCollidePassThrough) {
     GameObject* ground = MakeStaticBox(Vector3(0, -0.5f, 0), Vector3(20, 1, 20));
     auto* ground_log = ground->AddComponent<ContactLog>();
     GameObject* ghost = MakeBox(Vector3(0, 2, 0));
-    ghost->set_layer(8);
+    ghost->SetLayer(8);
     GameObject* solid = MakeBox(Vector3(3, 2, 0));
-    solid->set_layer(9);
+    solid->SetLayer(9);
     engine.RunFrames(100, kStep);
     EXPECT_LT(ghost->transform()->position().y, -3.0f);
     EXPECT_NEAR(solid->transform()->position().y, 0.5f, 0.02f);
@@ -241,14 +241,14 @@ TEST_F(ContactsTest, ChildColliderLayerFiltersInsideACompoundBody) {
     engine.project().SetLayersCollide(8, 0, false);
     MakeStaticBox(Vector3(0, -0.5f, 0), Vector3(20, 1, 20));
     GameObject* root = GameObject::Create("Body");
-    root->transform()->setPosition(Vector3(0, 2, 0));
+    root->transform()->SetPosition(Vector3(0, 2, 0));
     root->AddComponent<Rigidbody>();
     GameObject* low = engine.world().CreateObject("Low", root->transform());
-    low->transform()->setLocalPosition(Vector3(0, -1, 0));
+    low->transform()->SetLocalPosition(Vector3(0, -1, 0));
     low->AddComponent<BoxCollider>()->size = Vector3(0.5f);
-    low->set_layer(8);
+    low->SetLayer(8);
     GameObject* high = engine.world().CreateObject("High", root->transform());
-    high->transform()->setLocalPosition(Vector3(0, 1, 0));
+    high->transform()->SetLocalPosition(Vector3(0, 1, 0));
     high->AddComponent<BoxCollider>()->size = Vector3(0.5f);
     engine.RunFrames(150, kStep);
     // The low part on layer 8 sinks into the ground; the high part lands on it.

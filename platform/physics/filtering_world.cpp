@@ -22,7 +22,7 @@ Collider* ColliderOf(const btCollisionObject* object, int child_index) {
         return owner->collider;
     if (!owner->body)
         return nullptr;
-    const auto& children = owner->body->physics_state().children;
+    const auto& children = owner->body->PhysicsState().children;
     if (child_index >= 0 && static_cast<size_t>(child_index) < children.size())
         return children[static_cast<size_t>(child_index)];
     return children.size() == 1 ? children.front() : nullptr;

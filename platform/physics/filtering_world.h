@@ -62,7 +62,7 @@ class FilteringWorld : public btDiscreteDynamicsWorld {
 
     void performDiscreteCollisionDetection() override;
     // Those with an awake side; the others are as they were at the step before.
-    const std::vector<btPersistentManifold*>& updated_manifolds() const { return updated_; }
+    const std::vector<btPersistentManifold*>& UpdatedManifolds() const { return updated_; }
 
   private:
     const ProjectSettings& project_;

@@ -33,19 +33,19 @@ Vector3 Physics::gravity() {
     return w ? w->gravity() : Vector3(0, -9.81f, 0);
 }
 
-void Physics::setGravity(Vector3 g) {
+void Physics::SetGravity(Vector3 g) {
     if (PhysicsWorld* w = PhysicsWorld::Current())
-        w->set_gravity(g);
+        w->SetGravity(g);
 }
 
-bool Physics::queriesHitTriggers() {
+bool Physics::QueriesHitTriggers() {
     PhysicsWorld* w = PhysicsWorld::Current();
-    return w && w->queries_hit_triggers();
+    return w && w->QueriesHitTriggers();
 }
 
-void Physics::set_queries_hit_triggers(bool value) {
+void Physics::SetQueriesHitTriggers(bool value) {
     if (PhysicsWorld* w = PhysicsWorld::Current())
-        w->set_queries_hit_triggers(value);
+        w->SetQueriesHitTriggers(value);
 }
 
 }  // namespace engine

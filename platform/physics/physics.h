@@ -46,10 +46,10 @@ class Physics {
         QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
 
     static Vector3 gravity();
-    static void setGravity(Vector3 g);
+    static void SetGravity(Vector3 g);
     // What UseGlobal means: false, queries ignore triggers.
-    static bool queriesHitTriggers();
-    static void set_queries_hit_triggers(bool value);
+    static bool QueriesHitTriggers();
+    static void SetQueriesHitTriggers(bool value);
 };
 
 }  // namespace engine

@@ -177,7 +177,7 @@ void FillHit(Collider* collider, const btVector3& point, const btVector3& normal
     hit.normal = math::Normalize(ToGlm(normal));
     hit.distance = distance;
     hit.collider = collider;
-    hit.rigidbody = collider->attachedRigidbody();
+    hit.rigidbody = collider->AttachedRigidbody();
 }
 
 }  // namespace

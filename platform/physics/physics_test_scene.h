@@ -26,7 +26,7 @@ inline GameObject* MakeStaticBox(Vector3 position, Vector3 size,
 inline GameObject* MakeBox(Vector3 position, Vector3 size = Vector3(1), float mass = 1,
                            const std::string& name = "Box") {
     GameObject* go = GameObject::Create(name);
-    go->transform()->setPosition(position);
+    go->transform()->SetPosition(position);
     go->AddComponent<BoxCollider>()->size = size;
     go->AddComponent<Rigidbody>()->mass = mass;
     return go;
@@ -96,7 +96,7 @@ inline TestTruck MakeTestTruck(Vector3 position, Quaternion rotation = Quaternio
     t.root->transform()->SetPositionAndRotation(position, rotation);
     GameObject* chassis = GameObject::Create("Chassis");
     chassis->transform()->SetParent(t.root->transform(), false);
-    chassis->transform()->setLocalPosition(Vector3(0, 0.6f, 0));
+    chassis->transform()->SetLocalPosition(Vector3(0, 0.6f, 0));
     chassis->AddComponent<BoxCollider>()->size = Vector3(2.2f, 0.8f, 5.5f);
     t.body = t.root->AddComponent<Rigidbody>();
     t.body->mass = 3500;
@@ -106,7 +106,7 @@ inline TestTruck MakeTestTruck(Vector3 position, Quaternion rotation = Quaternio
     for (size_t i = 0; i < 4; ++i) {
         GameObject* w = GameObject::Create(names[i]);
         w->transform()->SetParent(t.root->transform(), false);
-        w->transform()->setLocalPosition(at[i]);
+        w->transform()->SetLocalPosition(at[i]);
         t.wheels[i] = w->AddComponent<WheelCollider>();
     }
     return t;

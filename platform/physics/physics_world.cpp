@@ -44,7 +44,7 @@ template <class T>
 bool Enlist(std::vector<T*>& list, T* item, PhysicsWorld* world, bool& structure_dirty) {
     if (std::find(list.begin(), list.end(), item) != list.end())
         return false;
-    item->physics_state().world = world;
+    item->PhysicsState().world = world;
     list.push_back(item);
     structure_dirty = true;
     return true;
@@ -55,7 +55,7 @@ template <class T>
 bool EnlistPosed(std::vector<T*>& list, T* item, PhysicsWorld* world, bool& structure_dirty) {
     if (!Enlist(list, item, world, structure_dirty))
         return false;
-    auto& s = item->physics_state();
+    auto& s = item->PhysicsState();
     s.transform = item->transform();
     s.dirty = true;
     return true;
@@ -109,16 +109,16 @@ PhysicsWorld::~PhysicsWorld() {
     // Components still registered (an engine torn down without destroying them) let go.
     for (Rigidbody* b : bodies_) {
         impl_->builder.TearDown(*b);
-        b->physics_state().world = nullptr;
+        b->PhysicsState().world = nullptr;
     }
     for (Collider* c : colliders_) {
         impl_->builder.TearDown(*c);
-        c->physics_state().world = nullptr;
-        c->physics_state().body = nullptr;
+        c->PhysicsState().world = nullptr;
+        c->PhysicsState().body = nullptr;
     }
     for (WheelCollider* w : wheels_) {
-        w->physics_state().world = nullptr;
-        w->physics_state().body = nullptr;
+        w->PhysicsState().world = nullptr;
+        w->PhysicsState().body = nullptr;
     }
 }
 
@@ -127,7 +127,7 @@ PhysicsWorld* PhysicsWorld::Current() {
     return e ? &e->GetService<PhysicsWorld>() : nullptr;
 }
 
-void PhysicsWorld::set_gravity(Vector3 g) {
+void PhysicsWorld::SetGravity(Vector3 g) {
     if (!IsFinite(g)) {
         Log::Warning("Physics: gravity must be finite; kept " + std::to_string(gravity_.y));
         return;
@@ -135,7 +135,7 @@ void PhysicsWorld::set_gravity(Vector3 g) {
     gravity_ = g;
     impl_->world.setGravity(ToBt(g));
     for (Rigidbody* b : bodies_) {
-        BodyState& s = b->physics_state();
+        BodyState& s = b->PhysicsState();
         if (s.body && s.built.gravity && !s.built.kinematic) {
             s.body->setGravity(ToBt(g));
             s.body->activate(true);
@@ -143,7 +143,7 @@ void PhysicsWorld::set_gravity(Vector3 g) {
     }
 }
 
-float PhysicsWorld::interpolation_fraction() const {
+float PhysicsWorld::InterpolationFraction() const {
     const TimeState& t = engine_.time();
     if (!(t.fixed_delta_time > 0))
         return 1;
@@ -155,7 +155,7 @@ float PhysicsWorld::interpolation_fraction() const {
 
 void PhysicsWorld::AddBody(Rigidbody* body) {
     if (EnlistPosed(bodies_, body, this, structure_dirty_))
-        body->physics_state().has_pose = false;
+        body->PhysicsState().has_pose = false;
 }
 
 void PhysicsWorld::RemoveBody(Rigidbody* body) {
@@ -164,7 +164,7 @@ void PhysicsWorld::RemoveBody(Rigidbody* body) {
     std::erase(wheeled_, body);
     impl_->builder.TearDown(*body);
     for (Collider* c : colliders_) {
-        ColliderState& cs = c->physics_state();
+        ColliderState& cs = c->PhysicsState();
         if (cs.body == body) {
             cs.body = nullptr;
             cs.child_index = -1;
@@ -173,9 +173,9 @@ void PhysicsWorld::RemoveBody(Rigidbody* body) {
         }
     }
     for (WheelCollider* w : wheels_)
-        if (w->physics_state().body == body)
-            w->physics_state().body = nullptr;
-    BodyState& s = body->physics_state();
+        if (w->PhysicsState().body == body)
+            w->PhysicsState().body = nullptr;
+    BodyState& s = body->PhysicsState();
     s.children.clear();
     s.triggers.clear();
     s.attached.clear();
@@ -186,17 +186,17 @@ void PhysicsWorld::RemoveBody(Rigidbody* body) {
 
 void PhysicsWorld::AddCollider(Collider* collider) {
     if (EnlistPosed(colliders_, collider, this, structure_dirty_))
-        collider->physics_state().body = nullptr;
+        collider->PhysicsState().body = nullptr;
 }
 
 void PhysicsWorld::RemoveCollider(Collider* collider) {
     if (!Delist(colliders_, collider))
         return;
     impl_->contacts.DropPairsOf(collider, true);
-    ColliderState& s = collider->physics_state();
+    ColliderState& s = collider->PhysicsState();
     Rigidbody* body = s.body;
     s.body = nullptr;
-    if (body && body->physics_state().world == this)
+    if (body && body->PhysicsState().world == this)
         BuildBody(*body);  // the compound must stop using the shape before it goes
     impl_->builder.TearDown(*collider);
     s.world = nullptr;
@@ -204,15 +204,15 @@ void PhysicsWorld::RemoveCollider(Collider* collider) {
 
 void PhysicsWorld::AddWheel(WheelCollider* wheel) {
     if (Enlist(wheels_, wheel, this, structure_dirty_))
-        wheel->physics_state().body = nullptr;
+        wheel->PhysicsState().body = nullptr;
 }
 
 void PhysicsWorld::RemoveWheel(WheelCollider* wheel) {
     if (!Delist(wheels_, wheel))
         return;
-    WheelState& s = wheel->physics_state();
+    WheelState& s = wheel->PhysicsState();
     if (s.body) {
-        auto& list = s.body->physics_state().wheels;
+        auto& list = s.body->PhysicsState().wheels;
         list.erase(std::remove(list.begin(), list.end(), wheel), list.end());
     }
     s.body = nullptr;
@@ -223,7 +223,7 @@ void PhysicsWorld::RemoveWheel(WheelCollider* wheel) {
 Rigidbody* PhysicsWorld::FindBodyFor(const Transform* from) const {
     for (const Transform* t = from; t; t = t->parent()) {
         for (Rigidbody* b : t->gameObject()->GetComponents<Rigidbody>())
-            if (b->physics_state().world == this)
+            if (b->PhysicsState().world == this)
                 return b;
     }
     return nullptr;
@@ -243,14 +243,14 @@ void PhysicsWorld::Sync() {
 
 void PhysicsWorld::AttachColliders() {
     for (Collider* c : colliders_) {
-        ColliderState& cs = c->physics_state();
+        ColliderState& cs = c->PhysicsState();
         Rigidbody* b = FindBodyFor(c->transform());
         if (b == cs.body)
             continue;
         if (cs.body)
-            cs.body->physics_state().dirty = true;
+            cs.body->PhysicsState().dirty = true;
         if (b)
-            b->physics_state().dirty = true;
+            b->PhysicsState().dirty = true;
         impl_->builder.TearDown(*c);
         cs.body = b;
         cs.dirty = true;
@@ -260,14 +260,14 @@ void PhysicsWorld::AttachColliders() {
 void PhysicsWorld::AttachWheels() {
     wheeled_.clear();
     for (WheelCollider* w : wheels_) {
-        WheelState& ws = w->physics_state();
+        WheelState& ws = w->PhysicsState();
         ws.body = FindBodyFor(w->transform());
         if (!ws.body)
             continue;
-        ws.body->physics_state().wheels.push_back(w);
+        ws.body->PhysicsState().wheels.push_back(w);
     }
     for (Rigidbody* b : bodies_)
-        if (!b->physics_state().wheels.empty())
+        if (!b->PhysicsState().wheels.empty())
             wheeled_.push_back(b);
 }
 
@@ -277,7 +277,7 @@ void PhysicsWorld::ResolveStructure() {
         builds_pending_ = true;
         AttachColliders();
         for (Rigidbody* b : bodies_) {
-            BodyState& s = b->physics_state();
+            BodyState& s = b->PhysicsState();
             s.wheels.clear();
             s.depth = 0;
             for (Transform* t = b->transform()->parent(); t; t = t->parent())
@@ -286,7 +286,7 @@ void PhysicsWorld::ResolveStructure() {
         // Parents before children, so that a child's transform is written after its parent's.
         std::stable_sort(bodies_.begin(), bodies_.end(),
                          [](const Rigidbody* x, const Rigidbody* y) {
-                             return x->physics_state().depth < y->physics_state().depth;
+                             return x->PhysicsState().depth < y->PhysicsState().depth;
                          });
         AttachWheels();
         for (Rigidbody* b : bodies_)
@@ -296,15 +296,15 @@ void PhysicsWorld::ResolveStructure() {
         return;
     builds_pending_ = false;
     for (Rigidbody* b : bodies_)
-        if (b->physics_state().dirty)
+        if (b->PhysicsState().dirty)
             BuildBody(*b);
     for (Collider* c : colliders_)
-        if (!c->physics_state().body && c->physics_state().dirty)
+        if (!c->PhysicsState().body && c->PhysicsState().dirty)
             BuildStaticCollider(*c);
 }
 
 void PhysicsWorld::CheckColliderMoved(Collider& c) {
-    ColliderState& cs = c.physics_state();
+    ColliderState& cs = c.PhysicsState();
     Transform* t = cs.transform;
     if (t->version() == cs.seen_version)
         return;
@@ -322,12 +322,12 @@ void PhysicsWorld::CheckColliderMoved(Collider& c) {
     const Vector3 lp = glm::inverse(body_rot) * (t->position() - b->transform()->position());
     const Quaternion lr = math::Normalize(glm::inverse(body_rot) * t->rotation());
     if (!Near(lp, cs.local_position) || !Near(lr, cs.local_rotation) ||
-        !Near(AbsScale(t->lossyScale()), cs.baked_scale))
-        MarkForBuild(b->physics_state().dirty);
+        !Near(AbsScale(t->LossyScale()), cs.baked_scale))
+        MarkForBuild(b->PhysicsState().dirty);
 }
 
 void PhysicsWorld::CheckBodyFields(Rigidbody& b) {
-    BodyState& s = b.physics_state();
+    BodyState& s = b.PhysicsState();
     const auto& built = s.built;
     if (built.mass != b.mass || built.kinematic != b.isKinematic || built.gravity != b.useGravity ||
         built.com_set != s.com_set || (s.com_set && !Near(built.com, s.com)))
@@ -335,26 +335,26 @@ void PhysicsWorld::CheckBodyFields(Rigidbody& b) {
 }
 
 void PhysicsWorld::CheckBodyMoved(Rigidbody& b) {
-    BodyState& s = b.physics_state();
+    BodyState& s = b.PhysicsState();
     Transform* t = s.transform;
     if (!s.body || t->version() == s.seen_version)
         return;
-    if (!Near(AbsScale(t->lossyScale()), s.built.scale))
+    if (!Near(AbsScale(t->LossyScale()), s.built.scale))
         MarkForBuild(s.dirty);
     PlaceBody(b, t->position(), t->rotation(), true);
 }
 
 void PhysicsWorld::CheckCodeWrites(bool fields) {
     // Transforms are compared only when something other than this world wrote one.
-    const bool moved = Transform::changeCount() != seen_changes_;
+    const bool moved = Transform::ChangeCount() != seen_changes_;
     if (!moved && !fields)
         return;
     for (Collider* c : colliders_) {
         if (moved)
             CheckColliderMoved(*c);
-        ColliderState& cs = c->physics_state();
+        ColliderState& cs = c->PhysicsState();
         if (fields && c->Key() != cs.built_key)
-            MarkForBuild(cs.body ? cs.body->physics_state().dirty : cs.dirty);
+            MarkForBuild(cs.body ? cs.body->PhysicsState().dirty : cs.dirty);
     }
     for (Rigidbody* b : bodies_) {
         if (fields)
@@ -362,7 +362,7 @@ void PhysicsWorld::CheckCodeWrites(bool fields) {
         if (moved)
             CheckBodyMoved(*b);
     }
-    seen_changes_ = Transform::changeCount();
+    seen_changes_ = Transform::ChangeCount();
 }
 
 void PhysicsWorld::BuildStaticCollider(Collider& c) {
@@ -379,7 +379,7 @@ void PhysicsWorld::BuildBody(Rigidbody& b) {
 }
 
 void PhysicsWorld::SetActivation(Rigidbody& b) {
-    BodyState& s = b.physics_state();
+    BodyState& s = b.PhysicsState();
     if (!s.body)
         return;
     const bool may_sleep = !b.isKinematic && s.wheels.empty();
@@ -390,14 +390,14 @@ void PhysicsWorld::SetActivation(Rigidbody& b) {
 }
 
 void PhysicsWorld::PlaceRidingTriggers(Rigidbody& b) {
-    BodyState& s = b.physics_state();
+    BodyState& s = b.PhysicsState();
     if (s.triggers.empty() || !s.body)
         return;
     Vector3 pos;
     Quaternion rot;
     BodyPose(b, pos, rot);
     for (Collider* c : s.triggers) {
-        ColliderState& cs = c->physics_state();
+        ColliderState& cs = c->PhysicsState();
         if (!cs.object)
             continue;
         const Quaternion r = rot * cs.local_rotation;
@@ -407,7 +407,7 @@ void PhysicsWorld::PlaceRidingTriggers(Rigidbody& b) {
 }
 
 void PhysicsWorld::PlaceBody(Rigidbody& b, Vector3 position, Quaternion rotation, bool teleport) {
-    BodyState& s = b.physics_state();
+    BodyState& s = b.PhysicsState();
     if (!s.body)
         return;
     if (!IsFinite(position) || !IsFinite(rotation)) {
@@ -434,17 +434,17 @@ void PhysicsWorld::PlaceBody(Rigidbody& b, Vector3 position, Quaternion rotation
 void PhysicsWorld::WriteBodyPose(Rigidbody& b, Vector3 position, Quaternion rotation) {
     // The world's own writes move whole bodies and are followed up here: they leave the
     // record of seen changes as it is unless another write came first.
-    const bool in_step = Transform::changeCount() == seen_changes_;
-    Transform* t = b.physics_state().transform;
+    const bool in_step = Transform::ChangeCount() == seen_changes_;
+    Transform* t = b.PhysicsState().transform;
     t->SetPositionAndRotation(position, rotation);
-    b.physics_state().seen_version = t->version();
+    b.PhysicsState().seen_version = t->version();
     if (in_step)
-        seen_changes_ = Transform::changeCount();
+        seen_changes_ = Transform::ChangeCount();
 }
 
 void PhysicsWorld::RecordVersions(Rigidbody& b) {
-    for (Collider* c : b.physics_state().attached)
-        c->physics_state().seen_version = c->physics_state().transform->version();
+    for (Collider* c : b.PhysicsState().attached)
+        c->PhysicsState().seen_version = c->PhysicsState().transform->version();
 }
 
 // ---- stepping ----
@@ -452,7 +452,7 @@ void PhysicsWorld::RecordVersions(Rigidbody& b) {
 void PhysicsWorld::BeforeFixedSteps() {
     // Interpolated bodies go back to their physics pose unless code moved them.
     for (Rigidbody* b : bodies_) {
-        BodyState& s = b->physics_state();
+        BodyState& s = b->PhysicsState();
         if (b->interpolation != RigidbodyInterpolation::Interpolate || !s.body || !s.has_pose ||
             s.transform->version() != s.seen_version)
             continue;
@@ -467,7 +467,7 @@ void PhysicsWorld::BeforeFixedSteps() {
 }
 
 void PhysicsWorld::ApplyPending(Rigidbody& b, float dt) {
-    BodyState& s = b.physics_state();
+    BodyState& s = b.PhysicsState();
     btRigidBody* rb = s.body.get();
     s.moved = false;
     if (!rb)
@@ -542,7 +542,7 @@ void PhysicsWorld::UpdateAabbsIfNeeded() {
 void PhysicsWorld::WritePosesBack() {
     // Parents before children.
     for (Rigidbody* b : bodies_) {
-        BodyState& s = b->physics_state();
+        BodyState& s = b->PhysicsState();
         if (!s.body)
             continue;
         if (Owned(s)) {
@@ -575,14 +575,14 @@ void PhysicsWorld::Step(float dt) {
     ++step_count_;
     aabbs_dirty_ = true;
     WritePosesBack();
-    impl_->contacts.Collect(impl_->world.updated_manifolds());
+    impl_->contacts.Collect(impl_->world.UpdatedManifolds());
     impl_->contacts.Dispatch();
 }
 
 void PhysicsWorld::AfterFixedSteps() {
-    const float alpha = interpolation_fraction();
+    const float alpha = InterpolationFraction();
     for (Rigidbody* b : bodies_) {
-        BodyState& s = b->physics_state();
+        BodyState& s = b->PhysicsState();
         if (b->interpolation != RigidbodyInterpolation::Interpolate || !s.body || !s.has_pose ||
             s.transform->version() != s.seen_version)
             continue;

@@ -40,13 +40,13 @@ class PhysicsWorld {
 
     Engine& engine() { return engine_; }
     Vector3 gravity() const { return gravity_; }
-    void set_gravity(Vector3 g);
+    void SetGravity(Vector3 g);
     // What QueryTriggerInteraction::UseGlobal means.
-    bool queries_hit_triggers() const { return queries_hit_triggers_; }
-    void set_queries_hit_triggers(bool value) { queries_hit_triggers_ = value; }
+    bool QueriesHitTriggers() const { return queries_hit_triggers_; }
+    void SetQueriesHitTriggers(bool value) { queries_hit_triggers_ = value; }
     // Fraction of a fixed step that scaled time has run past the last step, 0..1.
-    float interpolation_fraction() const;
-    int64_t step_count() const { return step_count_; }
+    float InterpolationFraction() const;
+    int64_t StepCount() const { return step_count_; }
 
     // The engine hooks call these.
     void BeforeFixedSteps();
@@ -104,7 +104,7 @@ class PhysicsWorld {
     std::vector<Rigidbody*> wheeled_;  // bodies with wheels
     Vector3 gravity_{0, -9.81f, 0};
     bool queries_hit_triggers_ = false;
-    uint64_t seen_changes_ = ~0ull;  // Transform::changeCount() when last compared
+    uint64_t seen_changes_ = ~0ull;  // Transform::ChangeCount() when last compared
     bool structure_dirty_ = false;
     bool builds_pending_ = false;  // a body or static collider is marked dirty
     bool aabbs_dirty_ = true;

@@ -47,7 +47,7 @@ void Rigidbody::Fields(TypeBuilder<Rigidbody>& t) {
     t.Custom("centerOfMass", [](Rigidbody& r, const Json& j, ReadContext& ctx) {
         Vector3 v{0, 0, 0};
         if (FieldCodec<Vector3>::Read(j, v, ctx))
-            r.setCenterOfMass(v);
+            r.SetCenterOfMass(v);
     });
 }
 
@@ -75,7 +75,7 @@ Vector3 Rigidbody::centerOfMass() const {
     return {state_.com_offset.x / s.x, state_.com_offset.y / s.y, state_.com_offset.z / s.z};
 }
 
-void Rigidbody::setCenterOfMass(Vector3 local) {
+void Rigidbody::SetCenterOfMass(Vector3 local) {
     if (!Usable(local, "centre of mass"))
         return;
     state_.com = local;
@@ -86,7 +86,7 @@ void Rigidbody::ResetCenterOfMass() {
     state_.com_set = false;
 }
 
-Vector3 Rigidbody::worldCenterOfMass() const {
+Vector3 Rigidbody::WorldCenterOfMass() const {
     if (state_.body)
         return ToGlm(state_.body->getCenterOfMassPosition());
     return transform()->TransformPoint(centerOfMass());
@@ -96,7 +96,7 @@ Vector3 Rigidbody::velocity() const {
     return state_.body ? ToGlm(state_.body->getLinearVelocity()) : state_.velocity;
 }
 
-void Rigidbody::setVelocity(Vector3 v) {
+void Rigidbody::SetVelocity(Vector3 v) {
     if (!Usable(v, "velocity"))
         return;
     if (state_.body && !state_.built.kinematic) {
@@ -106,11 +106,11 @@ void Rigidbody::setVelocity(Vector3 v) {
         state_.velocity = v;
 }
 
-Vector3 Rigidbody::angularVelocity() const {
+Vector3 Rigidbody::AngularVelocity() const {
     return state_.body ? ToGlm(state_.body->getAngularVelocity()) : state_.angular_velocity;
 }
 
-void Rigidbody::setAngularVelocity(Vector3 w) {
+void Rigidbody::SetAngularVelocity(Vector3 w) {
     if (!Usable(w, "angular velocity"))
         return;
     if (state_.body && !state_.built.kinematic) {
@@ -194,7 +194,7 @@ void Rigidbody::AddForceAtPosition(Vector3 force, Vector3 world_point, ForceMode
     if (!Usable(force, "force") || !Usable(world_point, "force position"))
         return;
     AddForce(force, mode);
-    AddTorque(glm::cross(world_point - worldCenterOfMass(), force), mode);
+    AddTorque(glm::cross(world_point - WorldCenterOfMass(), force), mode);
 }
 
 void Rigidbody::MovePosition(Vector3 p) {

@@ -106,16 +106,16 @@ class Rigidbody : public Component {
     // Centre of mass in the object's local space. Computed from the colliders until set; once
     // set it stays until ResetCenterOfMass.
     Vector3 centerOfMass() const;
-    void setCenterOfMass(Vector3 local);
+    void SetCenterOfMass(Vector3 local);
     void ResetCenterOfMass();
-    bool centerOfMassSet() const { return state_.com_set; }
-    Vector3 worldCenterOfMass() const;
+    bool CenterOfMassSet() const { return state_.com_set; }
+    Vector3 WorldCenterOfMass() const;
 
     // World-space velocities of the centre of mass (m/s, rad/s).
     Vector3 velocity() const;
-    void setVelocity(Vector3 v);
-    Vector3 angularVelocity() const;
-    void setAngularVelocity(Vector3 w);
+    void SetVelocity(Vector3 v);
+    Vector3 AngularVelocity() const;
+    void SetAngularVelocity(Vector3 w);
     Vector3 GetPointVelocity(Vector3 world_point) const;
 
     // The pose of the body in the physics world (not the interpolated one).
@@ -145,8 +145,8 @@ class Rigidbody : public Component {
     static void Fields(TypeBuilder<Rigidbody>& t);
 
     // The physics layer's state of this body.
-    BodyState& physics_state() { return state_; }
-    const BodyState& physics_state() const { return state_; }
+    BodyState& PhysicsState() { return state_; }
+    const BodyState& PhysicsState() const { return state_; }
 
   private:
     bool Usable(Vector3 v, const char* what);

@@ -74,35 +74,35 @@ TEST_F(RigidbodyTest, BodiesWithWheelsAndKinematicBodiesNeverSleep) {
 TEST_F(RigidbodyTest, ChildCollidersFormOneBodyWithTheCentreOfMassBetweenThem) {
     MakeStaticBox(Vector3(0, -0.5f, 0), Vector3(20, 1, 20));
     GameObject* root = GameObject::Create("Dumbbell");
-    root->transform()->setPosition(Vector3(0, 3, 0));
+    root->transform()->SetPosition(Vector3(0, 3, 0));
     auto* rb = root->AddComponent<Rigidbody>();
     rb->mass = 10;
     for (float x : {-1.0f, 1.0f}) {
         GameObject* end = engine.world().CreateObject("End", root->transform());
-        end->transform()->setLocalPosition(Vector3(x, 0, 0));
+        end->transform()->SetLocalPosition(Vector3(x, 0, 0));
         end->AddComponent<SphereCollider>()->radius = 0.5f;
     }
     engine.RunFrames(150, kStep);
     EXPECT_NEAR(rb->centerOfMass().x, 0.0f, 1e-4f);
     EXPECT_NEAR(root->transform()->position().y, 0.5f, 0.02f) << "both spheres rest on the ground";
-    EXPECT_NEAR(root->transform()->eulerAngles().z, 0.0f, 0.5f);
+    EXPECT_NEAR(root->transform()->EulerAngles().z, 0.0f, 0.5f);
     for (Collider* c : root->GetComponentsInChildren<Collider>())
-        EXPECT_EQ(c->attachedRigidbody(), rb);
+        EXPECT_EQ(c->AttachedRigidbody(), rb);
 }
 
 TEST_F(RigidbodyTest, ExplicitCentreOfMassStaysWhenCollidersChange) {
     GameObject* go = MakeBox(Vector3(0, 10, 0));
     auto* rb = go->GetComponent<Rigidbody>();
     rb->useGravity = false;
-    rb->setCenterOfMass(Vector3(0, -0.4f, 0));
+    rb->SetCenterOfMass(Vector3(0, -0.4f, 0));
     engine.Frame(kStep);
-    EXPECT_NEAR(rb->worldCenterOfMass().y, 9.6f, 1e-4f);
+    EXPECT_NEAR(rb->WorldCenterOfMass().y, 9.6f, 1e-4f);
     GameObject* extra = engine.world().CreateObject("Extra", go->transform());
-    extra->transform()->setLocalPosition(Vector3(0, 2, 0));
+    extra->transform()->SetLocalPosition(Vector3(0, 2, 0));
     extra->AddComponent<BoxCollider>();
     engine.Frame(kStep);
     EXPECT_NEAR(rb->centerOfMass().y, -0.4f, 1e-6f);
-    EXPECT_NEAR(rb->worldCenterOfMass().y, 9.6f, 1e-4f);
+    EXPECT_NEAR(rb->WorldCenterOfMass().y, 9.6f, 1e-4f);
     EXPECT_NEAR(go->transform()->position().y, 10.0f, 1e-4f) << "a rebuild does not move the body";
 }
 
@@ -136,7 +136,7 @@ TEST_F(RigidbodyTest, NonFiniteInputIsRefusedWithAWarning) {
     LogCapture log;
     Log::SetTerminalOutput(false);
     rb->AddForce(Vector3(NAN, 0, 0));
-    rb->setVelocity(Vector3(0, INFINITY, 0));
+    rb->SetVelocity(Vector3(0, INFINITY, 0));
     rb->AddTorque(Vector3(0, NAN, 0), ForceMode::Impulse);
     rb->MovePosition(Vector3(NAN));
     engine.RunFrames(5, kStep);
@@ -164,7 +164,7 @@ TEST_F(RigidbodyTest, InterpolatedBodyShowsFramesBetweenStepsAndStepsThePhysicsP
     rb->interpolation = RigidbodyInterpolation::Interpolate;
     auto* probe = go->AddComponent<PoseProbe>();
     engine.Frame(0.01f);  // no step yet; the body gets built
-    rb->setVelocity(Vector3(1, 0, 0));
+    rb->SetVelocity(Vector3(1, 0, 0));
     for (int i = 0; i < 40; ++i)
         engine.Frame(0.01f);
     // Two frames per step: Update sees the pose one step behind, between the last two poses.
@@ -187,7 +187,7 @@ TEST_F(RigidbodyTest, BodyWithoutInterpolationShowsThePhysicsPoseInFrames) {
     rb->useGravity = false;
     auto* probe = go->AddComponent<PoseProbe>();
     engine.Frame(0.01f);
-    rb->setVelocity(Vector3(1, 0, 0));
+    rb->SetVelocity(Vector3(1, 0, 0));
     for (int i = 0; i < 9; ++i)
         engine.Frame(0.01f);
     EXPECT_NEAR(probe->frame_x.back(), rb->position().x, 1e-6f);
@@ -201,7 +201,7 @@ TEST_F(RigidbodyTest, TransformWriteTeleportsAndResetsInterpolation) {
     engine.RunFrames(20, kStep);
     const float vy = rb->velocity().y;
     ASSERT_LT(vy, -1.0f);
-    go->transform()->setPosition(Vector3(100, 50, 0));
+    go->transform()->SetPosition(Vector3(100, 50, 0));
     engine.Frame(0.01f);
     EXPECT_NEAR(probe->frame_x.back(), 100.0f, 1e-4f) << "no blend from the old place";
     EXPECT_NEAR(rb->position().x, 100.0f, 1e-4f);
@@ -215,7 +215,7 @@ TEST_F(RigidbodyTest, ParentWriteTeleportsADynamicChildBody) {
     auto* rb = box->AddComponent<Rigidbody>();
     rb->useGravity = false;
     engine.RunFrames(2, kStep);
-    spawn->transform()->setPosition(Vector3(0, 0, 30));
+    spawn->transform()->SetPosition(Vector3(0, 0, 30));
     engine.RunFrames(2, kStep);
     EXPECT_NEAR(rb->position().z, 30.0f, 1e-4f);
     EXPECT_NEAR(box->transform()->position().z, 30.0f, 1e-4f);
@@ -225,7 +225,7 @@ TEST_F(RigidbodyTest, ASleepingBodySeesEveryWriteByCode) {
     MakeStaticBox(Vector3(0, -0.5f, 0), Vector3(20, 1, 20));
     GameObject* box = MakeBox(Vector3(0, 0.5f, 0));
     GameObject* top = engine.world().CreateObject("Top", box->transform());
-    top->transform()->setLocalPosition(Vector3(0, 0.75f, 0));
+    top->transform()->SetLocalPosition(Vector3(0, 0.75f, 0));
     auto* top_collider = top->AddComponent<BoxCollider>();
     top_collider->size = Vector3(0.5f);
     auto* rb = box->GetComponent<Rigidbody>();
@@ -234,11 +234,11 @@ TEST_F(RigidbodyTest, ASleepingBodySeesEveryWriteByCode) {
         ASSERT_TRUE(rb->IsSleeping());
     };
     settle();
-    box->transform()->setPosition(Vector3(3, 0.5f, 0));
+    box->transform()->SetPosition(Vector3(3, 0.5f, 0));
     engine.Frame(kStep);
     EXPECT_NEAR(rb->position().x, 3.0f, 1e-3f) << "its transform";
     settle();
-    top->transform()->setLocalPosition(Vector3(0.25f, 0.75f, 0));
+    top->transform()->SetLocalPosition(Vector3(0.25f, 0.75f, 0));
     engine.Frame(kStep);
     EXPECT_NEAR(top_collider->bounds().center.x, 3.25f, 0.01f) << "a child collider's place";
     settle();
@@ -264,15 +264,15 @@ TEST_F(RigidbodyTest, TimeScaleZeroFreezesEverything) {
     GameObject* go = MakeBox(Vector3(0, 3, 0));
     auto* log = go->AddComponent<physics_test::ContactLog>();
     engine.RunFrames(10, kStep);
-    Time::setTimeScale(0);
+    Time::SetTimeScale(0);
     const Vector3 frozen = go->transform()->position();
-    const int64_t steps = physics.step_count();
+    const int64_t steps = physics.StepCount();
     go->GetComponent<Rigidbody>()->AddForce(Vector3(0, 0, 5), ForceMode::VelocityChange);
     engine.RunFrames(200, kStep);
     EXPECT_EQ(go->transform()->position(), frozen);
-    EXPECT_EQ(physics.step_count(), steps);
+    EXPECT_EQ(physics.StepCount(), steps);
     EXPECT_TRUE(log->events.empty());
-    Time::setTimeScale(1);
+    Time::SetTimeScale(1);
     engine.RunFrames(150, kStep);
     EXPECT_EQ(log->Count("CollisionEnter"), 1);
     EXPECT_GT(go->transform()->position().z, 1.0f) << "the stored force acts when time runs";
@@ -300,21 +300,21 @@ TEST_F(RigidbodyTest, KinematicChildOfAMovingBodyRidesAlong) {
     crb->useGravity = false;
     crb->interpolation = RigidbodyInterpolation::Interpolate;
     GameObject* cargo = engine.world().CreateObject("Cargo", carrier->transform());
-    cargo->transform()->setLocalPosition(Vector3(0, 2, 0));
+    cargo->transform()->SetLocalPosition(Vector3(0, 2, 0));
     cargo->AddComponent<BoxCollider>();
     auto* cargo_rb = cargo->AddComponent<Rigidbody>();
     cargo_rb->isKinematic = true;
     cargo_rb->useGravity = false;
     engine.Frame(kStep);
-    crb->setVelocity(Vector3(5, 0, 0));
-    crb->setAngularVelocity(Vector3(0, 1, 0.5f));
+    crb->SetVelocity(Vector3(5, 0, 0));
+    crb->SetAngularVelocity(Vector3(0, 1, 0.5f));
     for (int i = 0; i < 50; ++i) {
         engine.Frame(kStep);
         const Vector3 mount = crb->position() + crb->rotation() * Vector3(0, 2, 0);
         ASSERT_LT(glm::length(cargo_rb->position() - mount), 1e-3f) << "in step " << i;
         ASSERT_GT(std::fabs(glm::dot(cargo_rb->rotation(), crb->rotation())), 1 - 1e-5f);
     }
-    EXPECT_NEAR(cargo->transform()->localPosition().x, 0.0f, 1e-4f);
+    EXPECT_NEAR(cargo->transform()->LocalPosition().x, 0.0f, 1e-4f);
     EXPECT_GT(crb->position().x, 4.0f);
 }
 

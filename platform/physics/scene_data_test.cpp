@@ -36,7 +36,7 @@ TEST_F(PhysicsSceneDataTest, FieldsComeFromTheScene) {
     EXPECT_FLOAT_EQ(rb->drag, 0.1f);
     EXPECT_FLOAT_EQ(rb->angularDrag, 0.5f);
     EXPECT_EQ(rb->interpolation, RigidbodyInterpolation::Interpolate);
-    EXPECT_TRUE(rb->centerOfMassSet());
+    EXPECT_TRUE(rb->CenterOfMassSet());
     EXPECT_EQ(rb->centerOfMass(), Vector3(0, -0.2f, 0));
     EXPECT_EQ(Find("Crate")->GetComponent<BoxCollider>()->center, Vector3(0, 0.5f, 0));
     EXPECT_TRUE(Find("Zone")->GetComponent<BoxCollider>()->isTrigger);
@@ -57,7 +57,7 @@ TEST_F(PhysicsSceneDataTest, FieldsComeFromTheScene) {
     EXPECT_FLOAT_EQ(wheel->forwardFriction.asymptoteValue, 0.6f);
     EXPECT_FLOAT_EQ(wheel->sidewaysFriction.stiffness, 1.2f);
     EXPECT_FLOAT_EQ(wheel->sidewaysFriction.extremumSlip, 0.2f) << "unlisted fields keep defaults";
-    EXPECT_EQ(wheel->attachedRigidbody(), Find("Cart")->GetComponent<Rigidbody>());
+    EXPECT_EQ(wheel->AttachedRigidbody(), Find("Cart")->GetComponent<Rigidbody>());
 }
 
 TEST_F(PhysicsSceneDataTest, SceneSimulatesWithItsLayerMatrix) {

@@ -60,7 +60,7 @@ float WheelCollider::rpm() const {
     return state_.omega * 60.0f / (2.0f * std::numbers::pi_v<float>);
 }
 
-Rigidbody* WheelCollider::attachedRigidbody() const {
+Rigidbody* WheelCollider::AttachedRigidbody() const {
     return state_.body;
 }
 

@@ -92,10 +92,10 @@ class WheelCollider : public Component {
 
     // Signed wheel speed, positive rolling forward.
     float rpm() const;
-    bool isGrounded() const { return state_.grounded; }
+    bool IsGrounded() const { return state_.grounded; }
     // The body mass this wheel carries.
-    float sprungMass() const { return state_.sprung_mass; }
-    Rigidbody* attachedRigidbody() const;
+    float SprungMass() const { return state_.sprung_mass; }
+    Rigidbody* AttachedRigidbody() const;
 
     // False (hit unchanged) when the wheel touches nothing.
     bool GetGroundHit(WheelHit& hit) const;
@@ -108,8 +108,8 @@ class WheelCollider : public Component {
     static void Fields(TypeBuilder<WheelCollider>& t);
 
     // The physics layer's state of this wheel.
-    WheelState& physics_state() { return state_; }
-    const WheelState& physics_state() const { return state_; }
+    WheelState& PhysicsState() { return state_; }
+    const WheelState& PhysicsState() const { return state_; }
 
   private:
     WheelState state_;

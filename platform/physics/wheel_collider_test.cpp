@@ -58,8 +58,8 @@ TEST_F(WheelColliderTest, TruckRestsOnFlatGroundWithoutJitterOrCollisions) {
     EXPECT_LT(max_move, 0.001f);
     EXPECT_LT(max_speed, 0.005f);
     for (WheelCollider* w : truck.wheels) {
-        EXPECT_TRUE(w->isGrounded());
-        EXPECT_NEAR(w->sprungMass(), 875.0f, 1e-3f);
+        EXPECT_TRUE(w->IsGrounded());
+        EXPECT_NEAR(w->SprungMass(), 875.0f, 1e-3f);
         WheelHit hit;
         ASSERT_TRUE(w->GetGroundHit(hit));
         EXPECT_NEAR(hit.force, 3500 * 9.81f / 4, 400.0f);
@@ -125,7 +125,7 @@ TEST_F(WheelColliderTest, LockedWheelsOnAMovingTruckSlipAtMinusOne) {
     Flat();
     TestTruck truck = MakeTestTruck(Vector3(0, 0.7f, 0));
     Seconds(1);
-    truck.body->setVelocity(Vector3(0, 0, 20));
+    truck.body->SetVelocity(Vector3(0, 0, 20));
     for (WheelCollider* w : truck.wheels)
         w->brakeTorque = 1e6f;
     Seconds(0.5f);
@@ -172,7 +172,7 @@ TEST_F(WheelColliderTest, PositiveSteerTurnsRightAndThePoseShowsSteerAndSpin) {
     EXPECT_GT(truck.root->transform()->position().x, 1.0f);
     EXPECT_GT(truck.forward().x, 0.2f) << "heading turned towards +x";
     // Low-speed turn radius close to wheelbase / tan(angle): 4 / tan 20 = 11 m.
-    const float yaw_rate = truck.body->angularVelocity().y;
+    const float yaw_rate = truck.body->AngularVelocity().y;
     const float radius =
         truck.body->velocity().length() > 0 ? glm::length(truck.body->velocity()) / yaw_rate : 0;
     EXPECT_NEAR(radius, 4.0f / std::tan(20 * math::kDeg2Rad), 2.0f);
@@ -187,14 +187,14 @@ TEST_F(WheelColliderTest, PositiveSteerTurnsRightAndThePoseShowsSteerAndSpin) {
 
 TEST_F(WheelColliderTest, WheelOffTheGroundIsNotGroundedAndHangsAtFullTravel) {
     GameObject* root = GameObject::Create("Rig");
-    root->transform()->setPosition(Vector3(0, 10, 0));
+    root->transform()->SetPosition(Vector3(0, 10, 0));
     auto* rb = root->AddComponent<Rigidbody>();
     rb->useGravity = false;
     GameObject* w = engine.world().CreateObject("Wheel", root->transform());
     auto* wheel = w->AddComponent<WheelCollider>();
     wheel->motorTorque = 100;
     engine.RunFrames(10, kStep);
-    EXPECT_FALSE(wheel->isGrounded());
+    EXPECT_FALSE(wheel->IsGrounded());
     WheelHit hit;
     hit.force = 42;
     EXPECT_FALSE(wheel->GetGroundHit(hit));

@@ -57,7 +57,7 @@ Vector3 WheelSolver::Contact::PointVelocity(const BodyFrame& f) const {
 }
 
 WheelSolver::BodyFrame WheelSolver::MakeFrame(Rigidbody& b, float dt) {
-    const BodyState& s = b.physics_state();
+    const BodyState& s = b.PhysicsState();
     BodyFrame f;
     btRigidBody* rb = s.body.get();
     f.rb = rb;
@@ -81,7 +81,7 @@ WheelSolver::BodyFrame WheelSolver::MakeFrame(Rigidbody& b, float dt) {
 
 void WheelSolver::Suspension(WheelCollider& wheel, const BodyFrame& f, Rigidbody& b,
                              btCollisionWorld& world, const ProjectSettings& project) {
-    WheelState& ws = wheel.physics_state();
+    WheelState& ws = wheel.PhysicsState();
     const float dt = f.dt;
     Transform* t = wheel.transform();
     const Vector3 up = t->rotation() * Vector3(0, 1, 0);
@@ -130,8 +130,8 @@ void WheelSolver::Suspension(WheelCollider& wheel, const BodyFrame& f, Rigidbody
     if (glm::length(c.normal) < 0.5f)
         c.normal = up;
     c.r = c.point + up * FiniteOr0(wheel.forceAppPointDistance) - f.com;
-    if (Rigidbody* gb = hit.collider->attachedRigidbody()) {
-        const BodyState& gs = gb->physics_state();
+    if (Rigidbody* gb = hit.collider->AttachedRigidbody()) {
+        const BodyState& gs = gb->PhysicsState();
         if (gs.body && !gs.built.kinematic)
             c.ground = gs.body.get();
         if (gs.body)
@@ -197,7 +197,7 @@ void WheelSolver::PrepareTyre(Contact& c, BodyFrame& f) {
     c.omega = c.motor_free_omega;
     if (!f.dynamic)
         return;
-    const WheelState& ws = wheel->physics_state();
+    const WheelState& ws = wheel->PhysicsState();
     c.lambda_forward = std::clamp(ws.lambda_forward, -c.limit_forward, c.limit_forward);
     c.lambda_side = std::clamp(ws.lambda_side, -c.limit_side, c.limit_side);
     c.lambda_brake = std::clamp(ws.lambda_brake, -c.limit_brake, c.limit_brake);
@@ -243,7 +243,7 @@ void WheelSolver::SolveTyres(BodyFrame& f) {
 
 void WheelSolver::WriteBack(const BodyFrame& f) {
     for (Contact& c : contacts_) {
-        WheelState& ws = c.wheel->physics_state();
+        WheelState& ws = c.wheel->PhysicsState();
         const Vector3 impulse =
             c.up * (c.load * f.dt) + c.forward * c.lambda_forward + c.side * c.lambda_side;
         const Vector3 vc = c.PointVelocity(f);
@@ -277,7 +277,7 @@ void WheelSolver::WriteBack(const BodyFrame& f) {
 
 void WheelSolver::Step(Rigidbody& b, float dt, btCollisionWorld& world,
                        const ProjectSettings& project) {
-    const BodyState& s = b.physics_state();
+    const BodyState& s = b.PhysicsState();
     if (s.wheels.empty() || !s.body)
         return;
     BodyFrame f = MakeFrame(b, dt);
@@ -294,7 +294,7 @@ void WheelSolver::Step(Rigidbody& b, float dt, btCollisionWorld& world,
         SolveTyres(f);
     WriteBack(f);
     for (WheelCollider* wheel : s.wheels) {
-        WheelState& ws = wheel->physics_state();
+        WheelState& ws = wheel->PhysicsState();
         if (!std::isfinite(ws.omega))
             ws.omega = 0;
         ws.spin_angle = math::Repeat(ws.spin_angle + ws.omega * dt * math::kRad2Deg, 360.0f);

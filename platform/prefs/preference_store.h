@@ -58,7 +58,7 @@ class PreferenceStore {
     // Empty for an in-memory store.
     const std::filesystem::path& file() const { return file_; }
     // Save() calls that succeeded, including those of an in-memory store.
-    int save_count() const { return save_count_; }
+    int SaveCount() const { return save_count_; }
 
   private:
     using Value = std::variant<int, std::string>;

@@ -54,13 +54,13 @@ TEST(PreferenceStoreTest, RoundTripThroughFile) {
         store->SetString("TRICKY", tricky);
         store->SetString(unicode_key, "gr\xC3\xBCn");
         ASSERT_TRUE(store->Save());
-        EXPECT_EQ(store->save_count(), 1);
+        EXPECT_EQ(store->SaveCount(), 1);
     }
     LogCapture capture;
     auto store = PreferenceStore::OpenFile(file);
     EXPECT_TRUE(capture.entries().empty());
     EXPECT_EQ(store->file(), file);
-    EXPECT_EQ(store->save_count(), 0);
+    EXPECT_EQ(store->SaveCount(), 0);
     EXPECT_EQ(store->Keys(),
               (std::vector<std::string>{"", "EMPTY", "MAX", "MIN", "OWNED_TRUCK_IDS", "PLAYER_CASH",
                                         "TRICKY", "cash", unicode_key}));
@@ -151,7 +151,7 @@ TEST(PreferenceStoreTest, InMemoryStoreSavesWithoutAFile) {
     store->SetString("NAME", "driver");
     EXPECT_TRUE(store->Save());
     EXPECT_TRUE(store->Save());
-    EXPECT_EQ(store->save_count(), 2);
+    EXPECT_EQ(store->SaveCount(), 2);
     EXPECT_TRUE(store->file().empty());
     EXPECT_EQ(store->GetString("NAME"), "driver");
 }
@@ -303,7 +303,7 @@ TEST(PreferenceStoreTest, SaveFailsWhenTheFolderIsAFile) {
     EXPECT_FALSE(store->Save());
     EXPECT_EQ(capture.Count(LogLevel::Error), 1u);
     EXPECT_TRUE(capture.HasContaining(LogLevel::Error, "[Prefs] Save failed: "));
-    EXPECT_EQ(store->save_count(), 0);
+    EXPECT_EQ(store->SaveCount(), 0);
     EXPECT_EQ(store->GetInt("CASH"), 10);
     EXPECT_EQ(ReadFileBytes(temp.path() / "blocker"), "not a folder");
 }
@@ -328,7 +328,7 @@ TEST(PreferenceStoreTest, FailedSaveKeepsTheOldFileWholeAndTheNewValuesInMemory)
     EXPECT_EQ(store->GetString("LOAD").size(), 256u * 1024u);
 
     ASSERT_TRUE(store->Save());
-    EXPECT_EQ(store->save_count(), 2);
+    EXPECT_EQ(store->SaveCount(), 2);
     EXPECT_EQ(PreferenceStore::OpenFile(file)->GetString("LOAD"), store->GetString("LOAD"));
 }
 
@@ -384,7 +384,7 @@ TEST(PrefsTest, ReachesTheInstalledStore) {
     Prefs::SetInt("CASH", 42);
     Prefs::SetString("TRUCK", "t1");
     EXPECT_TRUE(Prefs::Save());
-    EXPECT_EQ(store->save_count(), 1);
+    EXPECT_EQ(store->SaveCount(), 1);
     EXPECT_EQ(PreferenceStore::OpenFile(file)->GetInt("CASH"), 42);
     EXPECT_EQ(Prefs::GetString("TRUCK"), "t1");
     EXPECT_TRUE(capture.entries().empty());

@@ -38,14 +38,14 @@ float Camera::SafeFar() const {
     return farClipPlane;
 }
 
-RectInt Camera::pixelRect() const {
+RectInt Camera::PixelRect() const {
     int w = 1, h = 1;
     if (RenderTexture* target = targetTexture.get()) {
         w = target->width();
         h = target->height();
     } else if (RenderSystem* system = RenderSystem::Current()) {
-        w = system->screen_width();
-        h = system->screen_height();
+        w = system->ScreenWidth();
+        h = system->ScreenHeight();
     }
     auto clamp01 = [](float v) { return std::isfinite(v) ? math::Clamp(v, 0.0f, 1.0f) : 0.0f; };
     const float x0 = clamp01(rect.x), y0 = clamp01(rect.y);
@@ -57,18 +57,18 @@ RectInt Camera::pixelRect() const {
 }
 
 float Camera::aspect() const {
-    const RectInt r = pixelRect();
+    const RectInt r = PixelRect();
     return r.width > 0 && r.height > 0 ? static_cast<float>(r.width) / r.height : 1.0f;
 }
 
-Matrix4 Camera::worldToCameraMatrix() const {
+Matrix4 Camera::WorldToCameraMatrix() const {
     const Transform* t = transform();
     const Matrix4 inverse =
         glm::mat4_cast(glm::conjugate(t->rotation())) * glm::translate(Matrix4(1), -t->position());
     return glm::scale(Matrix4(1), Vector3(1, 1, -1)) * inverse;
 }
 
-Matrix4 Camera::projectionMatrix() const {
+Matrix4 Camera::ProjectionMatrix() const {
     const float n = SafeNear(), f = SafeFar(), a = aspect();
     if (orthographic) {
         float size = std::isfinite(orthographicSize) ? orthographicSize : 5.0f;
@@ -80,15 +80,15 @@ Matrix4 Camera::projectionMatrix() const {
 }
 
 Vector3 Camera::WorldToViewportPoint(Vector3 world) const {
-    const Vector4 view = worldToCameraMatrix() * Vector4(world, 1);
-    Vector4 clip = projectionMatrix() * view;
+    const Vector4 view = WorldToCameraMatrix() * Vector4(world, 1);
+    Vector4 clip = ProjectionMatrix() * view;
     if (std::fabs(clip.w) < 1e-12f)
         clip.w = clip.w < 0 ? -1e-12f : 1e-12f;
     return {clip.x / clip.w * 0.5f + 0.5f, clip.y / clip.w * 0.5f + 0.5f, -view.z};
 }
 
 Vector3 Camera::ViewportToScreenPoint(Vector3 v) const {
-    const RectInt r = pixelRect();
+    const RectInt r = PixelRect();
     return {r.x + v.x * r.width, r.y + v.y * r.height, v.z};
 }
 
@@ -97,7 +97,7 @@ Vector3 Camera::WorldToScreenPoint(Vector3 world) const {
 }
 
 Vector3 Camera::ScreenToViewportPoint(Vector3 s) const {
-    const RectInt r = pixelRect();
+    const RectInt r = PixelRect();
     const float w = r.width > 0 ? static_cast<float>(r.width) : 1.0f;
     const float h = r.height > 0 ? static_cast<float>(r.height) : 1.0f;
     return {(s.x - r.x) / w, (s.y - r.y) / h, s.z};
@@ -138,10 +138,10 @@ void Camera::Render() {
 
 Camera* Camera::main() {
     RenderSystem* system = RenderSystem::Current();
-    return system ? system->main_camera() : nullptr;
+    return system ? system->MainCamera() : nullptr;
 }
 
-std::vector<Camera*> Camera::allCameras() {
+std::vector<Camera*> Camera::AllCameras() {
     RenderSystem* system = RenderSystem::Current();
     return system ? system->cameras() : std::vector<Camera*>{};
 }

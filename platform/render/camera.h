@@ -57,15 +57,15 @@ class Camera : public Component {
     }
 
     // The pixels of its target (or the screen) the camera draws into.
-    RectInt pixelRect() const;
-    int pixelWidth() const { return pixelRect().width; }
-    int pixelHeight() const { return pixelRect().height; }
+    RectInt PixelRect() const;
+    int PixelWidth() const { return PixelRect().width; }
+    int PixelHeight() const { return PixelRect().height; }
     float aspect() const;
 
     // World to view space: a right-handed space looking down -z.
-    Matrix4 worldToCameraMatrix() const;
+    Matrix4 WorldToCameraMatrix() const;
     // View to clip space, depth -1..1.
-    Matrix4 projectionMatrix() const;
+    Matrix4 ProjectionMatrix() const;
 
     Vector3 WorldToScreenPoint(Vector3 world) const;
     Vector3 WorldToViewportPoint(Vector3 world) const;
@@ -83,7 +83,7 @@ class Camera : public Component {
     // The first enabled camera on an active object tagged "MainCamera", in listing order.
     static Camera* main();
     // Enabled cameras on active objects.
-    static std::vector<Camera*> allCameras();
+    static std::vector<Camera*> AllCameras();
 
     void OnEnable() override;
     void OnDisable() override;

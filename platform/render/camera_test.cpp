@@ -31,7 +31,7 @@ class CameraTest : public ::testing::Test {
 };
 
 TEST_F(CameraTest, PerspectivePointsLandWhereTheFieldOfViewSays) {
-    cam_->transform()->setPosition({1, 2, 3});
+    cam_->transform()->SetPosition({1, 2, 3});
     const float half = std::tan(30 * math::kDeg2Rad);
     ExpectNear(cam_->WorldToScreenPoint({1, 2, 13}), {100, 50, 10});
     // The top edge of a 60 degree view, and the right edge at aspect 2.
@@ -42,7 +42,7 @@ TEST_F(CameraTest, PerspectivePointsLandWhereTheFieldOfViewSays) {
 }
 
 TEST_F(CameraTest, TurnedCamerasLookAlongTheirForwardAxis) {
-    cam_->transform()->setEulerAngles({0, 90, 0});
+    cam_->transform()->SetEulerAngles({0, 90, 0});
     ExpectNear(cam_->WorldToScreenPoint({5, 0, 0}), {100, 50, 5});
     // Its right is world -z.
     EXPECT_GT(cam_->WorldToScreenPoint({5, 0, -1}).x, 100);
@@ -51,8 +51,8 @@ TEST_F(CameraTest, TurnedCamerasLookAlongTheirForwardAxis) {
 TEST_F(CameraTest, OrthographicSizeIsHalfTheHeight) {
     cam_->orthographic = true;
     cam_->orthographicSize = 10;
-    cam_->transform()->setPosition({0, 50, 0});
-    cam_->transform()->setEulerAngles({90, 0, 0});
+    cam_->transform()->SetPosition({0, 50, 0});
+    cam_->transform()->SetEulerAngles({90, 0, 0});
     ExpectNear(cam_->WorldToViewportPoint({0, 0, 10}), {0.5f, 1, 50});
     ExpectNear(cam_->WorldToViewportPoint({20, 0, 0}), {1, 0.5f, 50});
     ExpectNear(cam_->WorldToViewportPoint({0, 40, 0}), {0.5f, 0.5f, 10});
@@ -73,7 +73,7 @@ TEST_F(CameraTest, ViewportAndScreenPointsGoBackToTheWorld) {
 }
 
 TEST_F(CameraTest, RaysStartOnTheNearPlaneAndPassThroughThePoint) {
-    cam_->transform()->setPosition({0, 1, 0});
+    cam_->transform()->SetPosition({0, 1, 0});
     const Ray centre = cam_->ScreenPointToRay({100, 50, 0});
     ExpectNear(centre.origin, {0, 1, 0.3f});
     ExpectNear(centre.direction, {0, 0, 1});
@@ -86,12 +86,12 @@ TEST_F(CameraTest, RaysStartOnTheNearPlaneAndPassThroughThePoint) {
 
 TEST_F(CameraTest, ViewportRectAndTargetSetThePixels) {
     cam_->rect = Rect{0.5f, 0, 0.5f, 0.5f};
-    EXPECT_EQ(cam_->pixelRect(), (RectInt{100, 0, 100, 50}));
+    EXPECT_EQ(cam_->PixelRect(), (RectInt{100, 0, 100, 50}));
     EXPECT_FLOAT_EQ(cam_->aspect(), 2);
     cam_->targetTexture = Ref(NewAsset<RenderTexture>(64, 64, 0));
-    EXPECT_EQ(cam_->pixelRect(), (RectInt{32, 0, 32, 32}));
+    EXPECT_EQ(cam_->PixelRect(), (RectInt{32, 0, 32, 32}));
     cam_->rect = Rect{2, 2, 1, 1};
-    EXPECT_TRUE(cam_->pixelRect().empty());
+    EXPECT_TRUE(cam_->PixelRect().empty());
     EXPECT_FLOAT_EQ(cam_->aspect(), 1);
 }
 
@@ -99,7 +99,7 @@ TEST_F(CameraTest, BrokenValuesStillGiveFiniteMatrices) {
     cam_->fieldOfView = 0;
     cam_->nearClipPlane = -1;
     cam_->farClipPlane = -5;
-    const Matrix4 p = cam_->projectionMatrix();
+    const Matrix4 p = cam_->ProjectionMatrix();
     for (int c = 0; c < 4; ++c)
         for (int r = 0; r < 4; ++r)
             EXPECT_TRUE(std::isfinite(p[c][r]));
@@ -129,16 +129,16 @@ TEST_F(CameraTest, MainIsTheFirstEnabledCameraTaggedMainCamera) {
     EXPECT_EQ(Camera::main(), nullptr);
     Camera* a = GameObject::Create("A")->AddComponent<Camera>();
     Camera* b = GameObject::Create("B")->AddComponent<Camera>();
-    a->gameObject()->set_tag("MainCamera");
-    b->gameObject()->set_tag("MainCamera");
+    a->gameObject()->SetTag("MainCamera");
+    b->gameObject()->SetTag("MainCamera");
     EXPECT_EQ(Camera::main(), a);
-    a->set_enabled(false);
+    a->SetEnabled(false);
     EXPECT_EQ(Camera::main(), b);
     b->gameObject()->SetActive(false);
     EXPECT_EQ(Camera::main(), nullptr);
-    a->set_enabled(true);
+    a->SetEnabled(true);
     EXPECT_EQ(Camera::main(), a);
-    EXPECT_EQ(Camera::allCameras().size(), 2u);
+    EXPECT_EQ(Camera::AllCameras().size(), 2u);
 }
 
 TEST(CameraDataTest, SceneDataSetsTheCamera) {
@@ -172,7 +172,7 @@ TEST(CameraDataTest, SceneDataSetsTheCamera) {
         ASSERT_TRUE(cam->targetTexture);
         EXPECT_EQ(cam->targetTexture->width(), 128);
         EXPECT_EQ(cam->targetTexture->depth(), 0);
-        EXPECT_EQ(cam->pixelRect(), (RectInt{0, 0, 128, 32}));
+        EXPECT_EQ(cam->PixelRect(), (RectInt{0, 0, 128, 32}));
     }
     EXPECT_EQ(log.Count(LogLevel::Error), 1u);
     Log::SetTerminalOutput(true);

@@ -67,13 +67,13 @@ bool GlContext::SetVsync(bool on) {
     return SDL_GL_SetSwapInterval(on ? 1 : 0) == 0;
 }
 
-int GlContext::drawable_width() const {
+int GlContext::DrawableWidth() const {
     int w = 0, h = 0;
     SDL_GL_GetDrawableSize(window_, &w, &h);
     return w;
 }
 
-int GlContext::drawable_height() const {
+int GlContext::DrawableHeight() const {
     int w = 0, h = 0;
     SDL_GL_GetDrawableSize(window_, &w, &h);
     return h;

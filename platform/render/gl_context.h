@@ -36,8 +36,8 @@ class GlContext {
     // False when the driver refuses.
     bool SetVsync(bool on);
     // The window's drawable size in pixels (more than its size on high-density screens).
-    int drawable_width() const;
-    int drawable_height() const;
+    int DrawableWidth() const;
+    int DrawableHeight() const;
     // "llvmpipe (LLVM 15.0.6, 256 bits)", "4.5 (Core Profile) Mesa 22.3.6".
     std::string renderer() const;
     std::string version() const;

@@ -45,8 +45,8 @@ void ApplySampling(const Texture& t, bool mips) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, MinFilter(t.filterMode(), mips));
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER,
                     t.filterMode() == FilterMode::Point ? GL_NEAREST : GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, Wrap(t.wrapMode()));
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, Wrap(t.wrapMode()));
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, Wrap(t.WrapMode()));
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, Wrap(t.WrapMode()));
 }
 
 GpuResourceCache::~GpuResourceCache() {
@@ -90,7 +90,7 @@ void GpuResourceCache::Sweep() {
 }
 
 GpuResourceCache::GpuMesh* GpuResourceCache::MeshFor(const Mesh& m) {
-    GpuMesh& g = meshes[m.instance_id()];
+    GpuMesh& g = meshes[m.InstanceId()];
     if (g.vao && g.version == m.version())
         return &g;
     if (!g.vao) {
@@ -103,7 +103,7 @@ GpuResourceCache::GpuMesh* GpuResourceCache::MeshFor(const Mesh& m) {
     g.version = m.version();
     g.valid = m.IsValid();
     g.submeshes.clear();
-    const size_t n = m.vertexCount();
+    const size_t n = m.VertexCount();
     std::vector<DrawVertex> vertices(n);
     const bool normals = m.normals().size() == n, uvs = m.uv().size() == n,
                colors = m.colors32().size() == n;
@@ -114,7 +114,7 @@ GpuResourceCache::GpuMesh* GpuResourceCache::MeshFor(const Mesh& m) {
         vertices[i].color = colors ? m.colors32()[i] : Color32{255, 255, 255, 255};
     }
     std::vector<uint32_t> indices;
-    for (int s = 0; s < m.subMeshCount(); ++s) {
+    for (int s = 0; s < m.SubMeshCount(); ++s) {
         const auto& part = m.GetTriangles(s);
         g.submeshes.emplace_back(static_cast<uint32_t>(indices.size()),
                                  static_cast<uint32_t>(part.size()));
@@ -131,38 +131,38 @@ GpuResourceCache::GpuMesh* GpuResourceCache::MeshFor(const Mesh& m) {
 }
 
 GLuint GpuResourceCache::TextureFor(Texture2D& t) {
-    GpuTexture& g = textures[t.instance_id()];
-    const bool mips = t.mipmapCount() > 1;
+    GpuTexture& g = textures[t.InstanceId()];
+    const bool mips = t.MipmapCount() > 1;
     if (!g.id) {
         g.life = t.life();
         glGenTextures(1, &g.id);
     }
     glBindTexture(GL_TEXTURE_2D, g.id);
-    if (g.content != t.content_version() && !t.device_pixels().empty()) {
+    if (g.content != t.ContentVersion() && !t.DevicePixels().empty()) {
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
         const bool rgba = t.format() == TextureFormat::RGBA32;
         glTexImage2D(GL_TEXTURE_2D, 0, rgba ? GL_RGBA8 : GL_RGB8, t.width(), t.height(), 0,
-                     rgba ? GL_RGBA : GL_RGB, GL_UNSIGNED_BYTE, t.device_pixels().data());
+                     rgba ? GL_RGBA : GL_RGB, GL_UNSIGNED_BYTE, t.DevicePixels().data());
         glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
         if (mips)
             glGenerateMipmap(GL_TEXTURE_2D);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, mips ? 1000 : 0);
-        g.content = t.content_version();
+        g.content = t.ContentVersion();
         g.mips = mips;
         g.sampler = 0;
         ++stats.texture_uploads;
         t.DevicePixelsTaken();
     }
-    if (g.sampler != t.sampler_version()) {
+    if (g.sampler != t.SamplerVersion()) {
         ApplySampling(t, g.mips);
-        g.sampler = t.sampler_version();
+        g.sampler = t.SamplerVersion();
     }
     return g.id;
 }
 
 GpuResourceCache::GpuTarget* GpuResourceCache::TargetFor(RenderTexture& rt) {
-    GpuTarget& g = targets[rt.instance_id()];
-    if (g.fbo && g.storage == rt.storage_version())
+    GpuTarget& g = targets[rt.InstanceId()];
+    if (g.fbo && g.storage == rt.StorageVersion())
         return &g;
     if (g.fbo)
         FreeTarget(g);
@@ -178,7 +178,7 @@ GpuResourceCache::GpuTarget* GpuResourceCache::TargetFor(RenderTexture& rt) {
     GLboolean depth_mask = GL_TRUE;
     glGetBooleanv(GL_DEPTH_WRITEMASK, &depth_mask);
     g.life = rt.life();
-    g.storage = rt.storage_version();
+    g.storage = rt.StorageVersion();
     glGenTextures(1, &g.color);
     glBindTexture(GL_TEXTURE_2D, g.color);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, rt.width(), rt.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
@@ -222,13 +222,13 @@ GLuint GpuResourceCache::Sampled(Texture* t) {
     if (auto* rt = dynamic_cast<RenderTexture*>(t)) {
         GpuTarget* g = TargetFor(*rt);
         glBindTexture(GL_TEXTURE_2D, g->color);
-        if (g->sampler != rt->sampler_version()) {
+        if (g->sampler != rt->SamplerVersion()) {
             ApplySampling(*rt, false);
-            g->sampler = rt->sampler_version();
+            g->sampler = rt->SamplerVersion();
         }
         return g->color;
     }
-    return TextureFor(*Texture2D::whiteTexture());
+    return TextureFor(*Texture2D::WhiteTexture());
 }
 
 }  // namespace engine

@@ -31,21 +31,21 @@ Vector3 Across(Vector3 dir, Vector3 view) {
 
 }  // namespace
 
-void LineRenderer::set_positionCount(int count) {
+void LineRenderer::SetPositionCount(int count) {
     positions_.resize(static_cast<size_t>(std::max(count, 0)), Vector3(0));
 }
 
 void LineRenderer::SetPosition(int index, Vector3 position) {
-    if (index < 0 || index >= positionCount()) {
+    if (index < 0 || index >= PositionCount()) {
         Log::Error("[Render] " + Label() + ": SetPosition index " + std::to_string(index) +
-                   " is out of range 0.." + std::to_string(positionCount() - 1));
+                   " is out of range 0.." + std::to_string(PositionCount() - 1));
         return;
     }
     positions_[static_cast<size_t>(index)] = position;
 }
 
 Vector3 LineRenderer::GetPosition(int index) const {
-    if (index < 0 || index >= positionCount())
+    if (index < 0 || index >= PositionCount())
         return Vector3(0);
     return positions_[static_cast<size_t>(index)];
 }

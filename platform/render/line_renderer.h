@@ -38,9 +38,9 @@ class LineRenderer : public Renderer {
     LineAlignment alignment = LineAlignment::View;
     LineTextureMode textureMode = LineTextureMode::Stretch;
 
-    int positionCount() const { return static_cast<int>(positions_.size()); }
+    int PositionCount() const { return static_cast<int>(positions_.size()); }
     // New points start at the origin; a negative count is 0.
-    void set_positionCount(int count);
+    void SetPositionCount(int count);
     // Out-of-range indices are ignored (logged).
     void SetPosition(int index, Vector3 position);
     Vector3 GetPosition(int index) const;

@@ -33,7 +33,7 @@ class LineRendererTest : public ::testing::Test {
 };
 
 TEST_F(LineRendererTest, PointsCanBeCountedSetAndReplaced) {
-    line_->set_positionCount(3);
+    line_->SetPositionCount(3);
     line_->SetPosition(2, {1, 2, 3});
     EXPECT_EQ(line_->GetPosition(2), Vector3(1, 2, 3));
     EXPECT_EQ(line_->GetPosition(0), Vector3(0));
@@ -42,12 +42,12 @@ TEST_F(LineRendererTest, PointsCanBeCountedSetAndReplaced) {
     line_->SetPosition(3, {9, 9, 9});
     EXPECT_EQ(log.Count(LogLevel::Error), 1u);
     Log::SetTerminalOutput(true);
-    line_->set_positionCount(-4);
-    EXPECT_EQ(line_->positionCount(), 0);
+    line_->SetPositionCount(-4);
+    EXPECT_EQ(line_->PositionCount(), 0);
     line_->SetPositions({{0, 0, 0}, {1, 0, 0}});
-    EXPECT_EQ(line_->positionCount(), 2);
-    line_->set_enabled(false);
-    EXPECT_EQ(line_->positionCount(), 2);
+    EXPECT_EQ(line_->PositionCount(), 2);
+    line_->SetEnabled(false);
+    EXPECT_EQ(line_->PositionCount(), 2);
 }
 
 TEST_F(LineRendererTest, FewerThanTwoDistinctPointsDrawNothing) {
@@ -132,7 +132,7 @@ TEST_F(LineRendererTest, WidthAndColourRunFromStartToEnd) {
 
 TEST_F(LineRendererTest, LocalPointsFollowTheObject) {
     line_->useWorldSpace = false;
-    line_->transform()->setPosition({0, 0, 50});
+    line_->transform()->SetPosition({0, 0, 50});
     line_->SetPositions({{0, 0, 0}, {10, 0, 0}});
     BoundingBox b;
     ASSERT_TRUE(line_->GetWorldBounds(&b));

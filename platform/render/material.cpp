@@ -14,21 +14,21 @@ Material::Material(const Shader* shader) : shader_(shader) {
         Log::Error("[Render] A material needs a shader; using Standard");
         shader_ = Shader::Standard();
     }
-    set_name("Material");
+    SetName("Material");
     SetDefaults();
 }
 
 Material::Material(const Material* source) : shader_(Shader::Standard()) {
     if (!source) {
         Log::Error("[Render] A material copy needs a source; made a Standard material");
-        set_name("Material");
+        SetName("Material");
         SetDefaults();
         return;
     }
     shader_ = source->shader_;
     sheet_ = source->sheet_;
     render_queue_ = source->render_queue_;
-    set_name(source->name());
+    SetName(source->name());
 }
 
 void Material::SetDefaults() {
@@ -36,7 +36,7 @@ void Material::SetDefaults() {
     sheet_.Set(SlotId(ShaderSlot::MainTextureST), ShaderPropertyType::Vector, Vector4(1, 1, 0, 0));
 }
 
-void Material::set_shader(const Shader* shader) {
+void Material::SetShader(const Shader* shader) {
     if (!shader) {
         Log::Error("[Render] Material '" + name() + "': a shader can't be none");
         return;
@@ -90,27 +90,27 @@ Ref<Texture> Material::GetTexture(int id) const {
     return e ? e->texture : Ref<Texture>();
 }
 
-Vector2 Material::mainTextureScale() const {
+Vector2 Material::MainTextureScale() const {
     const Vector4 st = GetVector(SlotId(ShaderSlot::MainTextureST));
     return {st.x, st.y};
 }
 
-void Material::set_mainTextureScale(Vector2 scale) {
+void Material::SetMainTextureScale(Vector2 scale) {
     Vector4 st = GetVector(SlotId(ShaderSlot::MainTextureST));
     SetVector(SlotId(ShaderSlot::MainTextureST), Vector4(scale.x, scale.y, st.z, st.w));
 }
 
-Vector2 Material::mainTextureOffset() const {
+Vector2 Material::MainTextureOffset() const {
     const Vector4 st = GetVector(SlotId(ShaderSlot::MainTextureST));
     return {st.z, st.w};
 }
 
-void Material::set_mainTextureOffset(Vector2 offset) {
+void Material::SetMainTextureOffset(Vector2 offset) {
     Vector4 st = GetVector(SlotId(ShaderSlot::MainTextureST));
     SetVector(SlotId(ShaderSlot::MainTextureST), Vector4(st.x, st.y, offset.x, offset.y));
 }
 
-void Material::set_renderQueue(int queue) {
+void Material::SetRenderQueue(int queue) {
     render_queue_ = queue < 0 ? -1 : std::min(queue, 5000);
 }
 
@@ -120,7 +120,7 @@ namespace {
 const PropertySheet::Entry* BlockEntry(const Shader& shader, ShaderSlot slot,
                                        const MaterialPropertyBlock* block,
                                        ShaderPropertyType type) {
-    if (!block || block->isEmpty())
+    if (!block || block->IsEmpty())
         return nullptr;
     for (int id : shader.SlotIds(slot))
         if (const auto* e = block->sheet().Find(id, type))
@@ -140,7 +140,7 @@ Texture* Material::ResolveTexture(const MaterialPropertyBlock* block) const {
     if (const auto* e =
             BlockEntry(*shader_, ShaderSlot::MainTexture, block, ShaderPropertyType::Texture))
         return e->texture.get();
-    return mainTexture().get();
+    return MainTexture().get();
 }
 
 Vector4 Material::ResolveTextureST(const MaterialPropertyBlock* block) const {
@@ -179,29 +179,29 @@ void Material::Fields(TypeBuilder<Material>& t) {
     t.Custom("color", [](Material& m, const Json& j, ReadContext& ctx) {
         Color c;
         if (FieldCodec<Color>::Read(j, c, ctx))
-            m.set_color(c);
+            m.SetColor(c);
     });
     t.Custom("mainTexture", [](Material& m, const Json& j, ReadContext& ctx) {
         Ref<Material> self(&m);
         ctx.RequestObject(j, WantOf<Texture>(), [self](Object* o) {
             if (self)
-                self->set_mainTexture(dynamic_cast<Texture*>(o));
+                self->SetMainTexture(dynamic_cast<Texture*>(o));
         });
     });
     t.Custom("mainTextureScale", [](Material& m, const Json& j, ReadContext& ctx) {
         Vector2 v(1);
         if (FieldCodec<Vector2>::Read(j, v, ctx))
-            m.set_mainTextureScale(v);
+            m.SetMainTextureScale(v);
     });
     t.Custom("mainTextureOffset", [](Material& m, const Json& j, ReadContext& ctx) {
         Vector2 v(0);
         if (FieldCodec<Vector2>::Read(j, v, ctx))
-            m.set_mainTextureOffset(v);
+            m.SetMainTextureOffset(v);
     });
     t.Custom("renderQueue", [](Material& m, const Json& j, ReadContext& ctx) {
         int q = -1;
         if (FieldCodec<int>::Read(j, q, ctx))
-            m.set_renderQueue(q);
+            m.SetRenderQueue(q);
     });
     t.Custom("colors", [](Material& m, const Json& j, ReadContext& ctx) {
         ReadNamed(j, ctx, [&](const std::string& name, const Json& v) {

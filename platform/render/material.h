@@ -22,7 +22,7 @@ class Material : public RenderAsset {
     explicit Material(const Material* source);
 
     const Shader* shader() const { return shader_; }
-    void set_shader(const Shader* shader);
+    void SetShader(const Shader* shader);
 
     // Whether the shader has the property; values can be set for others too.
     bool HasProperty(int id) const { return shader_->HasProperty(id); }
@@ -58,18 +58,18 @@ class Material : public RenderAsset {
 
     // The main colour, texture and its tiling ("_Color", "_MainTex", "_MainTex_ST").
     Color color() const { return GetColor(SlotId(ShaderSlot::Color)); }
-    void set_color(Color c) { SetColor(SlotId(ShaderSlot::Color), c); }
-    Ref<Texture> mainTexture() const { return GetTexture(SlotId(ShaderSlot::MainTexture)); }
-    void set_mainTexture(Texture* t) { SetTexture(SlotId(ShaderSlot::MainTexture), t); }
-    Vector2 mainTextureScale() const;
-    void set_mainTextureScale(Vector2 scale);
-    Vector2 mainTextureOffset() const;
-    void set_mainTextureOffset(Vector2 offset);
+    void SetColor(Color c) { SetColor(SlotId(ShaderSlot::Color), c); }
+    Ref<Texture> MainTexture() const { return GetTexture(SlotId(ShaderSlot::MainTexture)); }
+    void SetMainTexture(Texture* t) { SetTexture(SlotId(ShaderSlot::MainTexture), t); }
+    Vector2 MainTextureScale() const;
+    void SetMainTextureScale(Vector2 scale);
+    Vector2 MainTextureOffset() const;
+    void SetMainTextureOffset(Vector2 offset);
 
     // The drawing order: the value set, else the shader's.
     int renderQueue() const { return render_queue_ >= 0 ? render_queue_ : shader_->renderQueue(); }
     // -1 goes back to the shader's queue; other values are clamped to 0..5000.
-    void set_renderQueue(int queue);
+    void SetRenderQueue(int queue);
     bool transparent() const { return renderQueue() >= RenderQueue::kTransparentStart; }
 
     // A slot's value while drawing: the block's when it sets one, else the material's.

@@ -71,7 +71,7 @@ class MaterialPropertyBlock {
         return HasProperty(Shader::PropertyToID(name));
     }
 
-    bool isEmpty() const { return sheet_.empty(); }
+    bool IsEmpty() const { return sheet_.empty(); }
     void Clear() { sheet_.Clear(); }
     const PropertySheet& sheet() const { return sheet_; }
 

@@ -42,15 +42,15 @@ TEST(MaterialTest, AliasesShareOneValue) {
     EXPECT_EQ(m.GetColor("_Color"), Color(0.2f, 0.4f, 0.6f, 0.5f));
     m.SetTexture(Shader::PropertyToID("_BaseMap"), &t);
     EXPECT_EQ(m.GetTexture("_MainTex").get(), &t);
-    EXPECT_EQ(m.mainTexture().get(), &t);
+    EXPECT_EQ(m.MainTexture().get(), &t);
 }
 
 TEST(MaterialTest, ADestroyedTextureReadsAsNone) {
     Material m;
     auto* t = NewAsset<Texture2D>(2, 2);
-    m.set_mainTexture(t);
+    m.SetMainTexture(t);
     Destroy(t);
-    EXPECT_FALSE(m.mainTexture());
+    EXPECT_FALSE(m.MainTexture());
     EXPECT_EQ(m.ResolveTexture(nullptr), nullptr);
 }
 
@@ -58,9 +58,9 @@ TEST(MaterialTest, RenderQueueFollowsTheShaderUntilSet) {
     Material opaque;
     EXPECT_EQ(opaque.renderQueue(), 2000);
     EXPECT_FALSE(opaque.transparent());
-    opaque.set_renderQueue(2010);
+    opaque.SetRenderQueue(2010);
     EXPECT_EQ(opaque.renderQueue(), 2010);
-    opaque.set_renderQueue(-1);
+    opaque.SetRenderQueue(-1);
     EXPECT_EQ(opaque.renderQueue(), 2000);
     Material lines(Shader::Find("Lines"));
     EXPECT_EQ(lines.renderQueue(), 3000);
@@ -69,22 +69,22 @@ TEST(MaterialTest, RenderQueueFollowsTheShaderUntilSet) {
 
 TEST(MaterialTest, ACopyHasTheValuesButItsOwnIdentity) {
     Material source;
-    source.set_name("Paint");
-    source.set_color(Color::red());
-    source.set_renderQueue(2450);
+    source.SetName("Paint");
+    source.SetColor(Color::red());
+    source.SetRenderQueue(2450);
     Material copy(&source);
     EXPECT_EQ(copy.name(), "Paint");
     EXPECT_EQ(copy.color(), Color::red());
     EXPECT_EQ(copy.renderQueue(), 2450);
-    copy.set_color(Color::blue());
+    copy.SetColor(Color::blue());
     EXPECT_EQ(source.color(), Color::red());
 }
 
 TEST(MaterialTest, PropertyBlockResolvesOverTheMaterial) {
     Material m;
     Texture2D own(2, 2), other(2, 2);
-    m.set_mainTexture(&own);
-    m.set_color(Color::red());
+    m.SetMainTexture(&own);
+    m.SetColor(Color::red());
     MaterialPropertyBlock block;
     block.SetTexture("_BaseMap", &other);
     EXPECT_EQ(m.ResolveTexture(&block), &other);
@@ -130,16 +130,16 @@ TEST_F(MaterialFileTest, SceneDataMakesAMaterialWithItsTexture) {
     EXPECT_EQ(m->shader()->name(), "Unlit");
     EXPECT_EQ(ToColor32(m->color()), (Color32{255, 0, 0, 128}));
     EXPECT_EQ(m->renderQueue(), 2010);
-    EXPECT_EQ(m->mainTextureScale(), Vector2(2, 3));
+    EXPECT_EQ(m->MainTextureScale(), Vector2(2, 3));
     EXPECT_FLOAT_EQ(m->GetFloat("_Glow"), 0.5f);
     EXPECT_FALSE(m->HasProperty("_Glow"));
-    auto* t = dynamic_cast<Texture2D*>(m->mainTexture().get());
+    auto* t = dynamic_cast<Texture2D*>(m->MainTexture().get());
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(t->name(), "Pair");
     EXPECT_EQ(t->width(), 2);
-    EXPECT_TRUE(t->isReadable());
+    EXPECT_TRUE(t->IsReadable());
     EXPECT_EQ(t->filterMode(), FilterMode::Point);
-    EXPECT_EQ(t->wrapMode(), TextureWrapMode::Clamp);
+    EXPECT_EQ(t->WrapMode(), TextureWrapMode::Clamp);
     EXPECT_EQ(t->GetPixels32()[1], (Color32{0, 255, 0, 255}));
 }
 

@@ -41,7 +41,7 @@ struct MeshBuilder {
     }
     std::unique_ptr<Mesh> Finish(const char* name) {
         auto mesh = std::make_unique<Mesh>();
-        mesh->set_name(name);
+        mesh->SetName(name);
         mesh->SetVertices(std::move(positions));
         mesh->SetNormals(std::move(normals));
         mesh->SetUVs(std::move(uvs));
@@ -167,7 +167,7 @@ std::unique_ptr<Mesh> MakeQuad() {
 
 Mesh::Mesh() {
     submeshes_.resize(1);
-    set_name("Mesh");
+    SetName("Mesh");
 }
 
 void Mesh::SetVertices(std::vector<Vector3> vertices) {
@@ -190,7 +190,7 @@ void Mesh::SetColors(std::vector<Color32> colors) {
     Changed();
 }
 
-void Mesh::set_subMeshCount(int count) {
+void Mesh::SetSubMeshCount(int count) {
     submeshes_.resize(static_cast<size_t>(std::max(count, 0)));
     Changed();
 }

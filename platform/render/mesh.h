@@ -30,7 +30,7 @@ class Mesh : public RenderAsset {
     const std::vector<Vector3>& normals() const { return normals_; }
     const std::vector<Vector2>& uv() const { return uv_; }
     const std::vector<Color32>& colors32() const { return colors_; }
-    size_t vertexCount() const { return vertices_.size(); }
+    size_t VertexCount() const { return vertices_.size(); }
 
     void SetVertices(std::vector<Vector3> vertices);
     // Per-vertex arrays of another length than the vertices are ignored while drawing.
@@ -38,9 +38,9 @@ class Mesh : public RenderAsset {
     void SetUVs(std::vector<Vector2> uv);
     void SetColors(std::vector<Color32> colors);
 
-    int subMeshCount() const { return static_cast<int>(submeshes_.size()); }
+    int SubMeshCount() const { return static_cast<int>(submeshes_.size()); }
     // Adds empty sub-meshes or drops the last ones.
-    void set_subMeshCount(int count);
+    void SetSubMeshCount(int count);
     // Indices in threes; refused (logged) when not a multiple of 3 or when one names no vertex.
     bool SetTriangles(std::vector<uint32_t> indices, int submesh = 0);
     const std::vector<uint32_t>& GetTriangles(int submesh = 0) const;

@@ -13,11 +13,11 @@ Mesh* MeshFilter::mesh() {
         copy->SetNormals(source->normals());
         copy->SetUVs(source->uv());
         copy->SetColors(source->colors32());
-        copy->set_subMeshCount(source->subMeshCount());
-        for (int i = 0; i < source->subMeshCount(); ++i)
+        copy->SetSubMeshCount(source->SubMeshCount());
+        for (int i = 0; i < source->SubMeshCount(); ++i)
             copy->SetTriangles(source->GetTriangles(i), i);
         copy->RecalculateBounds();
-        copy->set_name(source->name() + " Instance");
+        copy->SetName(source->name() + " Instance");
     }
     Destroy(own_.get());
     own_ = Ref<Mesh>(copy);

@@ -16,7 +16,7 @@ MeshFilter* MeshRenderer::Filter() {
 bool MeshRenderer::GetWorldBounds(BoundingBox* out) {
     MeshFilter* filter = Filter();
     const Mesh* mesh = filter ? filter->sharedMesh.get() : nullptr;
-    if (!mesh || mesh->vertexCount() == 0)
+    if (!mesh || mesh->VertexCount() == 0)
         return false;
     const uint64_t version = transform()->version();
     if (version != bounds_transform_ || mesh != bounds_mesh_ptr_ ||
@@ -35,7 +35,7 @@ void MeshRenderer::Collect(const Camera&, DrawCollector& out) {
     Mesh* mesh = filter ? filter->sharedMesh.get() : nullptr;
     if (!mesh)
         return;
-    const int slots = std::min(mesh->subMeshCount(), drawMaterialCount());
+    const int slots = std::min(mesh->SubMeshCount(), DrawMaterialCount());
     for (int i = 0; i < slots; ++i) {
         Material* material = DrawMaterial(i);
         if (!material || mesh->GetTriangles(i).empty())

@@ -23,8 +23,8 @@ TEST(MeshTest, PrimitivesFaceOutwardWithClockwiseFronts) {
         EXPECT_NEAR(m->bounds().size().x, c.size.x, 1e-4f);
         EXPECT_NEAR(m->bounds().size().y, c.size.y, 1e-4f);
         EXPECT_NEAR(m->bounds().size().z, c.size.z, 1e-4f);
-        EXPECT_EQ(m->normals().size(), m->vertexCount());
-        EXPECT_EQ(m->uv().size(), m->vertexCount());
+        EXPECT_EQ(m->normals().size(), m->VertexCount());
+        EXPECT_EQ(m->uv().size(), m->VertexCount());
         const auto& tri = m->GetTriangles(0);
         for (size_t i = 0; i < tri.size(); i += 3) {
             const Vector3 a = m->vertices()[tri[i]], b = m->vertices()[tri[i + 1]],
@@ -49,7 +49,7 @@ TEST(MeshTest, TrianglesNamingMissingVerticesAreRefused) {
     EXPECT_EQ(log.Count(LogLevel::Error), 3u);
     Log::SetTerminalOutput(true);
     EXPECT_TRUE(m.SetTriangles({0, 2, 1}, 1));
-    EXPECT_EQ(m.subMeshCount(), 2);
+    EXPECT_EQ(m.SubMeshCount(), 2);
     EXPECT_TRUE(m.IsValid());
     // Dropping vertices makes the mesh invalid until its triangles change again.
     m.SetVertices({{0, 0, 0}});

@@ -57,8 +57,8 @@ OverlayDrawList::Command& OverlayDrawList::CommandFor(Texture* texture) {
 }
 
 void OverlayDrawList::AddClipped(const Vertex (&corners)[3], RectInt clip) {
-    const float x0 = static_cast<float>(clip.x), x1 = static_cast<float>(clip.xMax());
-    const float y0 = static_cast<float>(clip.y), y1 = static_cast<float>(clip.yMax());
+    const float x0 = static_cast<float>(clip.x), x1 = static_cast<float>(clip.XMax());
+    const float y0 = static_cast<float>(clip.y), y1 = static_cast<float>(clip.YMax());
     float lo_x = corners[0].position.x, hi_x = lo_x, lo_y = corners[0].position.y, hi_y = lo_y;
     for (const Vertex& v : corners) {
         lo_x = std::min(lo_x, v.position.x);
@@ -134,9 +134,9 @@ void OverlayDrawList::AddQuad(const Vector2 (&corners)[4], const Vector2 (&uvs)[
 }
 
 void OverlayDrawList::AddRect(Rect r, Color color, Texture* texture, Rect uv) {
-    const Vector2 corners[4] = {{r.x, r.y}, {r.xMax(), r.y}, {r.xMax(), r.yMax()}, {r.x, r.yMax()}};
+    const Vector2 corners[4] = {{r.x, r.y}, {r.XMax(), r.y}, {r.XMax(), r.YMax()}, {r.x, r.YMax()}};
     const Vector2 uvs[4] = {
-        {uv.x, uv.y}, {uv.xMax(), uv.y}, {uv.xMax(), uv.yMax()}, {uv.x, uv.yMax()}};
+        {uv.x, uv.y}, {uv.XMax(), uv.y}, {uv.XMax(), uv.YMax()}, {uv.x, uv.YMax()}};
     AddQuad(corners, uvs, color, texture);
 }
 

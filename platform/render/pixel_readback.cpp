@@ -116,7 +116,7 @@ bool PixelReadback::Collect(PixelReadOperation& op, bool wait) {
 }
 
 void PixelReadback::Finish(PixelReadOperation& operation) {
-    if (operation.isDone())
+    if (operation.IsDone())
         return;
     Collect(operation, true);
     std::erase_if(running_, [&](const auto& op) { return op.get() == &operation; });

@@ -25,7 +25,7 @@ class PixelReadOperation : public AsyncOperation {
     int channels() const { return channels_; }
     // Rows from the bottom up; empty after a failed read. The caller may take them.
     std::vector<uint8_t>& pixels() { return pixels_; }
-    bool ok() const { return isDone() && error_.empty(); }
+    bool ok() const { return IsDone() && error_.empty(); }
     // Why the read failed; empty while running and after a read that worked.
     const std::string& error() const { return error_; }
 

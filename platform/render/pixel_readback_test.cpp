@@ -50,10 +50,10 @@ TEST_P(PixelReadbackTest, ThePixelsArriveInALaterFrameAndAHandedOverTargetGoesWi
     std::shared_ptr<PixelReadOperation> rgba = readback().ReadAsync(kept, {2, 1, 3, 2}, 4);
     kept->Release();
     Destroy(kept);
-    EXPECT_FALSE(rgb->isDone());
-    EXPECT_FALSE(rgba->isDone());
+    EXPECT_FALSE(rgb->IsDone());
+    EXPECT_FALSE(rgba->IsDone());
     EXPECT_EQ(readback().running(), 2);
-    for (int i = 0; i < 100 && !(rgb->isDone() && rgba->isDone()); ++i)
+    for (int i = 0; i < 100 && !(rgb->IsDone() && rgba->IsDone()); ++i)
         te_.Step();
     ASSERT_TRUE(rgb->ok()) << rgb->error();
     ASSERT_TRUE(rgba->ok()) << rgba->error();
@@ -86,7 +86,7 @@ TEST_P(PixelReadbackTest, AFailedReadGivesItsErrorAndLetsTheTargetGo) {
     const Ref<RenderTexture> watchOutside(outsideTarget);
     std::shared_ptr<PixelReadOperation> outside =
         readback().ReadAsync(outsideTarget, {2, 2, 4, 4}, 3, true);
-    EXPECT_TRUE(outside->isDone());
+    EXPECT_TRUE(outside->IsDone());
     EXPECT_FALSE(outside->ok());
     EXPECT_FALSE(outside->error().empty());
     EXPECT_FALSE(watchOutside);
@@ -111,7 +111,7 @@ TEST_P(PixelReadbackTest, TheDeviceLeavingFailsARunningRead) {
     if (GetParam())
         system().AttachDevice(nullptr);
     te_.Step();
-    EXPECT_TRUE(read->isDone());
+    EXPECT_TRUE(read->IsDone());
     EXPECT_EQ(read->ok(), !GetParam());
     EXPECT_EQ(readback().running(), 0);
 }

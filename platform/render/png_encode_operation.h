@@ -14,7 +14,7 @@ namespace engine {
 class PngEncodeOperation : public AsyncOperation {
   public:
     // Done, encoded, and written when a file was given.
-    bool ok() const { return isDone() && error_.empty(); }
+    bool ok() const { return IsDone() && error_.empty(); }
     // Why it failed; empty while running and after an encode that worked.
     const std::string& error() const { return error_; }
     // The PNG, when no file was given (a file's bytes are not kept).

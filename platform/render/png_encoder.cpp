@@ -87,12 +87,12 @@ std::shared_ptr<PngEncodeOperation> PngEncoder::EncodeAsync(int width, int heigh
 
 std::shared_ptr<PngEncodeOperation> PngEncoder::EncodeAsync(Texture2D& texture,
                                                             std::filesystem::path file) {
-    if (!texture.isReadable()) {
+    if (!texture.IsReadable()) {
         auto op = EncodeAsync(0, 0, 0, {}, {});
         op->error_ = "the texture '" + texture.name() + "' is not readable";
         return op;
     }
-    return EncodeAsync(texture.width(), texture.height(), texture.channels(), texture.raw_pixels(),
+    return EncodeAsync(texture.width(), texture.height(), texture.channels(), texture.RawPixels(),
                        std::move(file));
 }
 

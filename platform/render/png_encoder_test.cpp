@@ -48,11 +48,11 @@ class PngEncoderTest : public ::testing::Test {
 TEST_F(PngEncoderTest, AnEncodeIsDoneAtTheStartOfALaterFrameWithThePngAndThePixels) {
     const std::vector<uint8_t> pixels = Pattern(300, 200, 4);
     auto op = encoder().EncodeAsync(300, 200, 4, pixels);
-    EXPECT_FALSE(op->isDone());
+    EXPECT_FALSE(op->IsDone());
     encoder().WaitForEncodes();
-    EXPECT_FALSE(op->isDone()) << "only a frame's start finishes an operation";
+    EXPECT_FALSE(op->IsDone()) << "only a frame's start finishes an operation";
     te_.Step();
-    ASSERT_TRUE(op->isDone());
+    ASSERT_TRUE(op->IsDone());
     ASSERT_TRUE(op->ok()) << op->error();
     ExpectHolds(op->png(), 300, 200, 4, pixels);
     EXPECT_EQ(op->pixels(), pixels);
@@ -78,7 +78,7 @@ TEST_F(PngEncoderTest, WithAFileThePngIsWrittenWholeOrTheEarlierFileStays) {
         auto failed = encoder().EncodeAsync(64, 48, 3, Pattern(64, 48, 3), file);
         encoder().WaitForEncodes();
         te_.Step();
-        ASSERT_TRUE(failed->isDone());
+        ASSERT_TRUE(failed->IsDone());
         EXPECT_FALSE(failed->ok());
         EXPECT_FALSE(failed->error().empty());
     }
@@ -96,7 +96,7 @@ TEST_F(PngEncoderTest, NothingToEncodeFailsAsAnOperationToo) {
     };
     te_.Step();
     for (const auto& op : ops) {
-        EXPECT_TRUE(op->isDone());
+        EXPECT_TRUE(op->IsDone());
         EXPECT_FALSE(op->ok());
         EXPECT_FALSE(op->error().empty());
     }
@@ -109,7 +109,7 @@ TEST(PngEncoderEngineTest, AnEngineEndingMidEncodeWaitsForItsWorkers) {
     auto op = te->engine().GetService<PngEncoder>().EncodeAsync(
         1500, 1000, 4, Pattern(1500, 1000, 4), folder.path() / "late.png");
     te.reset();
-    EXPECT_FALSE(op->isDone());
+    EXPECT_FALSE(op->IsDone());
     EXPECT_TRUE(IsExistingFile(folder.path() / "late.png"));
 }
 

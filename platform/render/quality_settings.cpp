@@ -145,7 +145,7 @@ void QualitySettings::SetLevel(int index, bool applyExpensiveChanges) {
         anti_aliasing_ = levels_[static_cast<size_t>(current_)].antiAliasing;
 }
 
-void QualitySettings::set_factor(float factor) {
+void QualitySettings::SetFactor(float factor) {
     if (std::isnan(factor)) {
         Log::Warning("[Quality] A resolution factor that is not a number refused");
         return;

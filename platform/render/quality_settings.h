@@ -46,9 +46,9 @@ class QualitySettings {
     float factor() const {
         return levels_[static_cast<size_t>(current_)].resolutionScalingFixedDPIFactor;
     }
-    void set_factor(float factor);
-    int anti_aliasing() const { return anti_aliasing_; }
-    float target_dpi() const { return target_dpi_; }
+    void SetFactor(float factor);
+    int AntiAliasing() const { return anti_aliasing_; }
+    float TargetDpi() const { return target_dpi_; }
 
     // The share of the native resolution the world is drawn at: min(1, target DPI x factor /
     // screen DPI), a screen DPI of 0 (unknown) counting as the target DPI.

@@ -35,7 +35,7 @@ TEST_F(QualitySettingsTest, WithoutASectionThereIsOneDefaultLevel) {
     QualitySettings& q = te_.engine().GetService<QualitySettings>();
     EXPECT_EQ(q.names(), std::vector<std::string>{"Default"});
     EXPECT_EQ(q.current(), 0);
-    EXPECT_EQ(q.anti_aliasing(), 1);
+    EXPECT_EQ(q.AntiAliasing(), 1);
     EXPECT_FLOAT_EQ(q.factor(), 1);
     EXPECT_EQ(QualitySettings::Current(), &q);
 }
@@ -45,7 +45,7 @@ TEST_F(QualitySettingsTest, LevelsComeFromTheProjectInItsOrder) {
     EXPECT_EQ(q.names(), (std::vector<std::string>{"Rendah", "Sedang", "Tinggi", "Sangat Tinggi"}));
     EXPECT_EQ(q.current(), 1);
     EXPECT_FLOAT_EQ(q.factor(), 0.8f);
-    EXPECT_FLOAT_EQ(q.target_dpi(), 120);
+    EXPECT_FLOAT_EQ(q.TargetDpi(), 120);
     EXPECT_EQ(q.levels()[0].antiAliasing, 1);  // 0 means none
     EXPECT_FLOAT_EQ(q.levels()[2].resolutionScalingFixedDPIFactor, 1);
     EXPECT_TRUE(log_.Lines(LogLevel::Warning).empty());
@@ -55,9 +55,9 @@ TEST_F(QualitySettingsTest, CostlyChangesFollowAtOnceOnlyWhenAsked) {
     QualitySettings& q = Read(kFourLevels);
     q.SetLevel(3, false);
     EXPECT_EQ(q.current(), 3);
-    EXPECT_EQ(q.anti_aliasing(), 1);
+    EXPECT_EQ(q.AntiAliasing(), 1);
     q.SetLevel(3, true);
-    EXPECT_EQ(q.anti_aliasing(), 4);
+    EXPECT_EQ(q.AntiAliasing(), 4);
 }
 
 TEST_F(QualitySettingsTest, ALevelOutOfRangeIsClampedWithAWarning) {
@@ -71,15 +71,15 @@ TEST_F(QualitySettingsTest, ALevelOutOfRangeIsClampedWithAWarning) {
 
 TEST_F(QualitySettingsTest, TheFactorIsTheCurrentLevelsAndStaysFinite) {
     QualitySettings& q = Read(kFourLevels);
-    q.set_factor(0.5f);
+    q.SetFactor(0.5f);
     EXPECT_FLOAT_EQ(q.factor(), 0.5f);
     q.SetLevel(0, true);
     EXPECT_FLOAT_EQ(q.factor(), 0.6f);
     q.SetLevel(1, true);
     EXPECT_FLOAT_EQ(q.factor(), 0.5f);
-    q.set_factor(std::numeric_limits<float>::quiet_NaN());
+    q.SetFactor(std::numeric_limits<float>::quiet_NaN());
     EXPECT_FLOAT_EQ(q.factor(), 0.5f);
-    q.set_factor(-3);
+    q.SetFactor(-3);
     EXPECT_GT(q.factor(), 0);
 }
 
@@ -101,7 +101,7 @@ TEST_F(QualitySettingsTest, BadValuesAreRefusedAndTheRestRead) {
     EXPECT_EQ(q.levels()[0].antiAliasing, 1);
     EXPECT_FLOAT_EQ(q.levels()[1].resolutionScalingFixedDPIFactor, 1);
     EXPECT_EQ(q.current(), 0);
-    EXPECT_FLOAT_EQ(q.target_dpi(), 96);
+    EXPECT_FLOAT_EQ(q.TargetDpi(), 96);
     EXPECT_EQ(log_.Lines(LogLevel::Warning).size(), 7u);
 }
 

@@ -14,10 +14,10 @@ struct Rect {
     float width = 0;
     float height = 0;
 
-    float xMax() const { return x + width; }
-    float yMax() const { return y + height; }
+    float XMax() const { return x + width; }
+    float YMax() const { return y + height; }
     Vector2 center() const { return {x + width * 0.5f, y + height * 0.5f}; }
-    bool Contains(Vector2 p) const { return p.x >= x && p.x < xMax() && p.y >= y && p.y < yMax(); }
+    bool Contains(Vector2 p) const { return p.x >= x && p.x < XMax() && p.y >= y && p.y < YMax(); }
     bool operator==(const Rect& o) const = default;
 };
 
@@ -34,15 +34,15 @@ struct RectInt {
     int width = 0;
     int height = 0;
 
-    int xMax() const { return x + width; }
-    int yMax() const { return y + height; }
+    int XMax() const { return x + width; }
+    int YMax() const { return y + height; }
     bool empty() const { return width <= 0 || height <= 0; }
     bool operator==(const RectInt& o) const = default;
 
     // The part that lies inside the other rectangle (empty when they don't meet).
     RectInt Intersect(const RectInt& o) const {
         const int x0 = std::max(x, o.x), y0 = std::max(y, o.y);
-        const int x1 = std::min(xMax(), o.xMax()), y1 = std::min(yMax(), o.yMax());
+        const int x1 = std::min(XMax(), o.XMax()), y1 = std::min(YMax(), o.YMax());
         return {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
     }
 };

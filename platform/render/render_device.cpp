@@ -172,13 +172,13 @@ struct RenderDevice::Impl {
             const Shader& s = *m.shader();
             Texture* texture = m.ResolveTexture(item.block);
             const int features = (texture ? kTextured : 0) |
-                                 (s.vertex_colors() || !item.mesh ? kVertexColors : 0) |
-                                 (s.lit() ? kLit : 0) | (s.lit() && s.two_sided() ? kTwoSided : 0);
+                                 (s.VertexColors() || !item.mesh ? kVertexColors : 0) |
+                                 (s.lit() ? kLit : 0) | (s.lit() && s.TwoSided() ? kTwoSided : 0);
             MeshProgram* p = UseMesh(features);
             if (!p)
                 continue;
-            if (culling != (s.two_sided() ? 0 : 1)) {
-                culling = s.two_sided() ? 0 : 1;
+            if (culling != (s.TwoSided() ? 0 : 1)) {
+                culling = s.TwoSided() ? 0 : 1;
                 if (culling)
                     glEnable(GL_CULL_FACE);
                 else
@@ -476,7 +476,7 @@ RenderDevice::~RenderDevice() {
         impl_->system->AttachDevice(nullptr);
 }
 
-int RenderDevice::max_target_size() const {
+int RenderDevice::MaxTargetSize() const {
     GLint texture = 0, renderbuffer = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &texture);
     glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &renderbuffer);
@@ -541,15 +541,15 @@ void RenderDevice::DeleteFence(void* fence) {
         glDeleteSync(static_cast<GLsync>(fence));
 }
 
-const RenderDevice::Stats& RenderDevice::frame_stats() const {
+const RenderDevice::Stats& RenderDevice::FrameStats() const {
     return impl_->stats;
 }
 
-size_t RenderDevice::mesh_count() const {
+size_t RenderDevice::MeshCount() const {
     return impl_->cache.meshes.size();
 }
 
-size_t RenderDevice::texture_count() const {
+size_t RenderDevice::TextureCount() const {
     return impl_->cache.textures.size() + impl_->cache.targets.size();
 }
 

@@ -61,13 +61,13 @@ class RenderDevice {
     // report on counts as passed.
     bool FenceReached(void* fence, bool wait);
     void DeleteFence(void* fence);
-    const Stats& frame_stats() const;
+    const Stats& FrameStats() const;
     // The largest side of a render target the driver takes, in pixels.
-    int max_target_size() const;
+    int MaxTargetSize() const;
 
     // Resources held, for tests.
-    size_t mesh_count() const;
-    size_t texture_count() const;
+    size_t MeshCount() const;
+    size_t TextureCount() const;
 
     // Kept by RenderSystem::AttachDevice.
     void Attached(RenderSystem* system);

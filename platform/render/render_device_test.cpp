@@ -68,16 +68,16 @@ class RenderDeviceTest : public ::testing::Test {
 
     Material* Paint(Color color, const char* shader = "Unlit") {
         auto* m = NewAsset<Material>(Shader::Find(shader));
-        m->set_color(color);
+        m->SetColor(color);
         return m;
     }
     MeshRenderer* Box(Vector3 position, Material* material,
                       PrimitiveType type = PrimitiveType::Cube) {
         GameObject* go = GameObject::Create("Box");
-        go->transform()->setPosition(position);
+        go->transform()->SetPosition(position);
         go->AddComponent<MeshFilter>()->sharedMesh = Ref<Mesh>(Mesh::Builtin(type));
         auto* r = go->AddComponent<MeshRenderer>();
-        r->set_sharedMaterial(material);
+        r->SetSharedMaterial(material);
         return r;
     }
     Camera* ScreenCamera(Color background = Color(0, 0, 0.5f, 1)) {
@@ -124,15 +124,15 @@ TEST_F(RenderDeviceTest, AnOrthographicCameraDrawsIntoItsTarget) {
     cam->clearFlags = CameraClearFlags::SolidColor;
     cam->backgroundColor = Color::black();
     cam->targetTexture = Ref(target);
-    cam->transform()->setPosition({0, 20, 0});
-    cam->transform()->setEulerAngles({90, 0, 0});
+    cam->transform()->SetPosition({0, 20, 0});
+    cam->transform()->SetEulerAngles({90, 0, 0});
     Box({0, 0, 0}, Paint(Color::green()));
     te_.Step();
 
-    RenderTexture::set_active(target);
+    RenderTexture::SetActive(target);
     EXPECT_TRUE(PixelIs(Pixel(16, 16), {0, 255, 0, 255}));
     EXPECT_TRUE(PixelIs(Pixel(1, 30), {0, 0, 0, 255}));
-    RenderTexture::set_active(nullptr);
+    RenderTexture::SetActive(nullptr);
 
     // Shown on the screen like a raw image shows it.
     system().overlay_phase.push_back([&](OverlayDrawList& list) {
@@ -146,7 +146,7 @@ TEST_F(RenderDeviceTest, AnOrthographicCameraDrawsIntoItsTarget) {
 TEST_F(RenderDeviceTest, TheCullingMaskHidesALayer) {
     Camera* cam = ScreenCamera();
     MeshRenderer* box = Box({0, 0, 5}, Paint(Color::red()));
-    box->gameObject()->set_layer(8);
+    box->gameObject()->SetLayer(8);
     cam->cullingMask = ~(1 << 8);
     cam->Render();
     EXPECT_TRUE(PixelIs(Pixel(kSize / 2, kSize / 2), {0, 0, 128, 255}));
@@ -162,7 +162,7 @@ TEST_F(RenderDeviceTest, WhatTheCameraCannotSeeIsNotSubmitted) {
     Box({-40, 0, 5}, Paint(Color::green()));  // far off to the left
     te_.Step();
     EXPECT_TRUE(PixelIs(Pixel(kSize / 2, kSize / 2), {255, 0, 0, 255}));
-    const RenderStats& stats = system().last_frame_stats();
+    const RenderStats& stats = system().LastFrameStats();
     EXPECT_EQ(stats.visible, 1);
     EXPECT_EQ(stats.culled, 2);
     EXPECT_EQ(stats.draw_calls, 1);
@@ -175,7 +175,7 @@ TEST_F(RenderDeviceTest, ALineRendererDrawsItsSegment) {
     line->SetPositions({{-2, 0, 5}, {2, 0, 5}});
     line->SetWidth(0.4f);
     line->numCapVertices = 4;
-    line->set_sharedMaterial(Paint(Color::yellow(), "Lines"));
+    line->SetSharedMaterial(Paint(Color::yellow(), "Lines"));
     cam->Render();
     const Color32 yellow = ToColor32(Color::yellow());
     EXPECT_TRUE(PixelIs(Pixel(kSize / 2, kSize / 2), yellow));
@@ -202,9 +202,9 @@ TEST_F(RenderDeviceTest, TransparentDrawsBlendOverOpaqueOnes) {
     Camera* cam = ScreenCamera();
     Box({0, 0, 8}, Paint(Color::red()));
     Material* glass = Paint(Color(1, 1, 1, 0.5f));
-    glass->set_renderQueue(3000);
+    glass->SetRenderQueue(3000);
     MeshRenderer* pane = Box({0, 0, 4}, glass, PrimitiveType::Quad);
-    pane->transform()->setLocalScale({3, 3, 1});
+    pane->transform()->SetLocalScale({3, 3, 1});
     cam->Render();
     EXPECT_TRUE(PixelIs(Pixel(kSize / 2, kSize / 2), {255, 128, 128, 255}, 3));
 }
@@ -217,7 +217,7 @@ TEST_F(RenderDeviceTest, BlocksAndOwnCopiesChangeOneRendererOnly) {
     MaterialPropertyBlock block;
     block.SetColor("_BaseColor", Color::green());
     left->SetPropertyBlock(block, 0);
-    right->material()->set_color(Color::blue());
+    right->material()->SetColor(Color::blue());
     cam->Render();
     const int left_x = static_cast<int>(cam->WorldToScreenPoint({-1.2f, 0, 4.5f}).x);
     const int right_x = static_cast<int>(cam->WorldToScreenPoint({1.2f, 0, 4.5f}).x);
@@ -232,7 +232,7 @@ TEST_F(RenderDeviceTest, TexturesUploadAgainWhenChangedAndShowNothingOnceDestroy
     texture->SetPixels(std::vector<Color>(4, Color(0, 1, 0, 1)));
     texture->Apply();
     Material* m = Paint(Color::white());
-    m->set_mainTexture(texture);
+    m->SetMainTexture(texture);
     Box({0, 0, 5}, m);
     cam->Render();
     EXPECT_TRUE(PixelIs(Pixel(kSize / 2, kSize / 2), {0, 255, 0, 255}));
@@ -253,16 +253,16 @@ TEST_F(RenderDeviceTest, AGpuCopyOfANonReadableTextureCanBeReadBack) {
         {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 255, 255}});
     source->Apply(false, true);
     RenderTexture* previous = NewAsset<RenderTexture>(4, 4, 0);
-    RenderTexture::set_active(previous);
+    RenderTexture::SetActive(previous);
 
     RenderTexture* temp = RenderTexture::GetTemporary(2, 2);
     Graphics::Blit(source, temp);
     EXPECT_EQ(RenderTexture::active(), previous);
-    RenderTexture::set_active(temp);
+    RenderTexture::SetActive(temp);
     Texture2D copy(2, 2, TextureFormat::RGBA32, false);
     ASSERT_TRUE(copy.ReadPixels({0, 0, 2, 2}, 0, 0, false));
     copy.Apply(false);
-    RenderTexture::set_active(previous);
+    RenderTexture::SetActive(previous);
     RenderTexture::ReleaseTemporary(temp);
     const std::vector<Color32> px = copy.GetPixels32();
     EXPECT_TRUE(PixelIs(px[0], {255, 0, 0, 255}));
@@ -274,7 +274,7 @@ TEST_F(RenderDeviceTest, AGpuCopyOfANonReadableTextureCanBeReadBack) {
 TEST_F(RenderDeviceTest, AScreenshotWrittenAsPngReadsBackTheSame) {
     Camera* cam = ScreenCamera(Color(0.2f, 0.6f, 0.3f, 1));
     Box({0.5f, 0.3f, 4}, Paint(Color(0.9f, 0.5f, 0.1f, 1), "Standard"), PrimitiveType::Sphere);
-    GameObject::Create("Sun")->AddComponent<Light>()->transform()->setEulerAngles({50, 30, 0});
+    GameObject::Create("Sun")->AddComponent<Light>()->transform()->SetEulerAngles({50, 30, 0});
     te_.Step();
     (void)cam;
     Texture2D shot(kSize, kSize, TextureFormat::RGB24, false);
@@ -299,10 +299,10 @@ TEST_F(RenderDeviceTest, ResourcesOfDestroyedAssetsAreReleased) {
     MeshRenderer* r = Box({0, 0, 3}, Paint(Color::red()));
     r->GetComponent<MeshFilter>()->sharedMesh = Ref<Mesh>(mesh);
     cam->Render();
-    const size_t meshes = device_->mesh_count();
+    const size_t meshes = device_->MeshCount();
     Destroy(mesh);
     te_.Step();
-    EXPECT_EQ(device_->mesh_count(), meshes - 1);
+    EXPECT_EQ(device_->MeshCount(), meshes - 1);
 }
 
 // The world's picture under the quality level: drawn at the render scale with the level's
@@ -346,8 +346,8 @@ class WorldPictureTest : public RenderDeviceTest {
     int EdgeShades() {
         ScreenCamera(Color(0, 0, 0, 1));
         MeshRenderer* box = Box({0, 0, 5}, Paint(Color::white()));
-        box->transform()->setEulerAngles({0, 0, 30});
-        box->transform()->setLocalScale({2, 2, 2});
+        box->transform()->SetEulerAngles({0, 0, 30});
+        box->transform()->SetLocalScale({2, 2, 2});
         system().RenderFrame();
         int shades = 0;
         for (int y = 0; y < kSize; ++y)
@@ -365,10 +365,10 @@ TEST_F(WorldPictureTest, TheFactorSetsTheWorldPictureSizeAndCamerasKeepScreenPix
     EXPECT_TRUE(world.offscreen);
     EXPECT_EQ(world.width, kSize / 2);
     EXPECT_EQ(world.height, kSize / 2);
-    EXPECT_EQ(Camera::allCameras().front()->pixelWidth(), kSize);
+    EXPECT_EQ(Camera::AllCameras().front()->PixelWidth(), kSize);
 
     // At factor 1 without anti-aliasing the cameras draw straight to the screen.
-    quality().set_factor(1);
+    quality().SetFactor(1);
     system().RenderFrame();
     EXPECT_FALSE(device_->world_picture().offscreen);
     EXPECT_EQ(device_->world_picture().width, kSize);
@@ -376,9 +376,9 @@ TEST_F(WorldPictureTest, TheFactorSetsTheWorldPictureSizeAndCamerasKeepScreenPix
 
 TEST_F(WorldPictureTest, AScreenDenserThanTheTargetDpiDrawsFewerPixels) {
     Level(1, 1);
-    system().screen_dpi = quality().target_dpi() * 2;
+    system().screen_dpi = quality().TargetDpi() * 2;
     EXPECT_EQ(system().world_picture_size().width, kSize / 2);
-    system().screen_dpi = quality().target_dpi() / 2;  // never above the screen's own
+    system().screen_dpi = quality().TargetDpi() / 2;  // never above the screen's own
     EXPECT_EQ(system().world_picture_size().width, kSize);
 }
 

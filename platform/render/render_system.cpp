@@ -56,7 +56,7 @@ void RemoveItem(std::vector<T*>& list, T* item) {
 
 void Fill(std::vector<uint8_t>& pixels, int image_width, RectInt rect, Color color) {
     const Color32 c = ToColor32(color);
-    for (int y = rect.y; y < rect.yMax(); ++y) {
+    for (int y = rect.y; y < rect.YMax(); ++y) {
         uint8_t* row = &pixels[(static_cast<size_t>(y) * image_width + rect.x) * 4];
         for (int x = 0; x < rect.width; ++x) {
             row[x * 4 + 0] = c.r;
@@ -119,7 +119,7 @@ RenderSystem::WorldPictureSize RenderSystem::world_picture_size() const {
     auto side = [scale](int native) {
         return std::clamp(static_cast<int>(std::lround(native * scale)), 1, native);
     };
-    return {side(screen_width_), side(screen_height_), quality.anti_aliasing()};
+    return {side(screen_width_), side(screen_height_), quality.AntiAliasing()};
 }
 
 // ---- registry ----
@@ -163,7 +163,7 @@ std::vector<Camera*> RenderSystem::cameras() const {
     return list;
 }
 
-Camera* RenderSystem::main_camera() const {
+Camera* RenderSystem::MainCamera() const {
     Camera* best = nullptr;
     for (Camera* c : cameras_) {
         if (!c->gameObject()->CompareTag("MainCamera"))
@@ -187,7 +187,7 @@ const EnvironmentSettings& RenderSystem::environment() const {
 
 // ---- targets ----
 
-void RenderSystem::set_active_target(RenderTexture* target) {
+void RenderSystem::SetActiveTarget(RenderTexture* target) {
     active_ = Ref<RenderTexture>(target);
 }
 
@@ -202,8 +202,8 @@ RenderTexture* RenderSystem::GetTemporary(int width, int height, int depth,
         if (!rt || t.in_use)
             continue;
         if (rt->width() == wanted.width() && rt->height() == wanted.height() &&
-            rt->depth() == wanted.depth() && rt->sRGB() == wanted.sRGB() &&
-            rt->antiAliasing() == antiAliasing &&
+            rt->depth() == wanted.depth() && rt->SRGB() == wanted.SRGB() &&
+            rt->AntiAliasing() == antiAliasing &&
             (!reuse || t.released_frame > reuse->released_frame))
             reuse = &t;
     }
@@ -215,7 +215,7 @@ RenderTexture* RenderSystem::GetTemporary(int width, int height, int depth,
         NewAsset<RenderTexture>(wanted.width(), wanted.height(), wanted.depth(), format, readWrite);
     rt->temporary_ = true;
     rt->anti_aliasing_ = antiAliasing;
-    rt->set_name("TempBuffer " + std::to_string(rt->width()) + "x" + std::to_string(rt->height()));
+    rt->SetName("TempBuffer " + std::to_string(rt->width()) + "x" + std::to_string(rt->height()));
     temporaries_.push_back({Ref<RenderTexture>(rt), true, frame_});
     return rt;
 }
@@ -237,12 +237,12 @@ void RenderSystem::ReleaseTemporary(RenderTexture* texture) {
                  "' did not come from GetTemporary");
 }
 
-size_t RenderSystem::temporary_count() const {
+size_t RenderSystem::TemporaryCount() const {
     return static_cast<size_t>(std::count_if(temporaries_.begin(), temporaries_.end(),
                                              [](const Temporary& t) { return t.texture; }));
 }
 
-size_t RenderSystem::temporaries_in_use() const {
+size_t RenderSystem::TemporariesInUse() const {
     return static_cast<size_t>(
         std::count_if(temporaries_.begin(), temporaries_.end(),
                       [](const Temporary& t) { return t.texture && t.in_use; }));
@@ -267,7 +267,7 @@ RectInt RenderSystem::TargetRect(RenderTexture* target) const {
     return {0, 0, screen_width_, screen_height_};
 }
 
-std::vector<uint8_t>& RenderSystem::cpu_screen() {
+std::vector<uint8_t>& RenderSystem::CpuScreen() {
     const size_t size = static_cast<size_t>(screen_width_) * screen_height_ * 4;
     if (cpu_screen_.size() != size)
         cpu_screen_.assign(size, 0);
@@ -287,7 +287,7 @@ bool RenderSystem::ReadTarget(RenderTexture* target, RectInt rect, std::vector<u
     }
     if (device_)
         return device_->ReadPixels(target, rect, rgba);
-    std::vector<uint8_t>& image = target ? target->cpu_pixels() : cpu_screen();
+    std::vector<uint8_t>& image = target ? target->CpuPixels() : CpuScreen();
     rgba->resize(static_cast<size_t>(rect.width) * rect.height * 4);
     for (int y = 0; y < rect.height; ++y)
         std::copy_n(&image[(static_cast<size_t>(rect.y + y) * whole.width + rect.x) * 4],
@@ -309,13 +309,13 @@ void RenderSystem::Blit(Texture* source, RenderTexture* dest) {
     int sw = source->width(), sh = source->height(), channels = 4;
     const uint8_t* src = nullptr;
     if (auto* t2 = dynamic_cast<Texture2D*>(source)) {
-        src = t2->device_pixels().empty() ? nullptr : t2->device_pixels().data();
+        src = t2->DevicePixels().empty() ? nullptr : t2->DevicePixels().data();
         channels = t2->channels();
     } else if (auto* rt = dynamic_cast<RenderTexture*>(source)) {
-        src = rt->cpu_pixels().data();
+        src = rt->CpuPixels().data();
     }
     const RectInt to = TargetRect(dest);
-    std::vector<uint8_t>& out = dest ? dest->cpu_pixels() : cpu_screen();
+    std::vector<uint8_t>& out = dest ? dest->CpuPixels() : CpuScreen();
     if (!src) {
         Fill(out, to.width, to, Color::black());
         return;
@@ -354,19 +354,19 @@ void RenderSystem::ClearOnCpu(const Camera& camera) {
     const Color color = camera.clearFlags == CameraClearFlags::SolidColor ? camera.backgroundColor
                                                                           : environment().skyColor;
     RenderTexture* target = camera.targetTexture.get();
-    const RectInt rect = camera.pixelRect();
+    const RectInt rect = camera.PixelRect();
     if (rect.empty())
         return;
-    std::vector<uint8_t>& image = target ? target->cpu_pixels() : cpu_screen();
+    std::vector<uint8_t>& image = target ? target->CpuPixels() : CpuScreen();
     Fill(image, target ? target->width() : screen_width_, rect, color);
 }
 
 void RenderSystem::BuildCameraFrame(Camera& camera, CameraFrame* frame, DrawCollector* geometry) {
-    frame->view = camera.worldToCameraMatrix();
-    frame->projection = camera.projectionMatrix();
+    frame->view = camera.WorldToCameraMatrix();
+    frame->projection = camera.ProjectionMatrix();
     frame->position = camera.transform()->position();
     frame->orthographic = camera.orthographic;
-    frame->viewport = camera.pixelRect();
+    frame->viewport = camera.PixelRect();
     frame->target = camera.targetTexture.get();
     frame->clear = camera.clearFlags;
     frame->background = camera.backgroundColor;
@@ -458,8 +458,8 @@ void RenderSystem::RenderFrame() {
         fill(overlay_);
     if (device_) {
         device_->DrawOverlay(overlay_);
-        stats_.draw_calls = device_->frame_stats().draw_calls;
-        stats_.triangles = device_->frame_stats().triangles;
+        stats_.draw_calls = device_->FrameStats().draw_calls;
+        stats_.triangles = device_->FrameStats().triangles;
     }
     const double now = engine_.time().time;
     std::erase_if(debug_lines_, [now](const DebugLine& l) { return l.until <= now; });

@@ -46,8 +46,8 @@ class RenderSystem {
     RenderDevice* device() const { return device_; }
 
     // The size of the screen (the window's drawable area) in pixels.
-    int screen_width() const { return screen_width_; }
-    int screen_height() const { return screen_height_; }
+    int ScreenWidth() const { return screen_width_; }
+    int ScreenHeight() const { return screen_height_; }
     void SetScreenSize(int width, int height);
     // The screen's pixel density in dots per inch (0: unknown), for the render scale.
     float screen_dpi = 0;
@@ -60,13 +60,13 @@ class RenderSystem {
     WorldPictureSize world_picture_size() const;
     // The framebuffer the device draws the screen into (0: the window's own).
     void SetScreenFramebuffer(unsigned framebuffer);
-    unsigned screen_framebuffer() const { return screen_framebuffer_; }
+    unsigned ScreenFramebuffer() const { return screen_framebuffer_; }
 
     // The render phase: every enabled camera in order, then the overlay.
     void RenderFrame();
     // One camera now (Camera::Render).
     void RenderCamera(Camera& camera);
-    const RenderStats& last_frame_stats() const { return stats_; }
+    const RenderStats& LastFrameStats() const { return stats_; }
     // What the device would draw for a camera: culled, sorted, with the frame's line geometry.
     void BuildCameraFrame(Camera& camera, CameraFrame* frame, DrawCollector* geometry);
 
@@ -81,7 +81,7 @@ class RenderSystem {
     void Remove(RenderEnvironment* environment);
     // Enabled cameras in the order they draw: those with a target first, then by depth.
     std::vector<Camera*> cameras() const;
-    Camera* main_camera() const;
+    Camera* MainCamera() const;
     const std::vector<Renderer*>& renderers() const { return renderers_; }
     // The first enabled directional light.
     Light* sun() const;
@@ -90,15 +90,15 @@ class RenderSystem {
     EnvironmentSettings default_environment;
 
     // Render targets.
-    RenderTexture* active_target() const { return active_.get(); }
-    void set_active_target(RenderTexture* target);
+    RenderTexture* ActiveTarget() const { return active_.get(); }
+    void SetActiveTarget(RenderTexture* target);
     RenderTexture* GetTemporary(int width, int height, int depth, RenderTextureFormat format,
                                 RenderTextureReadWrite readWrite, int antiAliasing);
     void ReleaseTemporary(RenderTexture* texture);
     // Temporaries in the pool, in use or not.
-    size_t temporary_count() const;
+    size_t TemporaryCount() const;
     // Temporaries taken and not given back.
-    size_t temporaries_in_use() const;
+    size_t TemporariesInUse() const;
     // Called when a target is destroyed.
     void ForgetTarget(RenderTexture* target);
     // The whole of a target (none: the screen).
@@ -109,13 +109,13 @@ class RenderSystem {
     int failing_read_backs = 0;
     void Blit(Texture* source, RenderTexture* dest);
     // The screen image when there is no device.
-    std::vector<uint8_t>& cpu_screen();
+    std::vector<uint8_t>& CpuScreen();
 
     AssetStore& assets() { return assets_; }
 
     // Debug lines recorded for the frame.
     void AddDebugLine(Vector3 from, Vector3 to, Color color, float duration);
-    const std::vector<DebugLine>& debug_lines() const { return debug_lines_; }
+    const std::vector<DebugLine>& DebugLines() const { return debug_lines_; }
     bool show_debug_lines = false;
 
     // Filled in by the user interface each frame and drawn over every camera.

@@ -37,7 +37,7 @@ TEST_F(RenderSystemTest, TemporariesAreReusedByDescription) {
     EXPECT_NE(other_size, a);
     EXPECT_NE(with_depth, a);
     EXPECT_NE(second, a);
-    EXPECT_EQ(system().temporary_count(), 4u);
+    EXPECT_EQ(system().TemporaryCount(), 4u);
 }
 
 TEST_F(RenderSystemTest, TemporariesNotAskedForAgainAreDestroyed) {
@@ -45,7 +45,7 @@ TEST_F(RenderSystemTest, TemporariesNotAskedForAgainAreDestroyed) {
     RenderTexture::ReleaseTemporary(t.get());
     te_.Step(30);
     EXPECT_FALSE(t);
-    EXPECT_EQ(system().temporary_count(), 0u);
+    EXPECT_EQ(system().TemporaryCount(), 0u);
 }
 
 TEST_F(RenderSystemTest, ReleasingTwiceOrAStrangerWarns) {
@@ -61,7 +61,7 @@ TEST_F(RenderSystemTest, ReleasingTwiceOrAStrangerWarns) {
 
 TEST_F(RenderSystemTest, TheActiveTargetReadsAsScreenOnceDestroyed) {
     auto* rt = NewAsset<RenderTexture>(8, 8, 0);
-    RenderTexture::set_active(rt);
+    RenderTexture::SetActive(rt);
     EXPECT_EQ(RenderTexture::active(), rt);
     Destroy(rt);
     EXPECT_EQ(RenderTexture::active(), nullptr);
@@ -75,14 +75,14 @@ TEST_F(RenderSystemTest, WithoutADeviceACameraClearsItsTargetToItsBackground) {
     cam->targetTexture = Ref(rt);
     te_.Step();
 
-    RenderTexture::set_active(rt);
+    RenderTexture::SetActive(rt);
     Texture2D read(8, 4, TextureFormat::RGBA32, false);
     ASSERT_TRUE(read.ReadPixels({0, 0, 8, 4}, 0, 0));
     for (const Color32& c : read.GetPixels32())
         EXPECT_EQ(c, (Color32{0, 255, 0, 255}));
 
     // On demand, a disabled camera renders too; half its rectangle here.
-    cam->set_enabled(false);
+    cam->SetEnabled(false);
     cam->backgroundColor = Color::red();
     cam->rect = Rect{0, 0, 0.5f, 1};
     cam->Render();
@@ -98,7 +98,7 @@ TEST_F(RenderSystemTest, ReadPixelsLeavesOutWhatLiesOutside) {
     cam->backgroundColor = Color::blue();
     cam->targetTexture = Ref(rt);
     cam->Render();
-    RenderTexture::set_active(rt);
+    RenderTexture::SetActive(rt);
     Texture2D read(4, 4, TextureFormat::RGBA32, false);
     LogCapture log;
     ASSERT_TRUE(read.ReadPixels({2, 2, 4, 4}, 1, 1));
@@ -119,14 +119,14 @@ TEST_F(RenderSystemTest, BlitStretchesANonReadableTextureWithoutADevice) {
     RenderTexture* before = RenderTexture::active();
     Graphics::Blit(&source, rt);
     EXPECT_EQ(RenderTexture::active(), before);
-    RenderTexture::set_active(rt);
+    RenderTexture::SetActive(rt);
     Texture2D read(4, 2, TextureFormat::RGBA32, false);
     ASSERT_TRUE(read.ReadPixels({0, 0, 4, 2}, 0, 0));
     const std::vector<Color32> px = read.GetPixels32();
     EXPECT_EQ(px[0], (Color32{0, 0, 0, 255}));
     EXPECT_EQ(px[1], (Color32{50, 25, 13, 255}));
     EXPECT_EQ(px[3], (Color32{200, 100, 50, 255}));
-    RenderTexture::set_active(nullptr);
+    RenderTexture::SetActive(nullptr);
     RenderTexture::ReleaseTemporary(rt);
 }
 
@@ -149,11 +149,11 @@ TEST_F(RenderSystemTest, DebugLinesLastTheirFrameOrTheirDuration) {
     DebugDraw::Line({0, 0, 0}, {1, 0, 0}, Color::green());
     DebugDraw::Line({0, 0, 0}, {0, 1, 0}, Color::red(), 0.05f);
     DebugDraw::WireSphere({0, 0, 0}, 1, Color::green(), 1);
-    EXPECT_EQ(system().debug_lines().size(), 2u + 72u);
+    EXPECT_EQ(system().DebugLines().size(), 2u + 72u);
     te_.Step(1, 0.02f);
-    EXPECT_EQ(system().debug_lines().size(), 1u + 72u);
+    EXPECT_EQ(system().DebugLines().size(), 1u + 72u);
     te_.Step(3, 0.02f);
-    EXPECT_EQ(system().debug_lines().size(), 72u);
+    EXPECT_EQ(system().DebugLines().size(), 72u);
 }
 
 TEST_F(RenderSystemTest, TheOverlayIsFilledEachFrame) {

@@ -4,11 +4,11 @@ namespace engine {
 
 ActiveRenderTargetScope::ActiveRenderTargetScope(RenderTexture* target)
     : previous_(RenderTexture::active()) {
-    RenderTexture::set_active(target);
+    RenderTexture::SetActive(target);
 }
 
 ActiveRenderTargetScope::~ActiveRenderTargetScope() {
-    RenderTexture::set_active(previous_.get());
+    RenderTexture::SetActive(previous_.get());
 }
 
 TemporaryRenderTarget::TemporaryRenderTarget(int width, int height, int depth,

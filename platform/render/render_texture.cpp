@@ -38,7 +38,7 @@ RenderTexture::RenderTexture(int width, int height, int depth, RenderTextureForm
     : depth_(ValidDepth(depth)), srgb_(readWrite != RenderTextureReadWrite::Linear) {
     width_ = ValidSide(width);
     height_ = ValidSide(height);
-    set_name("RenderTexture");
+    SetName("RenderTexture");
 }
 
 void RenderTexture::Changed() {
@@ -47,7 +47,7 @@ void RenderTexture::Changed() {
     ++storage_version_;
 }
 
-void RenderTexture::set_width(int width) {
+void RenderTexture::SetWidth(int width) {
     width = ValidSide(width);
     if (width != width_) {
         width_ = width;
@@ -55,7 +55,7 @@ void RenderTexture::set_width(int width) {
     }
 }
 
-void RenderTexture::set_height(int height) {
+void RenderTexture::SetHeight(int height) {
     height = ValidSide(height);
     if (height != height_) {
         height_ = height;
@@ -63,7 +63,7 @@ void RenderTexture::set_height(int height) {
     }
 }
 
-void RenderTexture::set_depth(int depth) {
+void RenderTexture::SetDepth(int depth) {
     depth = ValidDepth(depth);
     if (depth != depth_) {
         depth_ = depth;
@@ -83,7 +83,7 @@ void RenderTexture::Release() {
         Changed();
 }
 
-std::vector<uint8_t>& RenderTexture::cpu_pixels() {
+std::vector<uint8_t>& RenderTexture::CpuPixels() {
     const size_t size = static_cast<size_t>(width_) * height_ * 4;
     if (cpu_pixels_.size() != size)
         cpu_pixels_.assign(size, 0);
@@ -109,12 +109,12 @@ void RenderTexture::ReleaseTemporary(RenderTexture* texture) {
 
 RenderTexture* RenderTexture::active() {
     RenderSystem* system = RenderSystem::Current();
-    return system ? system->active_target() : nullptr;
+    return system ? system->ActiveTarget() : nullptr;
 }
 
-void RenderTexture::set_active(RenderTexture* texture) {
+void RenderTexture::SetActive(RenderTexture* texture) {
     if (RenderSystem* system = RenderSystem::Current())
-        system->set_active_target(texture);
+        system->SetActiveTarget(texture);
 }
 
 void RenderTexture::OnDestroyed() {
@@ -127,17 +127,17 @@ void RenderTexture::Fields(TypeBuilder<RenderTexture>& t) {
     t.Custom("width", [](RenderTexture& rt, const Json& j, ReadContext& ctx) {
         int v = rt.width_;
         if (FieldCodec<int>::Read(j, v, ctx))
-            rt.set_width(v);
+            rt.SetWidth(v);
     });
     t.Custom("height", [](RenderTexture& rt, const Json& j, ReadContext& ctx) {
         int v = rt.height_;
         if (FieldCodec<int>::Read(j, v, ctx))
-            rt.set_height(v);
+            rt.SetHeight(v);
     });
     t.Custom("depth", [](RenderTexture& rt, const Json& j, ReadContext& ctx) {
         int v = rt.depth_;
         if (FieldCodec<int>::Read(j, v, ctx))
-            rt.set_depth(v);
+            rt.SetDepth(v);
     });
     t.Field("sRGB", &RenderTexture::srgb_);
     t.Custom("antiAliasing", [](RenderTexture& rt, const Json& j, ReadContext& ctx) {
@@ -148,12 +148,12 @@ void RenderTexture::Fields(TypeBuilder<RenderTexture>& t) {
     t.Custom("filterMode", [](RenderTexture& rt, const Json& j, ReadContext& ctx) {
         FilterMode v = rt.filterMode();
         if (FieldCodec<FilterMode>::Read(j, v, ctx))
-            rt.set_filterMode(v);
+            rt.SetFilterMode(v);
     });
     t.Custom("wrapMode", [](RenderTexture& rt, const Json& j, ReadContext& ctx) {
-        TextureWrapMode v = rt.wrapMode();
+        TextureWrapMode v = rt.WrapMode();
         if (FieldCodec<TextureWrapMode>::Read(j, v, ctx))
-            rt.set_wrapMode(v);
+            rt.SetWrapMode(v);
     });
 }
 

@@ -28,13 +28,13 @@ class RenderTexture : public Texture {
 
     TextureKind kind() const override { return TextureKind::RenderTexture; }
     int depth() const { return depth_; }
-    bool sRGB() const { return srgb_; }
-    int antiAliasing() const { return anti_aliasing_; }
+    bool SRGB() const { return srgb_; }
+    int AntiAliasing() const { return anti_aliasing_; }
     RenderTextureFormat format() const { return RenderTextureFormat::ARGB32; }
     // Size and depth changes release the pixels.
-    void set_width(int width);
-    void set_height(int height);
-    void set_depth(int depth);
+    void SetWidth(int width);
+    void SetHeight(int height);
+    void SetDepth(int depth);
 
     // The storage exists once created; drawing into it or reading it creates it.
     bool Create();
@@ -51,12 +51,12 @@ class RenderTexture : public Texture {
 
     // The target ReadPixels reads; none stands for the screen.
     static RenderTexture* active();
-    static void set_active(RenderTexture* texture);
+    static void SetActive(RenderTexture* texture);
 
     // Bumped when the storage is made again (size or depth changed, released).
-    uint64_t storage_version() const { return storage_version_; }
+    uint64_t StorageVersion() const { return storage_version_; }
     // The CPU image that stands in for the device's (RGBA, rows from the bottom up).
-    std::vector<uint8_t>& cpu_pixels();
+    std::vector<uint8_t>& CpuPixels();
 
     static void Fields(TypeBuilder<RenderTexture>& t);
 

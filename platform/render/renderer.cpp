@@ -14,21 +14,21 @@ Renderer::~Renderer() {
         Destroy(m.get());
 }
 
-void Renderer::set_sharedMaterials(std::vector<Ref<Material>> materials) {
+void Renderer::SetSharedMaterials(std::vector<Ref<Material>> materials) {
     DropInstancedMaterials();
     shared_ = std::move(materials);
 }
 
-Ref<Material> Renderer::sharedMaterial() const {
+Ref<Material> Renderer::SharedMaterial() const {
     return shared_.empty() ? Ref<Material>() : shared_.front();
 }
 
-void Renderer::set_sharedMaterial(Material* material) {
+void Renderer::SetSharedMaterial(Material* material) {
     std::vector<Ref<Material>> list = shared_;
     if (list.empty())
         list.resize(1);
     list[0] = Ref<Material>(material);
-    set_sharedMaterials(std::move(list));
+    SetSharedMaterials(std::move(list));
 }
 
 bool Renderer::IsOwnInstance(const Material* m) const {
@@ -43,7 +43,7 @@ std::vector<Ref<Material>> Renderer::materials() {
         if (!source || IsOwnInstance(source))
             continue;
         Material* copy = NewAsset<Material>(source);
-        copy->set_name(source->name() + " (Instance)");
+        copy->SetName(source->name() + " (Instance)");
         instances_.emplace_back(copy);
         slot = Ref<Material>(copy);
     }
@@ -52,7 +52,7 @@ std::vector<Ref<Material>> Renderer::materials() {
     return list;
 }
 
-void Renderer::set_materials(std::vector<Ref<Material>> materials) {
+void Renderer::SetMaterials(std::vector<Ref<Material>> materials) {
     drawing_ = std::move(materials);
     own_list_ = true;
 }
@@ -62,12 +62,12 @@ Ref<Material> Renderer::material() {
     return list.empty() ? Ref<Material>() : list.front();
 }
 
-void Renderer::set_material(Material* material) {
+void Renderer::SetMaterial(Material* material) {
     std::vector<Ref<Material>> list = own_list_ ? drawing_ : shared_;
     if (list.empty())
         list.resize(1);
     list[0] = Ref<Material>(material);
-    set_materials(std::move(list));
+    SetMaterials(std::move(list));
 }
 
 void Renderer::DropInstancedMaterials() {
@@ -85,7 +85,7 @@ Material* Renderer::DrawMaterial(int slot) const {
     return list[static_cast<size_t>(slot)].get();
 }
 
-int Renderer::drawMaterialCount() const {
+int Renderer::DrawMaterialCount() const {
     return static_cast<int>((own_list_ ? drawing_ : shared_).size());
 }
 
@@ -111,7 +111,7 @@ void Renderer::SetPropertyBlock(const MaterialPropertyBlock& block, int slot) {
         Log::Error("[Render] " + Label() + ": no material slot " + std::to_string(slot));
         return;
     }
-    if (block.isEmpty()) {
+    if (block.IsEmpty()) {
         ClearPropertyBlock(slot);
         return;
     }
@@ -139,7 +139,7 @@ BoundingBox Renderer::bounds() {
 const Matrix4& Renderer::WorldMatrix() {
     const uint64_t version = transform()->version();
     if (version != world_version_) {
-        world_ = transform()->localToWorldMatrix();
+        world_ = transform()->LocalToWorldMatrix();
         world_version_ = version;
     }
     return world_;

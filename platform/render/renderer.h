@@ -21,27 +21,27 @@ class Renderer : public Component {
   public:
     ~Renderer() override;
 
-    const std::vector<Ref<Material>>& sharedMaterials() const { return shared_; }
+    const std::vector<Ref<Material>>& SharedMaterials() const { return shared_; }
     // Also drops the renderer's own copies: it draws with this list.
-    void set_sharedMaterials(std::vector<Ref<Material>> materials);
-    Ref<Material> sharedMaterial() const;
-    void set_sharedMaterial(Material* material);
+    void SetSharedMaterials(std::vector<Ref<Material>> materials);
+    Ref<Material> SharedMaterial() const;
+    void SetSharedMaterial(Material* material);
 
     // The renderer's own copies of its materials, named "<asset> (Instance)". The first request
     // copies every slot; later ones return the same copies.
     std::vector<Ref<Material>> materials();
     // The list to draw with from now on (copies or any other materials).
-    void set_materials(std::vector<Ref<Material>> materials);
+    void SetMaterials(std::vector<Ref<Material>> materials);
     // The renderer's own copy of its first material.
     Ref<Material> material();
-    void set_material(Material* material);
+    void SetMaterial(Material* material);
     // Destroys the renderer's own copies; it draws with its shared materials again.
     void DropInstancedMaterials();
-    bool hasInstancedMaterials() const { return !instances_.empty(); }
+    bool HasInstancedMaterials() const { return !instances_.empty(); }
 
     // What a slot draws with (the copies when the renderer uses its own list).
     Material* DrawMaterial(int slot) const;
-    int drawMaterialCount() const;
+    int DrawMaterialCount() const;
 
     // Per-slot property blocks: they override material properties while that slot draws and
     // stay while the renderer is inactive. Negative slots are refused (logged).

@@ -25,12 +25,12 @@ class RendererTest : public ::testing::Test {
         GameObject* go = GameObject::Create(name);
         go->AddComponent<MeshFilter>()->sharedMesh = Ref<Mesh>(Mesh::Builtin(PrimitiveType::Cube));
         auto* r = go->AddComponent<MeshRenderer>();
-        r->set_sharedMaterials(std::move(materials));
+        r->SetSharedMaterials(std::move(materials));
         return r;
     }
     Material* MakeMaterial(const std::string& name) {
         Material* m = NewAsset<Material>();
-        m->set_name(name);
+        m->SetName(name);
         return m;
     }
     TestEngine te_;
@@ -54,7 +54,7 @@ TEST_F(RendererTest, InstancedMaterialsCopyEverySlotOnceAndKeepTheSharedList) {
     EXPECT_EQ(r->material().get(), first[0].get());
 
     // The shared list keeps naming the assets; drawing uses the copies.
-    EXPECT_EQ(r->sharedMaterials()[0].get(), wall);
+    EXPECT_EQ(r->SharedMaterials()[0].get(), wall);
     EXPECT_EQ(r->DrawMaterial(0), first[0].get());
 
     r->DropInstancedMaterials();
@@ -66,7 +66,7 @@ TEST_F(RendererTest, OwnCopyChangesLeaveOtherUsersAlone) {
     Material* shared = MakeMaterial("Glass");
     MeshRenderer* a = MakeRenderer("A", {Ref(shared)});
     MeshRenderer* b = MakeRenderer("B", {Ref(shared)});
-    a->material()->set_renderQueue(2010);
+    a->material()->SetRenderQueue(2010);
     EXPECT_EQ(a->DrawMaterial(0)->renderQueue(), 2010);
     EXPECT_EQ(b->DrawMaterial(0)->renderQueue(), 2000);
     EXPECT_EQ(shared->renderQueue(), 2000);
@@ -87,7 +87,7 @@ TEST_F(RendererTest, PropertyBlocksArePerSlotAndKeepOtherEntries) {
 
     MaterialPropertyBlock block;
     r->GetPropertyBlock(block, 1);
-    EXPECT_TRUE(block.isEmpty());
+    EXPECT_TRUE(block.IsEmpty());
     block.SetColor("_Color", Color::blue());
     r->SetPropertyBlock(block, 1);
 
@@ -147,9 +147,9 @@ TEST_F(RendererTest, TheRegistryHoldsEnabledRenderersOnActiveObjects) {
         return std::find(all.begin(), all.end(), r) != all.end();
     };
     EXPECT_TRUE(listed());
-    r->set_enabled(false);
+    r->SetEnabled(false);
     EXPECT_FALSE(listed());
-    r->set_enabled(true);
+    r->SetEnabled(true);
     r->gameObject()->SetActive(false);
     EXPECT_FALSE(listed());
     r->gameObject()->SetActive(true);
@@ -160,12 +160,12 @@ TEST_F(RendererTest, TheRegistryHoldsEnabledRenderersOnActiveObjects) {
 
 TEST_F(RendererTest, WorldBoundsFollowTheTransform) {
     MeshRenderer* r = MakeRenderer("Box", {Ref(MakeMaterial("M"))});
-    r->transform()->setPosition({10, 0, 0});
-    r->transform()->setLocalScale({2, 4, 2});
+    r->transform()->SetPosition({10, 0, 0});
+    r->transform()->SetLocalScale({2, 4, 2});
     BoundingBox b = r->bounds();
     EXPECT_NEAR(b.center.x, 10, 1e-5f);
     EXPECT_NEAR(b.extents.y, 2, 1e-5f);
-    r->transform()->setEulerAngles({0, 0, 90});
+    r->transform()->SetEulerAngles({0, 0, 90});
     b = r->bounds();
     EXPECT_NEAR(b.extents.x, 2, 1e-4f);
     EXPECT_NEAR(b.extents.y, 1, 1e-4f);
@@ -208,14 +208,14 @@ TEST(RendererDataTest, SceneDataBuildsRenderersLightsAndEnvironment) {
         EXPECT_EQ(house->GetComponent<MeshFilter>()->sharedMesh.get(),
                   Mesh::Builtin(PrimitiveType::Cube));
         auto* r = house->GetComponent<MeshRenderer>();
-        ASSERT_EQ(r->sharedMaterials().size(), 2u);
-        ASSERT_TRUE(r->sharedMaterials()[0]);
-        EXPECT_FALSE(r->sharedMaterials()[1]);
-        EXPECT_EQ(r->sharedMaterials()[0]->name(), "Brick");
-        EXPECT_TRUE(r->sharedMaterials()[0]->mainTexture());
+        ASSERT_EQ(r->SharedMaterials().size(), 2u);
+        ASSERT_TRUE(r->SharedMaterials()[0]);
+        EXPECT_FALSE(r->SharedMaterials()[1]);
+        EXPECT_EQ(r->SharedMaterials()[0]->name(), "Brick");
+        EXPECT_TRUE(r->SharedMaterials()[0]->MainTexture());
 
         auto* line = te.world().FindByName("Route")->GetComponent<LineRenderer>();
-        EXPECT_EQ(line->positionCount(), 2);
+        EXPECT_EQ(line->PositionCount(), 2);
         EXPECT_FLOAT_EQ(line->endWidth, 3);
         EXPECT_EQ(line->numCapVertices, 4);
         EXPECT_EQ(line->endColor, Color::green());

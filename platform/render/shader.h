@@ -47,8 +47,8 @@ class Shader {
 
     int renderQueue() const { return render_queue_; }
     bool lit() const { return lit_; }
-    bool two_sided() const { return two_sided_; }
-    bool vertex_colors() const { return vertex_colors_; }
+    bool TwoSided() const { return two_sided_; }
+    bool VertexColors() const { return vertex_colors_; }
 
     Shader(std::string name, int queue, bool lit, bool two_sided, bool vertex_colors);
     // A shader drawn like `base` that has only the named properties of it (a shader family whose

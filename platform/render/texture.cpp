@@ -4,14 +4,14 @@
 
 namespace engine {
 
-void Texture::set_filterMode(FilterMode mode) {
+void Texture::SetFilterMode(FilterMode mode) {
     if (mode == filter_)
         return;
     filter_ = mode;
     ++sampler_version_;
 }
 
-void Texture::set_wrapMode(TextureWrapMode mode) {
+void Texture::SetWrapMode(TextureWrapMode mode) {
     if (mode == wrap_)
         return;
     wrap_ = mode;

@@ -30,16 +30,16 @@ class Texture : public RenderAsset {
     int height() const { return height_; }
 
     FilterMode filterMode() const { return filter_; }
-    void set_filterMode(FilterMode mode);
-    TextureWrapMode wrapMode() const { return wrap_; }
-    void set_wrapMode(TextureWrapMode mode);
+    void SetFilterMode(FilterMode mode);
+    TextureWrapMode WrapMode() const { return wrap_; }
+    void SetWrapMode(TextureWrapMode mode);
     // Levels in the mipmap chain; 1 without mipmaps.
-    int mipmapCount() const { return mip_count_; }
+    int MipmapCount() const { return mip_count_; }
     // Whether the CPU side holds the pixels; only a readable 2D texture does.
-    virtual bool isReadable() const { return false; }
+    virtual bool IsReadable() const { return false; }
 
     // Bumped when the sampling settings change, so the device updates them.
-    uint64_t sampler_version() const { return sampler_version_; }
+    uint64_t SamplerVersion() const { return sampler_version_; }
 
     // Levels of a full chain for a size.
     static int FullMipCount(int width, int height);

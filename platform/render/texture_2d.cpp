@@ -26,7 +26,7 @@ Texture2D::Texture2D(int width, int height, TextureFormat format, bool mipChain,
     height_ = ClampSide(height, "height");
     mip_count_ = mip_chain_ ? FullMipCount(width_, height_) : 1;
     pixels_.assign(static_cast<size_t>(width_) * height_ * channels(), 0);
-    set_name("Texture2D");
+    SetName("Texture2D");
 }
 
 bool Texture2D::CheckReadable(const char* what) const {
@@ -184,7 +184,7 @@ bool Texture2D::ReadPixels(RectInt source, int destX, int destY, bool recalculat
         Log::Error("[Texture] ReadPixels: no engine is running");
         return false;
     }
-    RenderTexture* from = system->active_target();
+    RenderTexture* from = system->ActiveTarget();
     const RectInt bounds = system->TargetRect(from);
     // Clip the source to the target and the destination to this texture.
     RectInt clipped = source.Intersect(bounds);
@@ -219,11 +219,11 @@ bool Texture2D::ReadPixels(RectInt source, int destX, int destY, bool recalculat
     return true;
 }
 
-Texture2D* Texture2D::whiteTexture() {
+Texture2D* Texture2D::WhiteTexture() {
     static Texture2D* white = [] {
         auto* t = new Texture2D(4, 4, TextureFormat::RGBA32, false, false);
         std::fill(t->pixels_.begin(), t->pixels_.end(), uint8_t{255});
-        t->set_name("white");
+        t->SetName("white");
         t->MarkBuiltin();
         return t;
     }();

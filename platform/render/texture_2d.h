@@ -31,7 +31,7 @@ class Texture2D : public Texture {
     TextureFormat format() const { return format_; }
     int channels() const { return format_ == TextureFormat::RGBA32 ? 4 : 3; }
     bool linear() const { return linear_; }
-    bool isReadable() const override { return readable_; }
+    bool IsReadable() const override { return readable_; }
 
     // CPU pixels. Each refuses a non-readable texture (error log; black, empty or false).
     Color GetPixel(int x, int y) const;
@@ -62,16 +62,16 @@ class Texture2D : public Texture {
     bool ReadPixels(RectInt source, int destX, int destY, bool recalculateMipmaps = true);
 
     // A white 4 x 4 texture shared by every engine.
-    static Texture2D* whiteTexture();
+    static Texture2D* WhiteTexture();
 
     // For the device: the last pixels handed over, also when not readable (empty once the
     // device took the pixels of a non-readable texture).
-    const std::vector<uint8_t>& device_pixels() const { return pixels_; }
-    uint64_t content_version() const { return content_version_; }
-    bool mipmaps_wanted() const { return mips_dirty_; }
+    const std::vector<uint8_t>& DevicePixels() const { return pixels_; }
+    uint64_t ContentVersion() const { return content_version_; }
+    bool MipmapsWanted() const { return mips_dirty_; }
     void DevicePixelsTaken();
     // Raw access for the render layer (no readable check).
-    std::vector<uint8_t>& raw_pixels() { return pixels_; }
+    std::vector<uint8_t>& RawPixels() { return pixels_; }
 
   private:
     bool CheckReadable(const char* what) const;

@@ -32,7 +32,7 @@ TEST_F(Texture2DTest, PngEncodeThenLoadGivesTheSamePixels) {
     ASSERT_TRUE(loaded.LoadImage(png));
     EXPECT_EQ(loaded.width(), 5);
     EXPECT_EQ(loaded.height(), 3);
-    EXPECT_EQ(loaded.mipmapCount(), 3);
+    EXPECT_EQ(loaded.MipmapCount(), 3);
     EXPECT_EQ(loaded.GetPixels32(), source.GetPixels32());
     // Rows run from the bottom: pixel (0, 2) is the top-left one.
     EXPECT_EQ(loaded.GetPixels32()[10], (Color32{0, 140, 2, 255}));
@@ -56,7 +56,7 @@ TEST_F(Texture2DTest, ANonReadableTextureRefusesEveryCpuRead) {
     Texture2D t(4, 4);
     t.SetPixels32(Pattern(4, 4));
     t.Apply(false, true);
-    EXPECT_FALSE(t.isReadable());
+    EXPECT_FALSE(t.IsReadable());
     LogCapture log;
     EXPECT_TRUE(t.GetPixels().empty());
     EXPECT_TRUE(t.GetPixels32().empty());
@@ -68,7 +68,7 @@ TEST_F(Texture2DTest, ANonReadableTextureRefusesEveryCpuRead) {
     EXPECT_EQ(log.Count(LogLevel::Error), 7u);
     EXPECT_TRUE(log.HasContaining(LogLevel::Error, "not readable"));
     // The device still has the pixels to upload.
-    EXPECT_FALSE(t.device_pixels().empty());
+    EXPECT_FALSE(t.DevicePixels().empty());
 }
 
 TEST_F(Texture2DTest, LoadImageCanDropTheCpuCopy) {
@@ -76,7 +76,7 @@ TEST_F(Texture2DTest, LoadImageCanDropTheCpuCopy) {
     source.SetPixels32(Pattern(3, 3));
     Texture2D t(2, 2);
     ASSERT_TRUE(t.LoadImage(source.EncodeToPNG(), true));
-    EXPECT_FALSE(t.isReadable());
+    EXPECT_FALSE(t.IsReadable());
     EXPECT_EQ(t.width(), 3);
 }
 
@@ -88,7 +88,7 @@ TEST_F(Texture2DTest, AFailedDecodeLeavesTheTextureAsItWas) {
     EXPECT_FALSE(t.LoadImage(junk));
     EXPECT_EQ(log.Count(LogLevel::Warning), 1u);
     EXPECT_EQ(t.width(), 2);
-    EXPECT_TRUE(t.isReadable());
+    EXPECT_TRUE(t.IsReadable());
     EXPECT_EQ(t.GetPixels32(), Pattern(2, 2));
 }
 
@@ -115,17 +115,17 @@ TEST_F(Texture2DTest, SizesOutOfRangeAreClamped) {
 
 TEST_F(Texture2DTest, SamplingChangesAreCounted) {
     Texture2D t(2, 2);
-    const uint64_t before = t.sampler_version();
-    t.set_wrapMode(TextureWrapMode::Repeat);
-    EXPECT_EQ(t.sampler_version(), before);
-    t.set_filterMode(FilterMode::Point);
-    EXPECT_GT(t.sampler_version(), before);
+    const uint64_t before = t.SamplerVersion();
+    t.SetWrapMode(TextureWrapMode::Repeat);
+    EXPECT_EQ(t.SamplerVersion(), before);
+    t.SetFilterMode(FilterMode::Point);
+    EXPECT_GT(t.SamplerVersion(), before);
 }
 
 TEST_F(Texture2DTest, TheWhiteTextureCannotBeDestroyed) {
     LogCapture log;
-    Destroy(Texture2D::whiteTexture());
-    EXPECT_TRUE(Texture2D::whiteTexture()->alive());
+    Destroy(Texture2D::WhiteTexture());
+    EXPECT_TRUE(Texture2D::WhiteTexture()->alive());
     EXPECT_EQ(log.Count(LogLevel::Warning), 1u);
 }
 

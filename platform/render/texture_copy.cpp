@@ -17,7 +17,7 @@ int LargestSide() {
     int side = ImageCodec::kMaxSide;
     const RenderSystem* system = RenderSystem::Current();
     if (system && system->device())
-        side = std::min(side, system->device()->max_target_size());
+        side = std::min(side, system->device()->MaxTargetSize());
     return side;
 }
 
@@ -34,9 +34,9 @@ bool Fail(std::string* error, std::string why) {
 Texture2D* FromPendingPixels(Texture* source, int width, int height, Options options,
                              std::string* error) {
     auto* texture = dynamic_cast<Texture2D*>(source);
-    if (!texture || texture->isReadable() || texture->device_pixels().empty())
+    if (!texture || texture->IsReadable() || texture->DevicePixels().empty())
         return nullptr;
-    const std::vector<uint8_t>& pixels = texture->device_pixels();
+    const std::vector<uint8_t>& pixels = texture->DevicePixels();
     const size_t count = static_cast<size_t>(texture->width()) * texture->height();
     ImageCodec::Image rgba{texture->width(), texture->height(), {}};
     if (texture->channels() == 4) {
@@ -58,8 +58,8 @@ Texture2D* FromPendingPixels(Texture* source, int width, int height, Options opt
         rgba = std::move(resized);
     }
     auto* copy = NewAsset<Texture2D>(width, height, TextureFormat::RGBA32, options.mipChain, false);
-    copy->set_name(source->name());
-    copy->raw_pixels() = std::move(rgba.rgba);
+    copy->SetName(source->name());
+    copy->RawPixels() = std::move(rgba.rgba);
     copy->Apply(options.regenerateMipmaps, false);
     return copy;
 }
@@ -93,7 +93,7 @@ Texture2D* ToReadable(Texture* source, int width, int height, Options options, s
     Graphics::Blit(source, temporary.get());
     ActiveRenderTargetScope active(temporary.get());
     auto* copy = NewAsset<Texture2D>(width, height, TextureFormat::RGBA32, options.mipChain, false);
-    copy->set_name(source->name());
+    copy->SetName(source->name());
     if (!copy->ReadPixels({0, 0, width, height}, 0, 0, false)) {
         Destroy(copy);
         Fail(error, "reading back " + std::to_string(width) + " x " + std::to_string(height) +

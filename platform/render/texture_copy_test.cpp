@@ -31,7 +31,7 @@ class TextureCopyTest : public ::testing::Test {
     // Checks what every copy leaves: the active target as it was, every temporary given back.
     void ExpectRestored(RenderTexture* active) {
         EXPECT_EQ(RenderTexture::active(), active);
-        EXPECT_EQ(system().temporaries_in_use(), 0u);
+        EXPECT_EQ(system().TemporariesInUse(), 0u);
     }
     // With uploadedFirst the source is drawn once, so that on a device its pixels live there only.
     void CopyKeepsPixels(bool uploadedFirst) {
@@ -46,8 +46,8 @@ class TextureCopyTest : public ::testing::Test {
         Texture2D* copy = TextureCopy::ToReadable(source, 8, 4, {}, &error);
         ASSERT_NE(copy, nullptr) << error;
         ExpectRestored(outer);
-        EXPECT_TRUE(copy->isReadable());
-        EXPECT_EQ(copy->mipmapCount(), 1);
+        EXPECT_TRUE(copy->IsReadable());
+        EXPECT_EQ(copy->MipmapCount(), 1);
         const std::vector<Color32> got = copy->GetPixels32();
         ASSERT_EQ(got.size(), 32u);
         for (int y = 0; y < 4; ++y)
@@ -91,16 +91,16 @@ TEST_F(TextureCopyTest, APictureNotYetUploadedIsCopiedWithoutTheDevice) {
         EXPECT_EQ(p.b, 30);
         EXPECT_EQ(p.a, 255);
     }
-    EXPECT_FALSE(rgb->device_pixels().empty());
-    EXPECT_EQ(system().temporary_count(), 0u);
+    EXPECT_FALSE(rgb->DevicePixels().empty());
+    EXPECT_EQ(system().TemporaryCount(), 0u);
 
     Texture2D* scaled = TextureCopy::ToReadable(
         Checker(8, 4, false), 4, 2, {.mipChain = true, .regenerateMipmaps = true}, &error);
     ASSERT_NE(scaled, nullptr) << error;
     EXPECT_EQ(scaled->width(), 4);
     EXPECT_EQ(scaled->height(), 2);
-    EXPECT_EQ(scaled->mipmapCount(), 3);
-    EXPECT_EQ(system().temporary_count(), 0u);
+    EXPECT_EQ(scaled->MipmapCount(), 3);
+    EXPECT_EQ(system().TemporaryCount(), 0u);
     ExpectRestored(nullptr);
 }
 
@@ -111,8 +111,8 @@ TEST_F(TextureCopyTest, AScaledCopyHasTheAskedSizeAndAChainWhenAsked) {
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(copy->width(), 4);
     EXPECT_EQ(copy->height(), 2);
-    EXPECT_EQ(copy->mipmapCount(), 3);
-    EXPECT_TRUE(copy->mipmaps_wanted());
+    EXPECT_EQ(copy->MipmapCount(), 3);
+    EXPECT_TRUE(copy->MipmapsWanted());
     ExpectRestored(nullptr);
 }
 
@@ -139,7 +139,7 @@ TEST_F(TextureCopyTest, NoSourceOrASizeOutOfRangeIsRefusedBeforeAnyTemporary) {
     Texture2D* source = Checker(2, 2, true);
     EXPECT_EQ(TextureCopy::ToReadable(source, 0, 4, {}, &error), nullptr);
     EXPECT_EQ(TextureCopy::ToReadable(source, 30000, 4, {}, &error), nullptr);
-    EXPECT_EQ(system().temporary_count(), 0u);
+    EXPECT_EQ(system().TemporaryCount(), 0u);
 }
 
 }  // namespace

@@ -55,14 +55,14 @@ std::unique_ptr<Texture2D> LoadTextureFile(const std::filesystem::path& file,
     }
     auto texture =
         std::make_unique<Texture2D>(2, 2, settings.format, settings.mipmaps, settings.linear);
-    texture->set_name(file.stem().string());
+    texture->SetName(file.stem().string());
     const auto* data = reinterpret_cast<const uint8_t*>(bytes->data());
     if (!texture->LoadImage(std::span<const uint8_t>(data, bytes->size()), !settings.readable)) {
         Log::Error(shown + ": the picture could not be decoded");
         return nullptr;
     }
-    texture->set_filterMode(settings.filterMode);
-    texture->set_wrapMode(settings.wrapMode);
+    texture->SetFilterMode(settings.filterMode);
+    texture->SetWrapMode(settings.wrapMode);
     return texture;
 }
 

@@ -99,8 +99,8 @@ RectInt WorldPicture::ToWorld(RectInt r, int screen_width, int screen_height) co
     auto scale = [](int v, int from, int to) {
         return static_cast<int>(std::lround(static_cast<double>(v) * to / from));
     };
-    const int x0 = scale(r.x, screen_width, width), x1 = scale(r.xMax(), screen_width, width);
-    const int y0 = scale(r.y, screen_height, height), y1 = scale(r.yMax(), screen_height, height);
+    const int x0 = scale(r.x, screen_width, width), x1 = scale(r.XMax(), screen_width, width);
+    const int y0 = scale(r.y, screen_height, height), y1 = scale(r.YMax(), screen_height, height);
     return {x0, y0, std::max(x1 - x0, 1), std::max(y1 - y0, 1)};
 }
 

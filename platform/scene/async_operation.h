@@ -11,7 +11,7 @@ namespace engine {
 class AsyncOperation {
   public:
     virtual ~AsyncOperation() = default;
-    bool isDone() const { return done_; }
+    bool IsDone() const { return done_; }
     float progress() const { return progress_; }
 
   protected:

@@ -24,7 +24,7 @@ void Component::FixedUpdate() {
     unused_callbacks_ |= kFixedUpdateBit;
 }
 
-void Component::set_enabled(bool value) {
+void Component::SetEnabled(bool value) {
     if (!IsBehaviour() || enabled_ == value)
         return;
     enabled_ = value;
@@ -32,8 +32,8 @@ void Component::set_enabled(bool value) {
         game_object_->world().ComponentEnabledChanged(this, value);
 }
 
-bool Component::isActiveAndEnabled() const {
-    return alive() && !destroying_ && enabled_ && game_object_ && game_object_->activeInHierarchy();
+bool Component::IsActiveAndEnabled() const {
+    return alive() && !destroying_ && enabled_ && game_object_ && game_object_->ActiveInHierarchy();
 }
 
 std::string Component::TypeName() const {
@@ -45,7 +45,7 @@ std::string Component::Label() const {
 }
 
 RoutineHandle Component::StartRoutine(Routine routine) {
-    if (!game_object_ || destroying_ || !alive() || !game_object_->activeInHierarchy()) {
+    if (!game_object_ || destroying_ || !alive() || !game_object_->ActiveInHierarchy()) {
         Log::Error("Coroutine couldn't be started because the game object '" +
                    (game_object_ ? game_object_->name() : std::string("?")) + "' is inactive (" +
                    TypeName() + ")");

@@ -32,8 +32,8 @@ class Component : public Object {
 
     bool enabled() const { return enabled_; }
     // Runs OnEnable / OnDisable at once when the object is active.
-    void set_enabled(bool value);
-    bool isActiveAndEnabled() const;
+    void SetEnabled(bool value);
+    bool IsActiveAndEnabled() const;
 
     // Lifecycle.
     virtual void Awake() {}

@@ -15,8 +15,8 @@ namespace {
 Engine* current_engine = nullptr;
 }
 
-std::filesystem::path Engine::data_folder() const {
-    return options_.data_folder.empty() ? DataFolder() : options_.data_folder;
+std::filesystem::path Engine::DataFolder() const {
+    return options_.data_folder.empty() ? engine::DataFolder() : options_.data_folder;
 }
 
 Engine& Engine::Current() {

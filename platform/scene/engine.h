@@ -47,7 +47,7 @@ class Engine {
     ProjectSettings& project() { return project_; }
     MainThreadQueue& main_thread_queue() { return queue_; }
     // The persistent data folder: the option's, else DataFolder() as the environment gives it.
-    std::filesystem::path data_folder() const;
+    std::filesystem::path DataFolder() const;
 
     // Runs one frame that took `real_dt` seconds of real time.
     void Frame(float real_dt);
@@ -63,7 +63,7 @@ class Engine {
     void HoldFocus();
     void ReleaseFocus();
     void RequestQuit() { quit_requested_ = true; }
-    bool quit_requested() const { return quit_requested_; }
+    bool QuitRequested() const { return quit_requested_; }
 
     // A per-engine service of a layer above the runtime (physics world, audio mixer, input),
     // made on first use as T(Engine&) and destroyed after the world's objects.

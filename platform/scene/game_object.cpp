@@ -9,7 +9,7 @@
 namespace engine {
 
 GameObject::GameObject(World& world, std::string name) : world_(&world) {
-    set_name(std::move(name));
+    SetName(std::move(name));
 }
 
 GameObject::~GameObject() = default;
@@ -28,10 +28,10 @@ void GameObject::SetActive(bool value) {
         return;
     active_self_ = value;
     Transform* p = transform_->parent();
-    world_->Propagate(this, p ? p->gameObject()->activeInHierarchy() : true);
+    world_->Propagate(this, p ? p->gameObject()->ActiveInHierarchy() : true);
 }
 
-bool GameObject::set_tag(std::string_view tag) {
+bool GameObject::SetTag(std::string_view tag) {
     if (!world_->project().IsTagDefined(tag)) {
         Log::Warning("Tag: " + std::string(tag) + " is not defined.");
         return false;
@@ -44,7 +44,7 @@ bool GameObject::CompareTag(std::string_view tag) const {
     return tag_ == tag && world_->project().IsTagDefined(tag);
 }
 
-void GameObject::set_layer(int layer) {
+void GameObject::SetLayer(int layer) {
     if (layer >= 0 && layer < 32)
         layer_ = layer;
 }

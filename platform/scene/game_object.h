@@ -27,18 +27,18 @@ class GameObject : public Object {
     World& world() const { return *world_; }
     Scene* scene() const { return scene_; }
 
-    bool activeSelf() const { return active_self_; }
-    bool activeInHierarchy() const { return active_in_hierarchy_; }
+    bool ActiveSelf() const { return active_self_; }
+    bool ActiveInHierarchy() const { return active_in_hierarchy_; }
     // Runs the subtree's enable or disable callbacks before it returns.
     void SetActive(bool value);
 
     const std::string& tag() const { return tag_; }
     // An undefined tag is refused with a warning.
-    bool set_tag(std::string_view tag);
+    bool SetTag(std::string_view tag);
     // False for another tag and for a tag the project does not define.
     bool CompareTag(std::string_view tag) const;
     int layer() const { return layer_; }
-    void set_layer(int layer);
+    void SetLayer(int layer);
 
     template <class T>
     T* AddComponent();
@@ -204,7 +204,7 @@ template <class T>
 T* GameObject::GetComponentInParent(bool include_inactive) const {
     for (const Transform* t = transform_; t; t = t->parent()) {
         const GameObject* go = t->gameObject();
-        if (!include_inactive && !go->activeInHierarchy())
+        if (!include_inactive && !go->ActiveInHierarchy())
             continue;
         if (T* found = go->GetComponent<T>())
             return found;

@@ -95,8 +95,8 @@ TEST_F(LifecycleTest, ActivationTogglesRunSynchronouslyAndStartRunsOnce) {
     Take();
     parent->SetActive(false);
     EXPECT_EQ(Take(), (Lines{"P.OnDisable", "C.OnDisable"}));
-    EXPECT_FALSE(child->activeInHierarchy());
-    EXPECT_TRUE(child->activeSelf());
+    EXPECT_FALSE(child->ActiveInHierarchy());
+    EXPECT_TRUE(child->ActiveSelf());
     parent->SetActive(false);
     EXPECT_TRUE(Take().empty()) << "setting the value it has does nothing";
     parent->SetActive(true);
@@ -108,15 +108,15 @@ TEST_F(LifecycleTest, DisabledComponentGetsAwakeButNoEnableStartOrFrames) {
     GameObject* go = GameObject::Create("a");
     auto p = std::make_unique<Probe>();
     p->label = "A";
-    p->set_enabled(false);
+    p->SetEnabled(false);
     Probe* probe = static_cast<Probe*>(go->AddComponent(std::move(p)));
     engine.Frame(0.02f);
     EXPECT_EQ(Take(), (Lines{"A.Awake"}));
-    probe->set_enabled(true);
+    probe->SetEnabled(true);
     EXPECT_EQ(Take(), (Lines{"A.OnEnable"}));
     engine.Frame(0.01f);
     EXPECT_EQ(Take(), (Lines{"A.Start", "A.Update", "A.LateUpdate"}));
-    probe->set_enabled(false);
+    probe->SetEnabled(false);
     engine.Frame(0.02f);
     EXPECT_EQ(Take(), (Lines{"A.OnDisable"}));
 }
@@ -136,7 +136,7 @@ TEST_F(LifecycleTest, DestroyTakesEffectAtOnceForEveryObserver) {
     EXPECT_FALSE(object_ref);
     EXPECT_FALSE(kept_in_static);
     EXPECT_TRUE(kept_in_static == Ref<Probe>()) << "two missing references are equal";
-    EXPECT_EQ(root->transform()->childCount(), 0u);
+    EXPECT_EQ(root->transform()->ChildCount(), 0u);
     EXPECT_EQ(FindFirstObjectOfType<Probe>(true), nullptr);
     engine.Frame(0.02f);
     EXPECT_TRUE(Take().empty());
@@ -165,16 +165,16 @@ TEST_F(LifecycleTest, TimeScaleZeroStopsFixedStepsAndScaledTimeWithoutCatchUp) {
     AddProbe(go, "A");
     engine.Frame(0.0f);
     Take();
-    Time::setTimeScale(0);
+    Time::SetTimeScale(0);
     for (int i = 0; i < 10; ++i)
         engine.Frame(0.05f);
     Lines frames = Take();
     EXPECT_EQ(std::count(frames.begin(), frames.end(), "A.FixedUpdate"), 0);
     EXPECT_EQ(std::count(frames.begin(), frames.end(), "A.Update"), 10);
-    EXPECT_FLOAT_EQ(Time::deltaTime(), 0);
-    EXPECT_FLOAT_EQ(Time::unscaledDeltaTime(), 0.05f);
+    EXPECT_FLOAT_EQ(Time::DeltaTime(), 0);
+    EXPECT_FLOAT_EQ(Time::UnscaledDeltaTime(), 0.05f);
     EXPECT_FLOAT_EQ(Time::time(), 0);
-    Time::setTimeScale(1);
+    Time::SetTimeScale(1);
     engine.Frame(0.05f);
     frames = Take();
     EXPECT_EQ(std::count(frames.begin(), frames.end(), "A.FixedUpdate"), 2) << "no burst";
@@ -187,9 +187,9 @@ TEST_F(LifecycleTest, FrameTimeIsCappedAndFixedStepsFollowScaledTime) {
     Take();
     engine.Frame(2.0f);
     Lines frames = Take();
-    EXPECT_FLOAT_EQ(Time::deltaTime(), 1.0f / 3.0f);
+    EXPECT_FLOAT_EQ(Time::DeltaTime(), 1.0f / 3.0f);
     EXPECT_EQ(std::count(frames.begin(), frames.end(), "A.FixedUpdate"), 16);
-    Time::setTimeScale(0.5f);
+    Time::SetTimeScale(0.5f);
     engine.Frame(0.08f);
     frames = Take();
     EXPECT_EQ(std::count(frames.begin(), frames.end(), "A.FixedUpdate"), 2);
@@ -200,10 +200,10 @@ TEST_F(LifecycleTest, ScaledFrameTimeIsCappedAfterTheTimeScale) {
     AddProbe(go, "A");
     engine.Frame(0.0f);
     Take();
-    Time::setTimeScale(4);
+    Time::SetTimeScale(4);
     engine.Frame(0.25f);
     Lines frames = Take();
-    EXPECT_FLOAT_EQ(Time::deltaTime(), 1.0f / 3.0f);
+    EXPECT_FLOAT_EQ(Time::DeltaTime(), 1.0f / 3.0f);
     EXPECT_EQ(std::count(frames.begin(), frames.end(), "A.FixedUpdate"), 16);
 }
 
@@ -212,7 +212,7 @@ TEST_F(LifecycleTest, AFrameRunsAtMostTheStepCapAndDropsTheRest) {
     AddProbe(go, "A");
     engine.Frame(0.0f);
     Take();
-    Time::setFixedDeltaTime(kMinFixedStep);
+    Time::SetFixedDeltaTime(kMinFixedStep);
     engine.Frame(1.0f / 3.0f);
     Lines frames = Take();
     EXPECT_EQ(std::count(frames.begin(), frames.end(), "A.FixedUpdate"), kMaxFixedStepsPerFrame);
@@ -225,8 +225,8 @@ TEST_F(LifecycleTest, AFrameRunsAtMostTheStepCapAndDropsTheRest) {
 TEST_F(LifecycleTest, AFixedStepOutsideTheSaneRangeIsRefused) {
     for (float bad : {1e-30f, 1e-4f, 0.5f, 0.0f, -0.02f, std::nanf("")}) {
         LogCapture log;
-        Time::setFixedDeltaTime(bad);
-        EXPECT_FLOAT_EQ(Time::fixedDeltaTime(), 0.02f) << bad;
+        Time::SetFixedDeltaTime(bad);
+        EXPECT_FLOAT_EQ(Time::FixedDeltaTime(), 0.02f) << bad;
         EXPECT_TRUE(log.HasContaining(LogLevel::Warning, "the fixed step must lie between")) << bad;
     }
     ProjectSettings project;
@@ -272,15 +272,15 @@ TEST_F(LifecycleTest, DelayedCallsRunInGameTimeEvenWhenDisabledAndDieWithTheComp
     int fired = 0;
     p->Invoke([&] { ++fired; }, 0.1f);
     p->Invoke([&] { fired += 10; }, 0.05f);
-    p->set_enabled(false);
+    p->SetEnabled(false);
     engine.Frame(0.04f);
     EXPECT_EQ(fired, 0);
     engine.Frame(0.02f);
     EXPECT_EQ(fired, 10);
-    Time::setTimeScale(0);
+    Time::SetTimeScale(0);
     engine.RunFrames(5, 0.1f);
     EXPECT_EQ(fired, 10) << "never fires while time is frozen";
-    Time::setTimeScale(1);
+    Time::SetTimeScale(1);
     engine.Frame(0.05f);
     EXPECT_EQ(fired, 11);
     p->Invoke([&] { fired += 100; }, 0.01f);

@@ -99,7 +99,7 @@ void WaitAwaiter::await_suspend(Routine::Handle h) const {
             break;
         case RoutineWait::EndOfFrame:
             // Inside the end-of-frame phase the next chance is the next frame's.
-            task->frame_after = s->in_end_of_frame() ? t.frame_count : t.frame_count - 1;
+            task->frame_after = s->InEndOfFrame() ? t.frame_count : t.frame_count - 1;
             break;
         case RoutineWait::FixedStep:
             task->fixed_after = t.fixed_step_count;
@@ -123,7 +123,7 @@ void RoutineAwaiter::await_suspend(Routine::Handle h) const {
 }
 
 bool AsyncAwaiter::await_ready() const noexcept {
-    return !operation || operation->isDone();
+    return !operation || operation->IsDone();
 }
 
 void AsyncAwaiter::await_suspend(Routine::Handle h) const {
@@ -276,7 +276,7 @@ void RoutineScheduler::ResumeFrame() {
             case RoutineWait::RealSeconds:
                 return later_frame && t.unscaled_time >= task.due;
             case RoutineWait::Async:
-                return later_frame && (!task.operation || task.operation->isDone());
+                return later_frame && (!task.operation || task.operation->IsDone());
             case RoutineWait::Routine:
                 return !task.awaited || task.awaited->finished || task.awaited->stopped;
             default:

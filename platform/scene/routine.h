@@ -129,7 +129,7 @@ class RoutineScheduler {
     static RoutineScheduler* Current();
     static void SetCurrent(RoutineScheduler* scheduler);
     TimeState& time() { return time_; }
-    bool in_end_of_frame() const { return in_end_of_frame_; }
+    bool InEndOfFrame() const { return in_end_of_frame_; }
 
   private:
     void Resume(const std::shared_ptr<RoutineTask>& task);

@@ -64,13 +64,13 @@ TEST_F(RoutineTest, ScaledWaitsStopAtTimeScaleZeroAndRealWaitsDoNot) {
     host->record_frames = false;
     host->StartRoutine(Timed(0.1f, 0.1f));
     engine.Frame(0.06f);
-    Time::setTimeScale(0);
+    Time::SetTimeScale(0);
     engine.RunFrames(5, 0.06f);
     EXPECT_TRUE(Take().empty());
-    Time::setTimeScale(1);
+    Time::SetTimeScale(1);
     engine.Frame(0.05f);
     EXPECT_EQ(Take(), (Lines{"scaled"}));
-    Time::setTimeScale(0);
+    Time::SetTimeScale(0);
     engine.Frame(0.06f);
     engine.Frame(0.05f);
     EXPECT_EQ(Take(), (Lines{"real"}));
@@ -159,10 +159,10 @@ Routine Forever() {
 TEST_F(RoutineTest, DeactivationAndDestroyStopRoutinesButDisablingDoesNot) {
     host->record_frames = false;
     host->StartRoutine(Forever());
-    host->set_enabled(false);
+    host->SetEnabled(false);
     engine.Frame(0.01f);
     EXPECT_EQ(Take(), (Lines{"tick", "H.OnDisable", "tick"}));
-    host->set_enabled(true);
+    host->SetEnabled(true);
     go->SetActive(false);
     go->SetActive(true);
     engine.Frame(0.01f);

@@ -125,11 +125,11 @@ TEST_F(SceneLoadTest, AsyncLoadHoldsAtNinetyPercentUntilActivationIsAllowed) {
     EXPECT_FLOAT_EQ(op->progress(), 0.0f);
     engine.RunFrames(5, 0.01f);
     EXPECT_FLOAT_EQ(op->progress(), 0.9f);
-    EXPECT_FALSE(op->isDone());
+    EXPECT_FALSE(op->IsDone());
     EXPECT_EQ(Take(), (Lines{"A.Start", "B.Start"})) << "the old scene runs on meanwhile";
     op->allowSceneActivation = true;
     engine.Frame(0.01f);
-    EXPECT_TRUE(op->isDone());
+    EXPECT_TRUE(op->IsDone());
     EXPECT_FLOAT_EQ(op->progress(), 1.0f);
     EXPECT_EQ(Take(), (Lines{"A.OnDisable", "A.OnDestroy", "B.OnDisable", "B.OnDestroy", "C.Awake",
                              "C.OnEnable", "C.Start"}));
@@ -138,7 +138,7 @@ TEST_F(SceneLoadTest, AsyncLoadHoldsAtNinetyPercentUntilActivationIsAllowed) {
 
 TEST_F(SceneLoadTest, PreparationFramesRaiseTheProgressInEqualSteps) {
     SceneManager::LoadScene("First");
-    engine.scenes().set_preparation_frames(3);
+    engine.scenes().SetPreparationFrames(3);
     auto op = SceneManager::LoadSceneAsync("Second");
     ASSERT_NE(op, nullptr);
     op->allowSceneActivation = false;
@@ -154,7 +154,7 @@ TEST_F(SceneLoadTest, PreparationFramesRaiseTheProgressInEqualSteps) {
     EXPECT_EQ(loader.prepared, 2) << "read once, in the last frame of the preparation";
     op->allowSceneActivation = true;
     engine.Frame(0.01f);
-    EXPECT_TRUE(op->isDone());
+    EXPECT_TRUE(op->IsDone());
     EXPECT_EQ(SceneManager::GetActiveScene()->name, "Second");
 }
 

@@ -21,8 +21,8 @@ void SceneSystem::SetCurrent(SceneSystem* s) {
 SceneSystem::SceneSystem(World& world, const ProjectSettings& project)
     : world_(world), project_(project) {}
 
-const Scene& SceneSystem::active_scene() const {
-    return const_cast<World&>(world_).active_scene();
+const Scene& SceneSystem::ActiveScene() const {
+    return const_cast<World&>(world_).ActiveScene();
 }
 
 int SceneSystem::BuildIndexOrLog(const std::string& name) const {
@@ -148,7 +148,7 @@ std::shared_ptr<SceneLoadOperation> LoadSceneAsync(int build_index) {
     return current_system ? current_system->LoadSceneAsync(build_index) : nullptr;
 }
 const Scene* GetActiveScene() {
-    return current_system ? &current_system->active_scene() : nullptr;
+    return current_system ? &current_system->ActiveScene() : nullptr;
 }
 int sceneCountInBuildSettings() {
     auto* e = current_system;

@@ -61,8 +61,8 @@ class SceneSystem {
     // Frames an asynchronous load spends preparing, its progress rising by 0.9 / frames each
     // (at least one); then it holds at 0.9 until its activation is allowed, and activates in a
     // later frame.
-    void set_preparation_frames(int frames) { preparation_frames_ = frames < 1 ? 1 : frames; }
-    const Scene& active_scene() const;
+    void SetPreparationFrames(int frames) { preparation_frames_ = frames < 1 ? 1 : frames; }
+    const Scene& ActiveScene() const;
     const ProjectSettings& project() const { return project_; }
 
     static SceneSystem* Current();

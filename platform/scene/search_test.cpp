@@ -48,12 +48,12 @@ TEST_F(SearchTest, SceneSearchesFollowListingOrderWithKeptObjectsFirst) {
 TEST_F(SearchTest, TagsAndLayersFromTheProjectAndUndefinedNamesFindNothing) {
     GameObject* truck = GameObject::Create("truck");
     GameObject* inactive = GameObject::Create("inactive");
-    inactive->set_tag("Player");
+    inactive->SetTag("Player");
     inactive->SetActive(false);
-    EXPECT_TRUE(truck->set_tag("Player"));
+    EXPECT_TRUE(truck->SetTag("Player"));
     EXPECT_EQ(FindWithTag("Player"), truck);
     EXPECT_TRUE(truck->CompareTag("Player"));
-    EXPECT_FALSE(truck->set_tag("NoSuchTag"));
+    EXPECT_FALSE(truck->SetTag("NoSuchTag"));
     EXPECT_EQ(truck->tag(), "Player");
     EXPECT_FALSE(truck->CompareTag("NoSuchTag"));
     EXPECT_EQ(FindWithTag("NoSuchTag"), nullptr);
@@ -97,17 +97,17 @@ TEST_F(SearchTest, ChildPathsAndDeepFindIncludeInactiveChildren) {
 
 TEST_F(SearchTest, SetParentKeepsWorldPoseOrLocalValues) {
     GameObject* parent = GameObject::Create("parent");
-    parent->transform()->setPosition({10, 0, 0});
-    parent->transform()->setRotation(math::Euler(0, 90, 0));
+    parent->transform()->SetPosition({10, 0, 0});
+    parent->transform()->SetRotation(math::Euler(0, 90, 0));
     GameObject* child = GameObject::Create("child");
-    child->transform()->setPosition({0, 0, 5});
+    child->transform()->SetPosition({0, 0, 5});
     child->transform()->SetParent(parent->transform(), true);
     Vector3 p = child->transform()->position();
     EXPECT_NEAR(p.x, 0, 1e-4);
     EXPECT_NEAR(p.z, 5, 1e-4);
 
     GameObject* other = GameObject::Create("other");
-    other->transform()->setLocalPosition({0, 0, 1});
+    other->transform()->SetLocalPosition({0, 0, 1});
     other->transform()->SetParent(parent->transform(), false);
     p = other->transform()->position();
     EXPECT_NEAR(p.x, 11, 1e-4) << "yaw 90 turns forward to +x";
@@ -124,7 +124,7 @@ TEST_F(SearchTest, ParentingUnderAnInactiveObjectDisablesTheChild) {
     p->label = "C";
     child->AddComponent(std::move(p));
     child->transform()->SetParent(off->transform());
-    EXPECT_FALSE(child->activeInHierarchy());
+    EXPECT_FALSE(child->ActiveInHierarchy());
     EXPECT_EQ(Probe::Journal(), (std::vector<std::string>{"C.Awake", "C.OnEnable", "C.OnDisable"}));
 }
 

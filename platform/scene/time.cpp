@@ -34,16 +34,16 @@ TimeState* Time::Current() {
     return current_state;
 }
 
-float Time::deltaTime() {
+float Time::DeltaTime() {
     return S().in_fixed_step ? S().fixed_delta_time : S().delta_time;
 }
-float Time::unscaledDeltaTime() {
+float Time::UnscaledDeltaTime() {
     return S().unscaled_delta_time;
 }
-float Time::fixedDeltaTime() {
+float Time::FixedDeltaTime() {
     return S().fixed_delta_time;
 }
-void Time::setFixedDeltaTime(float seconds) {
+void Time::SetFixedDeltaTime(float seconds) {
     if (IsValidFixedStep(seconds))
         S().fixed_delta_time = seconds;
     else
@@ -52,35 +52,35 @@ void Time::setFixedDeltaTime(float seconds) {
 float Time::time() {
     return static_cast<float>(S().in_fixed_step ? S().fixed_time : S().time);
 }
-double Time::timeAsDouble() {
+double Time::TimeAsDouble() {
     return S().in_fixed_step ? S().fixed_time : S().time;
 }
-float Time::unscaledTime() {
+float Time::UnscaledTime() {
     return static_cast<float>(S().unscaled_time);
 }
-float Time::fixedTime() {
+float Time::FixedTime() {
     return static_cast<float>(S().fixed_time);
 }
-float Time::timeScale() {
+float Time::TimeScale() {
     return S().time_scale;
 }
-void Time::setTimeScale(float scale) {
+void Time::SetTimeScale(float scale) {
     // A negative or non-finite scale would run the clocks backwards: read it as stopped.
     S().time_scale = std::isfinite(scale) ? std::max(0.0f, scale) : 0.0f;
 }
-int64_t Time::frameCount() {
+int64_t Time::FrameCount() {
     return S().frame_count;
 }
-bool Time::inFixedTimeStep() {
+bool Time::InFixedTimeStep() {
     return S().in_fixed_step;
 }
-float Time::maximumDeltaTime() {
+float Time::MaximumDeltaTime() {
     return S().maximum_delta_time;
 }
-int Time::targetFrameRate() {
+int Time::TargetFrameRate() {
     return S().target_frame_rate;
 }
-void Time::setTargetFrameRate(int fps) {
+void Time::SetTargetFrameRate(int fps) {
     S().target_frame_rate = fps;
 }
 

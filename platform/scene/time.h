@@ -36,22 +36,22 @@ struct TimeState {
 // Static view of the current engine's clocks.
 class Time {
   public:
-    static float deltaTime();
-    static float unscaledDeltaTime();
-    static float fixedDeltaTime();
+    static float DeltaTime();
+    static float UnscaledDeltaTime();
+    static float FixedDeltaTime();
     // A step outside kMinFixedStep..kMaxFixedStep is refused with a warning.
-    static void setFixedDeltaTime(float seconds);
+    static void SetFixedDeltaTime(float seconds);
     static float time();
-    static double timeAsDouble();
-    static float unscaledTime();
-    static float fixedTime();
-    static float timeScale();
-    static void setTimeScale(float scale);
-    static int64_t frameCount();
-    static bool inFixedTimeStep();
-    static float maximumDeltaTime();
-    static int targetFrameRate();
-    static void setTargetFrameRate(int fps);
+    static double TimeAsDouble();
+    static float UnscaledTime();
+    static float FixedTime();
+    static float TimeScale();
+    static void SetTimeScale(float scale);
+    static int64_t FrameCount();
+    static bool InFixedTimeStep();
+    static float MaximumDeltaTime();
+    static int TargetFrameRate();
+    static void SetTargetFrameRate(int fps);
 
     // The engine installs its clocks here.
     static void SetCurrent(TimeState* state);

@@ -63,21 +63,21 @@ bool Transform::SetParent(Transform* parent, bool world_position_stays) {
         return false;
     Vector3 p = position();
     Quaternion r = rotation();
-    Vector3 s = lossyScale();
+    Vector3 s = LossyScale();
     DetachFromParent();
     parent_ = parent;
     if (parent)
         parent->children_.push_back(this);
     if (world_position_stays) {
         SetPositionAndRotation(p, r);
-        Vector3 ps = parent ? parent->lossyScale() : Vector3(1);
+        Vector3 ps = parent ? parent->LossyScale() : Vector3(1);
         auto safe_div = [](float a, float b) { return b == 0 ? a : a / b; };
         local_scale_ = {safe_div(s.x, ps.x), safe_div(s.y, ps.y), safe_div(s.z, ps.z)};
     }
     MarkChanged();
     GameObject* go = gameObject();
     if (go && !go->destroying())
-        go->world().Propagate(go, parent ? parent->gameObject()->activeInHierarchy() : true);
+        go->world().Propagate(go, parent ? parent->gameObject()->ActiveInHierarchy() : true);
     return true;
 }
 
@@ -129,39 +129,39 @@ void Transform::MarkChanged() {
         c->MarkChanged();
 }
 
-Vector3 Transform::localEulerAngles() const {
+Vector3 Transform::LocalEulerAngles() const {
     return math::EulerAngles(local_rotation_);
 }
 
-void Transform::setLocalPosition(Vector3 p) {
+void Transform::SetLocalPosition(Vector3 p) {
     local_position_ = p;
     MarkChanged();
 }
-void Transform::setLocalRotation(Quaternion q) {
+void Transform::SetLocalRotation(Quaternion q) {
     local_rotation_ = math::Normalize(q);
     MarkChanged();
 }
-void Transform::setLocalScale(Vector3 s) {
+void Transform::SetLocalScale(Vector3 s) {
     local_scale_ = s;
     MarkChanged();
 }
-void Transform::setLocalEulerAngles(Vector3 e) {
-    setLocalRotation(math::Euler(e));
+void Transform::SetLocalEulerAngles(Vector3 e) {
+    SetLocalRotation(math::Euler(e));
 }
 
-Matrix4 Transform::localToWorldMatrix() const {
+Matrix4 Transform::LocalToWorldMatrix() const {
     if (world_stale_) {
         const Matrix4 local = glm::translate(Matrix4(1), local_position_) *
                               glm::mat4_cast(local_rotation_) *
                               glm::scale(Matrix4(1), local_scale_);
-        world_ = parent_ ? parent_->localToWorldMatrix() * local : local;
+        world_ = parent_ ? parent_->LocalToWorldMatrix() * local : local;
         world_stale_ = false;
     }
     return world_;
 }
 
-Matrix4 Transform::worldToLocalMatrix() const {
-    return glm::inverse(localToWorldMatrix());
+Matrix4 Transform::WorldToLocalMatrix() const {
+    return glm::inverse(LocalToWorldMatrix());
 }
 
 Vector3 Transform::position() const {
@@ -172,35 +172,35 @@ Quaternion Transform::rotation() const {
     return parent_ ? math::Normalize(parent_->rotation() * local_rotation_) : local_rotation_;
 }
 
-Vector3 Transform::eulerAngles() const {
+Vector3 Transform::EulerAngles() const {
     return math::EulerAngles(rotation());
 }
 
-Vector3 Transform::lossyScale() const {
+Vector3 Transform::LossyScale() const {
     Vector3 s = local_scale_;
     for (const Transform* t = parent_; t; t = t->parent_)
         s *= t->local_scale_;
     return s;
 }
 
-void Transform::setPosition(Vector3 p) {
+void Transform::SetPosition(Vector3 p) {
     local_position_ = parent_ ? parent_->InverseTransformPoint(p) : p;
     MarkChanged();
 }
 
-void Transform::setRotation(Quaternion q) {
+void Transform::SetRotation(Quaternion q) {
     q = math::Normalize(q);
     local_rotation_ = parent_ ? math::Normalize(glm::inverse(parent_->rotation()) * q) : q;
     MarkChanged();
 }
 
-void Transform::setEulerAngles(Vector3 e) {
-    setRotation(math::Euler(e));
+void Transform::SetEulerAngles(Vector3 e) {
+    SetRotation(math::Euler(e));
 }
 
 void Transform::SetPositionAndRotation(Vector3 p, Quaternion q) {
-    setPosition(p);
-    setRotation(q);
+    SetPosition(p);
+    SetRotation(q);
 }
 
 Vector3 Transform::forward() const {
@@ -214,15 +214,15 @@ Vector3 Transform::up() const {
 }
 
 Vector3 Transform::TransformPoint(Vector3 p) const {
-    return Vector3(localToWorldMatrix() * Vector4(p, 1));
+    return Vector3(LocalToWorldMatrix() * Vector4(p, 1));
 }
 
 Vector3 Transform::InverseTransformPoint(Vector3 p) const {
-    return Vector3(worldToLocalMatrix() * Vector4(p, 1));
+    return Vector3(WorldToLocalMatrix() * Vector4(p, 1));
 }
 
 Vector3 Transform::TransformVector(Vector3 v) const {
-    return Vector3(localToWorldMatrix() * Vector4(v, 0));
+    return Vector3(LocalToWorldMatrix() * Vector4(v, 0));
 }
 
 Vector3 Transform::TransformDirection(Vector3 d) const {

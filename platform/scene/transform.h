@@ -15,7 +15,7 @@ class Transform : public Component {
 
     Transform* parent() const { return parent_; }
     Transform* root();
-    size_t childCount() const { return children_.size(); }
+    size_t ChildCount() const { return children_.size(); }
     Transform* GetChild(size_t index) const;
     const std::vector<Transform*>& children() const { return children_; }
     size_t GetSiblingIndex() const;
@@ -32,30 +32,30 @@ class Transform : public Component {
     // First of this transform and its descendants (root first, depth first) named `name`.
     Transform* FindDeep(std::string_view name);
 
-    Vector3 localPosition() const { return local_position_; }
-    Quaternion localRotation() const { return local_rotation_; }
-    Vector3 localScale() const { return local_scale_; }
-    Vector3 localEulerAngles() const;
-    void setLocalPosition(Vector3 p);
-    void setLocalRotation(Quaternion q);
-    void setLocalScale(Vector3 s);
-    void setLocalEulerAngles(Vector3 e);
+    Vector3 LocalPosition() const { return local_position_; }
+    Quaternion LocalRotation() const { return local_rotation_; }
+    Vector3 LocalScale() const { return local_scale_; }
+    Vector3 LocalEulerAngles() const;
+    void SetLocalPosition(Vector3 p);
+    void SetLocalRotation(Quaternion q);
+    void SetLocalScale(Vector3 s);
+    void SetLocalEulerAngles(Vector3 e);
 
     Vector3 position() const;
     Quaternion rotation() const;
-    Vector3 eulerAngles() const;
-    Vector3 lossyScale() const;
-    void setPosition(Vector3 p);
-    void setRotation(Quaternion q);
-    void setEulerAngles(Vector3 e);
+    Vector3 EulerAngles() const;
+    Vector3 LossyScale() const;
+    void SetPosition(Vector3 p);
+    void SetRotation(Quaternion q);
+    void SetEulerAngles(Vector3 e);
     void SetPositionAndRotation(Vector3 p, Quaternion q);
 
     Vector3 forward() const;
     Vector3 right() const;
     Vector3 up() const;
 
-    Matrix4 localToWorldMatrix() const;
-    Matrix4 worldToLocalMatrix() const;
+    Matrix4 LocalToWorldMatrix() const;
+    Matrix4 WorldToLocalMatrix() const;
     Vector3 TransformPoint(Vector3 p) const;
     Vector3 InverseTransformPoint(Vector3 p) const;
     // Rotated and scaled, without translation.
@@ -66,7 +66,7 @@ class Transform : public Component {
     // Bumped on every change to this transform or an ancestor; other layers compare it.
     uint64_t version() const { return version_; }
     // Bumped on every change to any transform, so that a layer can tell that none changed.
-    static uint64_t changeCount() { return change_count_; }
+    static uint64_t ChangeCount() { return change_count_; }
 
   private:
     friend class GameObject;

@@ -503,7 +503,7 @@ std::vector<GameObject*> World::LiveObjects() const {
     return out;
 }
 
-size_t World::object_count() const {
+size_t World::ObjectCount() const {
     return LiveObjects().size();
 }
 

@@ -41,8 +41,8 @@ class World {
     // Keeps a root object (and its subtree) across scene loads.
     void DontDestroyOnLoad(GameObject* object);
 
-    Scene& active_scene() { return *active_scene_; }
-    Scene& kept_scene() { return kept_scene_; }
+    Scene& ActiveScene() { return *active_scene_; }
+    Scene& KeptScene() { return kept_scene_; }
     // Destroys every object of the active scene, then makes a new empty one.
     Scene& ReplaceActiveScene(std::string name, int build_index);
 
@@ -78,7 +78,7 @@ class World {
     const ProjectSettings& project() const { return project_; }
     TimeState& time() { return time_; }
     RoutineScheduler& routines() { return routines_; }
-    size_t object_count() const;
+    size_t ObjectCount() const;
 
     // Runs fn as a component callback: exceptions are logged with the component's label.
     static void Guard(Component* c, const char* what, const std::function<void()>& fn);
@@ -154,7 +154,7 @@ template <class T>
 T* World::FindFirst(bool include_inactive) const {
     for (const Scene* scene : scenes()) {
         for (GameObject* go : scene->objects) {
-            if (go->destroying() || (!include_inactive && !go->activeInHierarchy()))
+            if (go->destroying() || (!include_inactive && !go->ActiveInHierarchy()))
                 continue;
             if (T* t = go->GetComponent<T>())
                 return t;
@@ -168,7 +168,7 @@ std::vector<T*> World::FindAll(bool include_inactive) const {
     std::vector<T*> out;
     for (const Scene* scene : scenes()) {
         for (GameObject* go : scene->objects) {
-            if (go->destroying() || (!include_inactive && !go->activeInHierarchy()))
+            if (go->destroying() || (!include_inactive && !go->ActiveInHierarchy()))
                 continue;
             for (T* t : go->GetComponents<T>())
                 out.push_back(t);

@@ -64,7 +64,7 @@ void TrafficComponent::FixedUpdate() {
     Vector3 centre, forward;
     if (!Centre(&centre, &forward))
         return;
-    const float dt = Time::fixedDeltaTime();
+    const float dt = Time::FixedDeltaTime();
     std::optional<TrafficObstacle> obstacle;
     if (const Transform* p = player.get())
         obstacle = PlayerObstacle(*p, dt);

@@ -40,7 +40,7 @@ class TrafficComponent : public Component {
     // The simulation, once the lane graph is loaded (tests, benchmarks).
     const TrafficSimulation* simulation() const { return sim_.get(); }
     TrafficSimulation* simulation() { return sim_.get(); }
-    size_t carObjectCount() const { return objects_.size(); }
+    size_t CarObjectCount() const { return objects_.size(); }
 
     static void Fields(TypeBuilder<TrafficComponent>& t);
 

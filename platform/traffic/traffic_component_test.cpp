@@ -43,7 +43,7 @@ class TrafficComponentTest : public ::testing::Test {
 
     Camera* MainCameraAt(Vector3 p) {
         Camera* camera = GameObject::Create("Camera")->AddComponent<Camera>();
-        camera->gameObject()->set_tag("MainCamera");
+        camera->gameObject()->SetTag("MainCamera");
         Place(camera->transform(), p);
         return camera;
     }

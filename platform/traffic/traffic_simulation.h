@@ -79,7 +79,7 @@ class TrafficSimulation {
     float LaneLength(int lane) const { return lengths_[lane].back(); }
     bool usable(int lane) const { return lengths_[lane].size() >= 2; }
     // Who holds each junction: a car id, or 0.
-    const std::vector<uint32_t>& junctionHolders() const { return holders_; }
+    const std::vector<uint32_t>& JunctionHolders() const { return holders_; }
     // Removes every car (a new reference far away, a scene reset).
     void Clear();
     // Places a car (tests, the initial fill); false when the spot is not clear.

@@ -141,7 +141,7 @@ TEST(TrafficSimulation, TownTrafficKeepsLanesGapsAndJunctionsOverMinutes) {
         const auto& cars = sim.cars();
         ASSERT_LE(cars.size(), static_cast<size_t>(settings.maxCars));
         most = std::max(most, cars.size());
-        std::vector<int> in_junction(sim.junctionHolders().size(), 0);
+        std::vector<int> in_junction(sim.JunctionHolders().size(), 0);
         for (size_t i = 0; i < cars.size(); ++i) {
             const TrafficCar& a = cars[i];
             ASSERT_GE(a.s, 0);
@@ -149,7 +149,7 @@ TEST(TrafficSimulation, TownTrafficKeepsLanesGapsAndJunctionsOverMinutes) {
             driven += a.speed * kDt;
             const int junction = sim.lanes()[a.lane].junction;
             if (junction >= 0) {
-                ASSERT_EQ(sim.junctionHolders()[junction], a.id) << "step " << step;
+                ASSERT_EQ(sim.JunctionHolders()[junction], a.id) << "step " << step;
                 ASSERT_EQ(++in_junction[junction], 1);
             }
             for (size_t j = i + 1; j < cars.size(); ++j) {

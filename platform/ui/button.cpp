@@ -5,7 +5,7 @@
 namespace engine {
 
 void Button::OnPointerClick(PointerEventData& eventData) {
-    if (eventData.button != InputButton::Left || !isActiveAndEnabled() || !IsInteractable())
+    if (eventData.button != InputButton::Left || !IsActiveAndEnabled() || !IsInteractable())
         return;
     onClick.Invoke();
 }

@@ -26,23 +26,23 @@ Canvas* Canvas::rootCanvas() {
     return root;
 }
 
-ScreenCamera* Canvas::eventCamera() const {
-    if (onScreenOverlay())
+ScreenCamera* Canvas::EventCamera() const {
+    if (OnScreenOverlay())
         return nullptr;
     return worldCamera.get();
 }
 
-bool Canvas::onScreenOverlay() const {
+bool Canvas::OnScreenOverlay() const {
     return renderMode == RenderMode::ScreenSpaceOverlay ||
            (renderMode == RenderMode::ScreenSpaceCamera && !worldCamera);
 }
 
-float Canvas::effectiveScaleFactor() const {
+float Canvas::EffectiveScaleFactor() const {
     return std::isfinite(scaleFactor) && scaleFactor > 0 ? scaleFactor : 1.0f;
 }
 
 UiRect Canvas::ScreenArea(Vector2 screen) const {
-    if (!onScreenOverlay())
+    if (!OnScreenOverlay())
         return {0, 0, screen.x, screen.y};
     auto inset = [](float v) { return std::isfinite(v) && v > 0 ? v : 0.0f; };
     const float bottom = std::min(inset(screenInsetBottom), screen.y);

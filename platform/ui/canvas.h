@@ -45,11 +45,11 @@ class Canvas : public Component {
     Canvas* rootCanvas();
     // The camera pointer events on this canvas go through: none for an overlay (and for a camera
     // canvas without a camera).
-    ScreenCamera* eventCamera() const;
+    ScreenCamera* EventCamera() const;
     // Overlays, and camera canvases without a camera: placed on the screen by the layout.
-    bool onScreenOverlay() const;
+    bool OnScreenOverlay() const;
     // scaleFactor when above 0, else 1.
-    float effectiveScaleFactor() const;
+    float EffectiveScaleFactor() const;
     // The part of a screen of `screen` pixels that the canvas covers as a root on the screen: all
     // of it but the insets (which leave at least nothing).
     UiRect ScreenArea(Vector2 screen) const;

@@ -63,18 +63,18 @@ TEST_F(ControlsTest, AButtonShowsItsStateThroughItsTint) {
     GameObject* go = MakeRect("Button", canvas, {0, 0}, {200, 80});
     auto* button = go->AddComponent<Button>();
     EXPECT_EQ(button->targetGraphic.get(), go->GetComponent<Image>());
-    EXPECT_EQ(button->currentSelectionState(), SelectionState::Normal);
+    EXPECT_EQ(button->CurrentSelectionState(), SelectionState::Normal);
     input.MoveMouse(At(0, 0));
     Frame();
-    EXPECT_EQ(button->currentSelectionState(), SelectionState::Highlighted);
+    EXPECT_EQ(button->CurrentSelectionState(), SelectionState::Highlighted);
     input.PressMouse(0);
     Frame();
-    EXPECT_EQ(button->currentSelectionState(), SelectionState::Pressed);
+    EXPECT_EQ(button->CurrentSelectionState(), SelectionState::Pressed);
     input.ReleaseMouse(0);
     Frame();
     button->interactable = false;
-    EXPECT_EQ(button->currentSelectionState(), SelectionState::Disabled);
-    EXPECT_EQ(button->currentTint(), button->colors.disabledColor);
+    EXPECT_EQ(button->CurrentSelectionState(), SelectionState::Disabled);
+    EXPECT_EQ(button->CurrentTint(), button->colors.disabledColor);
 }
 
 // The shortcut key of a button, pressed and released as the keyboard would, with the events its
@@ -116,7 +116,7 @@ TEST_F(ControlsTest, AShortcutKeyPressesItsButtonAsAPointerWould) {
         Frame();
         EXPECT_EQ(Take(), c.at_press);
         if (!c.at_press.empty() && !c.deactivate_while_held) {
-            EXPECT_EQ(button->currentSelectionState(), SelectionState::Pressed);
+            EXPECT_EQ(button->CurrentSelectionState(), SelectionState::Pressed);
         }
         if (c.deactivate_while_held)
             go->SetActive(false);
@@ -127,7 +127,7 @@ TEST_F(ControlsTest, AShortcutKeyPressesItsButtonAsAPointerWould) {
         Frame();
         EXPECT_EQ(Take(), c.deactivate_while_held ? Lines{} : c.at_release);
         EXPECT_EQ(clicks, c.clicks);
-        EXPECT_NE(button->currentSelectionState(), SelectionState::Pressed);
+        EXPECT_NE(button->CurrentSelectionState(), SelectionState::Pressed);
         Destroy(go);
         Frame();
         Take();
@@ -190,10 +190,10 @@ TEST_F(ControlsTest, SliderValuesAreClampedAndRounded) {
     };
     for (const auto& c : cases) {
         auto* slider = MakeRect("Slider", canvas, {0, 0}, {100, 20})->AddComponent<Slider>();
-        slider->setMinValue(c.min);
-        slider->setMaxValue(c.max);
-        slider->setWholeNumbers(c.whole);
-        slider->setValue(c.set);
+        slider->SetMinValue(c.min);
+        slider->SetMaxValue(c.max);
+        slider->SetWholeNumbers(c.whole);
+        slider->SetValue(c.set);
         EXPECT_FLOAT_EQ(slider->value(), c.value) << c.what;
         slider->SetValueWithoutNotify(c.set);
         EXPECT_FLOAT_EQ(slider->value(), c.value) << c.what << " (without the event)";
@@ -204,18 +204,18 @@ TEST_F(ControlsTest, SliderRaisesItsEventOnlyForARealChange) {
     auto* slider = MakeRect("Slider", canvas, {0, 0}, {100, 20})->AddComponent<Slider>();
     std::vector<float> seen;
     slider->onValueChanged.AddListener([&](float v) { seen.push_back(v); });
-    slider->setValue(0.5f);
-    slider->setValue(0.5f);
+    slider->SetValue(0.5f);
+    slider->SetValue(0.5f);
     slider->SetValueWithoutNotify(0.75f);
-    slider->setValue(2);
-    slider->setMaxValue(10);    // 1 stays in range: no change
-    slider->setMaxValue(0.5f);  // clamps 1 to 0.5, with the event
+    slider->SetValue(2);
+    slider->SetMaxValue(10);    // 1 stays in range: no change
+    slider->SetMaxValue(0.5f);  // clamps 1 to 0.5, with the event
     EXPECT_EQ(seen, (std::vector<float>{0.5f, 1, 0.5f}));
-    EXPECT_FLOAT_EQ(slider->normalizedValue(), 1);
+    EXPECT_FLOAT_EQ(slider->NormalizedValue(), 1);
 
     LogCapture log;
     Log::SetTerminalOutput(false);
-    slider->setValue(NAN);
+    slider->SetValue(NAN);
     EXPECT_FLOAT_EQ(slider->value(), 0.5f);
     EXPECT_EQ(log.Count(LogLevel::Warning), 1u);
     Log::SetTerminalOutput(true);
@@ -231,7 +231,7 @@ TEST_F(ControlsTest, SliderFollowsThePointerAndPlacesItsHandle) {
     GameObject* handle = MakeRect("Handle", area, {0, 0}, {20, 0});
     auto* slider = go->AddComponent<Slider>();
     slider->handleRect = handle->GetComponent<RectTransform>();
-    slider->setMaxValue(100);
+    slider->SetMaxValue(100);
     std::vector<float> seen;
     slider->onValueChanged.AddListener([&](float v) { seen.push_back(v); });
 
@@ -285,7 +285,7 @@ TEST_F(DropdownTest, ValuesAreClampedAndRaiseTheEventOnlyWhenTheyChange) {
     } cases[] = {{1, 1, true}, {1, 1, false}, {5, 1, false}, {-1, 0, true}, {2, 1, true}};
     for (const auto& c : cases) {
         seen.clear();
-        dropdown->setValue(c.set);
+        dropdown->SetValue(c.set);
         EXPECT_EQ(dropdown->value(), c.value) << "set " << c.set;
         EXPECT_EQ(seen.size(), c.event ? 1u : 0u) << "set " << c.set;
         EXPECT_EQ(caption->text, c.value == 0 ? "Steering Wheel" : "Buttons");
@@ -299,14 +299,14 @@ TEST_F(DropdownTest, ValuesAreClampedAndRaiseTheEventOnlyWhenTheyChange) {
     dropdown->ClearOptions();
     EXPECT_EQ(dropdown->value(), 0);
     EXPECT_EQ(caption->text, "");
-    dropdown->setValue(3);
+    dropdown->SetValue(3);
     EXPECT_EQ(dropdown->value(), 0) << "no options: always 0";
     EXPECT_TRUE(seen.empty());
 }
 
 TEST_F(DropdownTest, RefreshShownValueShowsEditsOfTheOptions) {
     dropdown->AddOptions({"Low", "High"});
-    dropdown->setValue(1);
+    dropdown->SetValue(1);
     caption->text = "changed elsewhere";
     dropdown->RefreshShownValue();
     EXPECT_EQ(caption->text, "High");
@@ -318,7 +318,7 @@ TEST_F(DropdownTest, TheOpenListChoosesAnOptionByClick) {
     Tap(At(0, 300), At(0, 300));
     ASSERT_TRUE(dropdown->IsExpanded());
     GameObject* list = dropdown->list();
-    EXPECT_EQ(list->transform()->childCount(), 3u);
+    EXPECT_EQ(list->transform()->ChildCount(), 3u);
     EXPECT_EQ(list->transform()->GetChild(2)->GetChild(0)->GetComponent<Text>()->text, "High");
 
     Tap(At(0, 170), At(0, 170));  // the third item: 810 - 2.5 x 40 = 710 on screen
@@ -335,7 +335,7 @@ TEST_F(DropdownTest, TheOpenListChoosesAnOptionByClick) {
     EXPECT_EQ(seen.size(), 1u);
 
     Tap(At(0, 300), At(0, 300));
-    dropdown->set_enabled(false);
+    dropdown->SetEnabled(false);
     EXPECT_FALSE(dropdown->IsExpanded()) << "a disabled dropdown closes its list";
     Frame();
     EXPECT_EQ(world().FindByName("Dropdown List"), nullptr);
@@ -364,7 +364,7 @@ TEST_F(ControlsTest, TheSecondKindsAreTheSameControlsUnderTheirOwnNames) {
     auto* text_dropdown = quality->AddComponent<TextDropdown>();
     EXPECT_EQ(quality->GetComponent<Dropdown>(), text_dropdown);
     text_dropdown->AddOptions({"Low", "High"});
-    text_dropdown->setValue(7);
+    text_dropdown->SetValue(7);
     EXPECT_EQ(text_dropdown->value(), 1);
 }
 

@@ -58,7 +58,7 @@ void Dropdown::Set(int v, bool notify) {
         onValueChanged.Invoke(value_);
 }
 
-void Dropdown::setOptions(std::vector<OptionData> options) {
+void Dropdown::SetOptions(std::vector<OptionData> options) {
     options_ = std::move(options);
     value_ = Clamped(value_);
     RefreshShownValue();
@@ -87,7 +87,7 @@ void Dropdown::RefreshShownValue() {
         caption->text = has ? options_[static_cast<size_t>(value_)].text : std::string();
     if (Image* image = captionImage.get()) {
         image->sprite = has ? options_[static_cast<size_t>(value_)].image : Ref<Sprite>();
-        image->set_enabled(static_cast<bool>(image->sprite));
+        image->SetEnabled(static_cast<bool>(image->sprite));
     }
 }
 
@@ -102,13 +102,13 @@ void Dropdown::OnDisable() {
 }
 
 void Dropdown::OnPointerClick(PointerEventData& eventData) {
-    if (eventData.button != InputButton::Left || !isActiveAndEnabled() || !IsInteractable())
+    if (eventData.button != InputButton::Left || !IsActiveAndEnabled() || !IsInteractable())
         return;
     Show();
 }
 
 void Dropdown::Show() {
-    if (IsExpanded() || !isActiveAndEnabled() || !IsInteractable())
+    if (IsExpanded() || !IsActiveAndEnabled() || !IsInteractable())
         return;
     Canvas* near = GetComponentInParent<Canvas>();
     RectTransform* own = GetComponent<RectTransform>();
@@ -127,7 +127,7 @@ void Dropdown::Show() {
     const Vector3 top_right = root_t->InverseTransformPoint(corners[2]);
     const float width = top_right.x - top_left.x;
     const float height = itemHeight * static_cast<float>(options_.size());
-    const bool above = bottom_left.y - height < root_rect->rect().yMin();
+    const bool above = bottom_left.y - height < root_rect->rect().YMin();
 
     World& world = gameObject()->world();
     GameObject* blocker = world.CreateObject("Blocker", root->transform());
@@ -183,7 +183,7 @@ void Dropdown::Hide() {
 
 void Dropdown::OnItemClicked(int index) {
     if (index >= 0)
-        setValue(index);
+        SetValue(index);
     Hide();
 }
 

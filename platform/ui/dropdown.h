@@ -38,14 +38,14 @@ class Dropdown : public Selectable, public IPointerClickHandler {
     Event<int> onValueChanged;
 
     const std::vector<OptionData>& options() const { return options_; }
-    void setOptions(std::vector<OptionData> options);
+    void SetOptions(std::vector<OptionData> options);
     // Empties the list; value becomes 0 without the event.
     void ClearOptions();
     void AddOptions(const std::vector<std::string>& texts);
     void AddOptionData(const std::vector<OptionData>& options);
 
     int value() const { return value_; }
-    void setValue(int v) { Set(v, true); }
+    void SetValue(int v) { Set(v, true); }
     void SetValueWithoutNotify(int v) { Set(v, false); }
     void RefreshShownValue();
 

@@ -79,8 +79,8 @@ class PointerEventData : public BaseEventData {
     RaycastResult pointerPressRaycast;
 
     // The camera of the canvas pressed on; none for an overlay canvas.
-    ScreenCamera* pressEventCamera() const { return pointerPressRaycast.camera.get(); }
-    ScreenCamera* enterEventCamera() const { return pointerCurrentRaycast.camera.get(); }
+    ScreenCamera* PressEventCamera() const { return pointerPressRaycast.camera.get(); }
+    ScreenCamera* EnterEventCamera() const { return pointerCurrentRaycast.camera.get(); }
     bool IsPointerMoving() const { return delta.x != 0 || delta.y != 0; }
 };
 

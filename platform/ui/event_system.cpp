@@ -27,7 +27,7 @@ GameObject* FindHandler(GameObject* go) {
     for (Transform* t = go ? go->transform() : nullptr; t; t = t->parent()) {
         GameObject* g = t->gameObject();
         for (Component* c : g->components())
-            if (dynamic_cast<I*>(c) && c->isActiveAndEnabled())
+            if (dynamic_cast<I*>(c) && c->IsActiveAndEnabled())
                 return g;
     }
     return nullptr;
@@ -63,7 +63,7 @@ struct Busy {
 
 EventSystem* EventSystem::current() {
     UiSystem* ui = UiSystem::Find();
-    return ui ? ui->currentEventSystem() : nullptr;
+    return ui ? ui->CurrentEventSystem() : nullptr;
 }
 
 int EventSystem::ShortcutPointerId(KeyCode key) {
@@ -97,7 +97,7 @@ void EventSystem::Process(InputSystem& input, UiSystem& ui) {
     Busy busy(busy_);
     over_.clear();
     mouse_over_ = false;
-    const bool focus_lost = input.focus_lost_this_frame();
+    const bool focus_lost = input.FocusLostThisFrame();
 
     std::set<int> live, ended;
     const std::vector<Touch> touches = input.touches();
@@ -140,8 +140,8 @@ void EventSystem::Process(InputSystem& input, UiSystem& ui) {
     static constexpr int kMouseIds[] = {PointerEventData::kMouseLeftId,
                                         PointerEventData::kMouseRightId,
                                         PointerEventData::kMouseMiddleId};
-    if (input.mousePresent()) {
-        const Vector2 position = input.mousePosition();
+    if (input.MousePresent()) {
+        const Vector2 position = input.MousePosition();
         const RaycastResult hit = ui.Raycast(position);
         mouse_over_ = hit.IsValid();
         for (int b = 0; b < 3; ++b) {
@@ -176,7 +176,7 @@ void EventSystem::PressShortcuts(InputSystem& input, UiSystem& ui) {
     const std::vector<Ref<Selectable>> controls = ui.selectables();
     for (const Ref<Selectable>& r : controls) {
         auto* button = dynamic_cast<Button*>(r.get());
-        if (!button || button->shortcutKey == KeyCode::None || !button->isActiveAndEnabled() ||
+        if (!button || button->shortcutKey == KeyCode::None || !button->IsActiveAndEnabled() ||
             !button->IsInteractable() || !taken.insert(button->shortcutKey).second ||
             !input.GetKeyDown(button->shortcutKey))
             continue;
@@ -184,7 +184,7 @@ void EventSystem::PressShortcuts(InputSystem& input, UiSystem& ui) {
         Release(p, true);
         auto* rect = button->GetComponent<RectTransform>();
         Canvas* canvas = button->GetComponentInParent<Canvas>();
-        ScreenCamera* camera = canvas ? canvas->rootCanvas()->eventCamera() : nullptr;
+        ScreenCamera* camera = canvas ? canvas->rootCanvas()->EventCamera() : nullptr;
         Vector3 centre = button->transform()->position();
         if (rect) {
             const auto corners = rect->GetWorldCorners();
@@ -207,7 +207,7 @@ void EventSystem::PressShortcuts(InputSystem& input, UiSystem& ui) {
             continue;
         const auto key = static_cast<KeyCode>(kShortcutPointerBase - id);
         if (input.GetKeyUp(key) || !input.GetKey(key))
-            Release(p, input.focus_lost_this_frame());
+            Release(p, input.FocusLostThisFrame());
     }
 }
 
@@ -226,7 +226,7 @@ void EventSystem::Press(Pointer& p, bool touch) {
 
     GameObject* down = FindHandler<IPointerDownHandler>(hit);
     GameObject* target = down ? down : FindHandler<IPointerClickHandler>(hit);
-    const float now = Time::unscaledTime();
+    const float now = Time::UnscaledTime();
     if (target && target == d.lastPress.get() && now - d.clickTime < kMultiClickSeconds)
         ++d.clickCount;
     else

@@ -137,7 +137,7 @@ TEST_F(EventSystemTest, TheTopmostTargetTakesThePointer) {
         {"a disabled image",
          [&] {
              back->GetComponent<Image>()->raycastTarget = true;
-             back->GetComponent<Image>()->set_enabled(false);
+             back->GetComponent<Image>()->SetEnabled(false);
          },
          At(0, 0), "Top"},
         {"a nested canvas with its own order",
@@ -148,9 +148,9 @@ TEST_F(EventSystemTest, TheTopmostTargetTakesThePointer) {
          },
          At(200, 0), "Nested"},
         {"a disabled canvas hides its graphics",
-         [&] { high->GetComponent<Canvas>()->set_enabled(false); }, At(0, 0), ""},
+         [&] { high->GetComponent<Canvas>()->SetEnabled(false); }, At(0, 0), ""},
         {"a disabled nested canvas hides its graphics",
-         [&] { nested->GetComponent<Canvas>()->set_enabled(false); }, At(200, 0), "Later"},
+         [&] { nested->GetComponent<Canvas>()->SetEnabled(false); }, At(200, 0), "Later"},
         {"outside everything", [] {}, At(900, 500), ""},
     };
     for (const Case& c : cases) {
@@ -349,7 +349,7 @@ TEST_F(EventSystemTest, OnlyEnabledComponentsOnActiveObjectsGetEvents) {
     GameObject* a = MakeRect("A", canvas, {0, 0}, {200, 200});
     auto* first = Probe<PressProbe>(a, "first");
     Probe<PressProbe>(a, "second");
-    first->set_enabled(false);
+    first->SetEnabled(false);
     input.TouchDown(1, At(0, 0));
     input.TouchUp(1);
     Frame(2);
@@ -379,7 +379,7 @@ TEST_F(EventSystemTest, ADisabledEventSystemLetsGoAndDispatchesNothing) {
     Probe<PressProbe>(a, "A");
     input.TouchDown(1, At(0, 0));
     Frame();
-    events->set_enabled(false);
+    events->SetEnabled(false);
     EXPECT_EQ(Take(), (Lines{"A.down(0)", "A.up(0)"}));
     input.TouchUp(1);
     input.TouchDown(2, At(0, 0));

@@ -105,7 +105,7 @@ TEST_F(SceneDataTest, ControlsReadTheirFieldsFromSceneData) {
     auto* slider = Find("Zoom")->GetComponent<Slider>();
     EXPECT_FLOAT_EQ(slider->value(), 8) << "the loaded value is clamped";
     EXPECT_EQ(slider->handleRect->anchorMin, Vector2(0, 1));
-    slider->setValue(4.4f);
+    slider->SetValue(4.4f);
     EXPECT_EQ(Take(), (std::vector<std::string>{"Zoomed 4.000000"}));
 
     auto* label = Find("Reset")->transform()->Find("Label")->GetComponent<TextLabel>();
@@ -122,7 +122,7 @@ TEST_F(SceneDataTest, ControlsReadTheirFieldsFromSceneData) {
     test.Step();
     EXPECT_EQ(Take(), (std::vector<std::string>{"Clicked"}));
 
-    dropdown->setValue(0);
+    dropdown->SetValue(0);
     EXPECT_EQ(Take(), (std::vector<std::string>{"Choice 0"}));
     dropdown->SetValueWithoutNotify(1);
     EXPECT_TRUE(Take().empty()) << "scene-bound listeners stay silent too";

@@ -10,7 +10,7 @@ namespace engine {
 namespace {
 Vector2 ScreenSize() {
     if (UiSystem* ui = UiSystem::Current())
-        return ui->screenSize();
+        return ui->ScreenSize();
     return {0, 0};
 }
 }  // namespace
@@ -22,7 +22,7 @@ Canvas* RectTransform::DrivingCanvas() const {
     return nullptr;
 }
 
-RectTransform* RectTransform::parentRect() const {
+RectTransform* RectTransform::ParentRect() const {
     Transform* p = transform() ? transform()->parent() : nullptr;
     return p ? p->GetComponent<RectTransform>() : nullptr;
 }
@@ -30,9 +30,9 @@ RectTransform* RectTransform::parentRect() const {
 UiRect RectTransform::rect() const {
     Vector2 size;
     if (Canvas* c = DrivingCanvas()) {
-        size = c->ScreenArea(ScreenSize()).size() / c->effectiveScaleFactor();
+        size = c->ScreenArea(ScreenSize()).size() / c->EffectiveScaleFactor();
     } else {
-        const RectTransform* p = parentRect();
+        const RectTransform* p = ParentRect();
         const Vector2 parent_size = p ? p->rect().size() : Vector2(0, 0);
         size = (anchorMax - anchorMin) * parent_size + sizeDelta;
     }
@@ -41,8 +41,8 @@ UiRect RectTransform::rect() const {
 
 std::array<Vector3, 4> RectTransform::GetLocalCorners() const {
     const UiRect r = rect();
-    return {Vector3(r.xMin(), r.yMin(), 0), Vector3(r.xMin(), r.yMax(), 0),
-            Vector3(r.xMax(), r.yMax(), 0), Vector3(r.xMax(), r.yMin(), 0)};
+    return {Vector3(r.XMin(), r.YMin(), 0), Vector3(r.XMin(), r.YMax(), 0),
+            Vector3(r.XMax(), r.YMax(), 0), Vector3(r.XMax(), r.YMin(), 0)};
 }
 
 std::array<Vector3, 4> RectTransform::GetWorldCorners() {
@@ -53,9 +53,9 @@ std::array<Vector3, 4> RectTransform::GetWorldCorners() {
 std::array<Vector3, 4> RectTransform::LaidOutWorldCorners() const {
     const UiRect& r = rect_;
     std::array<Vector3, 4> corners = {
-        Vector3(r.xMin(), r.yMin(), 0), Vector3(r.xMin(), r.yMax(), 0),
-        Vector3(r.xMax(), r.yMax(), 0), Vector3(r.xMax(), r.yMin(), 0)};
-    const Matrix4 m = transform()->localToWorldMatrix();
+        Vector3(r.XMin(), r.YMin(), 0), Vector3(r.XMin(), r.YMax(), 0),
+        Vector3(r.XMax(), r.YMax(), 0), Vector3(r.XMax(), r.YMin(), 0)};
+    const Matrix4 m = transform()->LocalToWorldMatrix();
     for (Vector3& c : corners)
         c = Vector3(m * Vector4(c, 1));
     return corners;
@@ -66,23 +66,23 @@ Vector3 RectTransform::position() {
     return transform()->position();
 }
 
-Quaternion RectTransform::localRotation() const {
-    return transform()->localRotation();
+Quaternion RectTransform::LocalRotation() const {
+    return transform()->LocalRotation();
 }
-void RectTransform::setLocalRotation(Quaternion q) {
-    transform()->setLocalRotation(q);
+void RectTransform::SetLocalRotation(Quaternion q) {
+    transform()->SetLocalRotation(q);
 }
-Vector3 RectTransform::localEulerAngles() const {
-    return transform()->localEulerAngles();
+Vector3 RectTransform::LocalEulerAngles() const {
+    return transform()->LocalEulerAngles();
 }
-void RectTransform::setLocalEulerAngles(Vector3 e) {
-    transform()->setLocalEulerAngles(e);
+void RectTransform::SetLocalEulerAngles(Vector3 e) {
+    transform()->SetLocalEulerAngles(e);
 }
-Vector3 RectTransform::localScale() const {
-    return transform()->localScale();
+Vector3 RectTransform::LocalScale() const {
+    return transform()->LocalScale();
 }
-void RectTransform::setLocalScale(Vector3 s) {
-    transform()->setLocalScale(s);
+void RectTransform::SetLocalScale(Vector3 s) {
+    transform()->SetLocalScale(s);
 }
 
 uint64_t RectTransform::NewPass() {
@@ -99,7 +99,7 @@ void RectTransform::SyncChain(uint64_t pass) {
         return;
     // Looked up once for the pass: each lookup goes through the object's components.
     Canvas* canvas = DrivingCanvas();
-    RectTransform* parent = canvas ? nullptr : parentRect();
+    RectTransform* parent = canvas ? nullptr : ParentRect();
     if (parent)
         parent->SyncChain(pass);
     SyncSelf(pass, canvas, parent);
@@ -112,22 +112,22 @@ void RectTransform::SyncSelf(uint64_t pass, Canvas* canvas, const RectTransform*
         return;
     if (Canvas* c = canvas) {
         const UiRect area = c->ScreenArea(ScreenSize());
-        const float s = c->effectiveScaleFactor();
+        const float s = c->EffectiveScaleFactor();
         const Vector2 size = area.size() / s;
         rect_ = {-pivot.x * size.x, -pivot.y * size.y, size.x, size.y};
-        if (c->onScreenOverlay()) {
+        if (c->OnScreenOverlay()) {
             const Vector3 at(area.x + pivot.x * area.width, area.y + pivot.y * area.height, 0);
             if (t->position() != at)
-                t->setPosition(at);
+                t->SetPosition(at);
             if (t->rotation() != math::Identity())
-                t->setRotation(math::Identity());
-            if (t->localScale() != Vector3(s, s, 1))
-                t->setLocalScale(Vector3(s, s, 1));
+                t->SetRotation(math::Identity());
+            if (t->LocalScale() != Vector3(s, s, 1))
+                t->SetLocalScale(Vector3(s, s, 1));
         }
         synced_ = false;
         return;
     }
-    const Vector3 local = t->localPosition();
+    const Vector3 local = t->LocalPosition();
     if (synced_ && (local.x != written_.x || local.y != written_.y))
         anchoredPosition += Vector2(local.x - written_.x, local.y - written_.y);
 
@@ -138,7 +138,7 @@ void RectTransform::SyncSelf(uint64_t pass, Canvas* canvas, const RectTransform*
     const Vector2 a_max = parent.position() + anchorMax * parent.size();
     const Vector2 at = a_min + (a_max - a_min) * pivot + anchoredPosition;
     if (local.x != at.x || local.y != at.y)
-        t->setLocalPosition(Vector3(at.x, at.y, local.z));
+        t->SetLocalPosition(Vector3(at.x, at.y, local.z));
     written_ = at;
     synced_ = true;
 }

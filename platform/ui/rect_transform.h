@@ -33,25 +33,25 @@ class RectTransform : public Component {
     // This rectangle in its own space: the pivot is the origin.
     UiRect rect() const;
     // The RectTransform of the parent object, if it has one.
-    RectTransform* parentRect() const;
+    RectTransform* ParentRect() const;
 
     // 0 bottom-left, 1 top-left, 2 top-right, 3 bottom-right.
     std::array<Vector3, 4> GetLocalCorners() const;
     std::array<Vector3, 4> GetWorldCorners();
     // The pivot in world space (screen pixels on an overlay canvas).
     Vector3 position();
-    Quaternion localRotation() const;
-    void setLocalRotation(Quaternion q);
-    Vector3 localEulerAngles() const;
-    void setLocalEulerAngles(Vector3 e);
-    Vector3 localScale() const;
-    void setLocalScale(Vector3 s);
+    Quaternion LocalRotation() const;
+    void SetLocalRotation(Quaternion q);
+    Vector3 LocalEulerAngles() const;
+    void SetLocalEulerAngles(Vector3 e);
+    Vector3 LocalScale() const;
+    void SetLocalScale(Vector3 s);
 
     // Brings the Transforms of this rectangle and its ancestors up to date now.
     void UpdateLayout();
     // The rect and world corners as the last layout pass left them, without syncing again (for
     // readers that run right after UiSystem::UpdateLayout).
-    const UiRect& laidOutRect() const { return rect_; }
+    const UiRect& LaidOutRect() const { return rect_; }
     std::array<Vector3, 4> LaidOutWorldCorners() const;
 
     void Awake() override;

@@ -132,7 +132,7 @@ TEST_F(RectTransformTest, TheTransformFollowsFieldChangesAndDirectMovesStick) {
     Frame();
     ExpectNear(go->transform()->position(), {1060, 590}, "after the layout pass");
 
-    go->transform()->setPosition(Vector3(500, 500, 0));
+    go->transform()->SetPosition(Vector3(500, 500, 0));
     Frame();
     ExpectNear(go->transform()->position(), {500, 500}, "a direct move is kept");
     EXPECT_EQ(rt->anchoredPosition, Vector2(-460, -40));
@@ -164,8 +164,8 @@ TEST_F(RectTransformTest, APointIsTestedInTheRectanglesOwnPlane) {
         {"tilted edge-on", {0, 90, 0}, {1, 1, 1}, At(0, 0), false},
     };
     for (const auto& c : cases) {
-        rt->setLocalEulerAngles(c.euler);
-        rt->setLocalScale(c.scale);
+        rt->SetLocalEulerAngles(c.euler);
+        rt->SetLocalScale(c.scale);
         EXPECT_EQ(RectTransformUtility::RectangleContainsScreenPoint(rt, c.point), c.inside)
             << c.what;
     }
@@ -197,7 +197,7 @@ class CameraProbe : public Component, public IPointerDownHandler {
     ScreenCamera* seen = nullptr;
     bool called = false;
     void OnPointerDown(PointerEventData& e) override {
-        seen = e.pressEventCamera();
+        seen = e.PressEventCamera();
         called = true;
     }
 };

@@ -21,7 +21,7 @@ bool Selectable::IsInteractable() const {
     return interactable && CanvasGroup::Resolve(gameObject()).interactable;
 }
 
-SelectionState Selectable::currentSelectionState() const {
+SelectionState Selectable::CurrentSelectionState() const {
     if (!IsInteractable())
         return SelectionState::Disabled;
     if (pointer_down_)
@@ -31,9 +31,9 @@ SelectionState Selectable::currentSelectionState() const {
     return SelectionState::Normal;
 }
 
-Vector4 Selectable::currentTint() const {
+Vector4 Selectable::CurrentTint() const {
     Vector4 c = colors.normalColor;
-    switch (currentSelectionState()) {
+    switch (CurrentSelectionState()) {
         case SelectionState::Normal:
             break;
         case SelectionState::Highlighted:

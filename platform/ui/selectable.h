@@ -41,8 +41,8 @@ class Selectable : public Component,
 
     // interactable, and every canvas group above allows it.
     bool IsInteractable() const;
-    SelectionState currentSelectionState() const;
-    Vector4 currentTint() const;
+    SelectionState CurrentSelectionState() const;
+    Vector4 CurrentTint() const;
 
     void Awake() override;
     void OnEnable() override;

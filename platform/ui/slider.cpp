@@ -28,17 +28,17 @@ void Slider::Set(float v, bool notify) {
         onValueChanged.Invoke(value_);
 }
 
-float Slider::normalizedValue() const {
+float Slider::NormalizedValue() const {
     if (math::Approximately(min_, max_))
         return 0;
     return math::Clamp01((value_ - min_) / (max_ - min_));
 }
 
-void Slider::setNormalizedValue(float n) {
-    setValue(min_ + (max_ - min_) * math::Clamp01(n));
+void Slider::SetNormalizedValue(float n) {
+    SetValue(min_ + (max_ - min_) * math::Clamp01(n));
 }
 
-void Slider::setMinValue(float v) {
+void Slider::SetMinValue(float v) {
     if (!std::isfinite(v) || v == min_)
         return;
     min_ = v;
@@ -46,7 +46,7 @@ void Slider::setMinValue(float v) {
     UpdateVisuals();
 }
 
-void Slider::setMaxValue(float v) {
+void Slider::SetMaxValue(float v) {
     if (!std::isfinite(v) || v == max_)
         return;
     max_ = v;
@@ -54,7 +54,7 @@ void Slider::setMaxValue(float v) {
     UpdateVisuals();
 }
 
-void Slider::setWholeNumbers(bool whole) {
+void Slider::SetWholeNumbers(bool whole) {
     if (whole == whole_)
         return;
     whole_ = whole;
@@ -73,7 +73,7 @@ bool Slider::reversed() const {
 }
 
 void Slider::UpdateVisuals() {
-    const float n = normalizedValue();
+    const float n = NormalizedValue();
     const int a = axis();
     if (RectTransform* fill = fillRect.get()) {
         Vector2 lo(0, 0), hi(1, 1);
@@ -104,7 +104,7 @@ void Slider::OnEnable() {
 }
 
 bool Slider::MayDrag(const PointerEventData& e) const {
-    return isActiveAndEnabled() && IsInteractable() && e.button == InputButton::Left;
+    return IsActiveAndEnabled() && IsInteractable() && e.button == InputButton::Left;
 }
 
 void Slider::OnPointerDown(PointerEventData& eventData) {
@@ -116,18 +116,18 @@ void Slider::OnPointerDown(PointerEventData& eventData) {
     RectTransform* handle = handleRect.get();
     if (handle &&
         RectTransformUtility::RectangleContainsScreenPoint(handle, eventData.position,
-                                                           eventData.enterEventCamera()) &&
+                                                           eventData.EnterEventCamera()) &&
         RectTransformUtility::ScreenPointToLocalPointInRectangle(
-            handle, eventData.position, eventData.pressEventCamera(), &local)) {
+            handle, eventData.position, eventData.PressEventCamera(), &local)) {
         offset_ = local;
     } else {
-        UpdateDrag(eventData, eventData.pressEventCamera());
+        UpdateDrag(eventData, eventData.PressEventCamera());
     }
 }
 
 void Slider::OnDrag(PointerEventData& eventData) {
     if (MayDrag(eventData))
-        UpdateDrag(eventData, eventData.pressEventCamera());
+        UpdateDrag(eventData, eventData.PressEventCamera());
 }
 
 void Slider::OnInitializePotentialDrag(PointerEventData& eventData) {
@@ -137,10 +137,10 @@ void Slider::OnInitializePotentialDrag(PointerEventData& eventData) {
 void Slider::UpdateDrag(const PointerEventData& e, const ScreenCamera* camera) {
     RectTransform* area = nullptr;
     if (RectTransform* handle = handleRect.get())
-        area = handle->parentRect();
+        area = handle->ParentRect();
     if (!area)
         if (RectTransform* fill = fillRect.get())
-            area = fill->parentRect();
+            area = fill->ParentRect();
     if (!area)
         return;
     const UiRect r = area->rect();
@@ -151,7 +151,7 @@ void Slider::UpdateDrag(const PointerEventData& e, const ScreenCamera* camera) {
     if (!RectTransformUtility::ScreenPointToLocalPointInRectangle(area, e.position, camera, &local))
         return;
     const float along = math::Clamp01(((local - r.position()) - offset_)[a] / r.size()[a]);
-    setNormalizedValue(reversed() ? 1 - along : along);
+    SetNormalizedValue(reversed() ? 1 - along : along);
 }
 
 void Slider::Fields(TypeBuilder<Slider>& t) {

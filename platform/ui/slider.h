@@ -32,17 +32,17 @@ class Slider : public Selectable, public IDragHandler, public IInitializePotenti
     Event<float> onValueChanged;
 
     float value() const { return value_; }
-    void setValue(float v) { Set(v, true); }
+    void SetValue(float v) { Set(v, true); }
     void SetValueWithoutNotify(float v) { Set(v, false); }
     // The value as a fraction of the range; 0 when the range is empty.
-    float normalizedValue() const;
-    void setNormalizedValue(float n);
-    float minValue() const { return min_; }
-    void setMinValue(float v);
-    float maxValue() const { return max_; }
-    void setMaxValue(float v);
-    bool wholeNumbers() const { return whole_; }
-    void setWholeNumbers(bool whole);
+    float NormalizedValue() const;
+    void SetNormalizedValue(float n);
+    float MinValue() const { return min_; }
+    void SetMinValue(float v);
+    float MaxValue() const { return max_; }
+    void SetMaxValue(float v);
+    bool WholeNumbers() const { return whole_; }
+    void SetWholeNumbers(bool whole);
 
     void OnEnable() override;
     void OnPointerDown(PointerEventData& eventData) override;

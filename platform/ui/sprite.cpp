@@ -13,7 +13,7 @@ Sprite* Sprite::Create(Ref<Object> texture, UiRect rect, Vector2 pivot) {
         return nullptr;
     }
     auto sprite = std::make_unique<Sprite>();
-    sprite->set_name("Sprite");
+    sprite->SetName("Sprite");
     sprite->texture = texture;
     sprite->rect = rect;
     sprite->pivot = pivot;

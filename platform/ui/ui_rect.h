@@ -15,15 +15,15 @@ struct UiRect {
     static UiRect MinMax(float left, float bottom, float right, float top) {
         return {left, bottom, right - left, top - bottom};
     }
-    float xMin() const { return x; }
-    float yMin() const { return y; }
-    float xMax() const { return x + width; }
-    float yMax() const { return y + height; }
+    float XMin() const { return x; }
+    float YMin() const { return y; }
+    float XMax() const { return x + width; }
+    float YMax() const { return y + height; }
     Vector2 position() const { return {x, y}; }
     Vector2 size() const { return {width, height}; }
     Vector2 center() const { return {x + width * 0.5f, y + height * 0.5f}; }
     // Lower and left edges inside, upper and right edges outside.
-    bool Contains(Vector2 p) const { return p.x >= x && p.x < xMax() && p.y >= y && p.y < yMax(); }
+    bool Contains(Vector2 p) const { return p.x >= x && p.x < XMax() && p.y >= y && p.y < YMax(); }
     bool operator==(const UiRect& o) const = default;
 };
 

@@ -37,7 +37,7 @@ struct Visit {
     int depth = 0;
 
     void Walk(GameObject* go, Canvas* root, int order, CanvasGroup::State group) {
-        if (!go->activeInHierarchy() || go->destroying())
+        if (!go->ActiveInHierarchy() || go->destroying())
             return;
         if (Canvas* c = go->GetComponent<Canvas>(); c && c != root) {
             if (!c->enabled())
@@ -62,8 +62,8 @@ struct Visit {
             UiDrawItem item;
             item.graphic = graphic;
             item.canvas = root;
-            item.overlay = root->onScreenOverlay();
-            item.camera = root->eventCamera();
+            item.overlay = root->OnScreenOverlay();
+            item.camera = root->EventCamera();
             item.sortingOrder = order;
             item.depth = depth++;
             item.corners = rect->LaidOutWorldCorners();
@@ -82,7 +82,7 @@ struct Visit {
 };
 
 int ModeRank(const Canvas* c) {
-    return c->onScreenOverlay() ? 1 : 0;
+    return c->OnScreenOverlay() ? 1 : 0;
 }
 
 }  // namespace
@@ -113,8 +113,8 @@ UiSystem* UiSystem::Find() {
     return e ? e->FindService<UiSystem>() : nullptr;
 }
 
-Vector2 UiSystem::screenSize() const {
-    return {static_cast<float>(input_.screen_width()), static_cast<float>(input_.screen_height())};
+Vector2 UiSystem::ScreenSize() const {
+    return {static_cast<float>(input_.ScreenWidth()), static_cast<float>(input_.ScreenHeight())};
 }
 
 void UiSystem::UpdateLayout() {
@@ -122,7 +122,7 @@ void UiSystem::UpdateLayout() {
     std::erase_if(rects_, [](const Ref<RectTransform>& r) { return !r; });
     // A pass runs no component code, so the list stays as it is while it is walked.
     for (const Ref<RectTransform>& r : rects_)
-        if (RectTransform* rect = r.get(); rect && rect->gameObject()->activeInHierarchy())
+        if (RectTransform* rect = r.get(); rect && rect->gameObject()->ActiveInHierarchy())
             rect->SyncChain(pass);
     laid_out_frame_ = -1;
     std::erase_if(sprites_, [](const std::unique_ptr<Sprite>& s) { return !s->alive(); });
@@ -131,8 +131,8 @@ void UiSystem::UpdateLayout() {
 void UiSystem::RenderPhaseLayout() {
     UpdateLayout();
     laid_out_frame_ = engine_.time().frame_count;
-    laid_out_changes_ = Transform::changeCount();
-    laid_out_screen_ = screenSize();
+    laid_out_changes_ = Transform::ChangeCount();
+    laid_out_screen_ = ScreenSize();
 }
 
 const std::vector<UiDrawItem>& UiSystem::BuildDrawList(bool reuse_frame_layout) {
@@ -140,14 +140,14 @@ const std::vector<UiDrawItem>& UiSystem::BuildDrawList(bool reuse_frame_layout) 
     // own pass when nothing has moved since (the phase runs no game code in between).
     const bool fresh = reuse_frame_layout && engine_.rendering() &&
                        laid_out_frame_ == engine_.time().frame_count &&
-                       laid_out_changes_ == Transform::changeCount() &&
-                       laid_out_screen_ == screenSize();
+                       laid_out_changes_ == Transform::ChangeCount() &&
+                       laid_out_screen_ == ScreenSize();
     if (!fresh)
         UpdateLayout();
     std::vector<Canvas*>& roots = roots_;
     roots.clear();
     for (const Ref<Canvas>& r : canvases_)
-        if (Canvas* c = r.get(); c && c->isActiveAndEnabled() && c->IsRootCanvas())
+        if (Canvas* c = r.get(); c && c->IsActiveAndEnabled() && c->IsRootCanvas())
             roots.push_back(c);
     std::sort(roots.begin(), roots.end(), [](const Canvas* a, const Canvas* b) {
         if (ModeRank(a) != ModeRank(b))
@@ -158,9 +158,9 @@ const std::vector<UiDrawItem>& UiSystem::BuildDrawList(bool reuse_frame_layout) 
     });
     tints_.clear();
     for (const Ref<Selectable>& r : selectables_)
-        if (Selectable* s = r.get(); s && s->isActiveAndEnabled())
+        if (Selectable* s = r.get(); s && s->IsActiveAndEnabled())
             if (const Graphic* g = s->targetGraphic.get())
-                tints_[g] = s->currentTint();
+                tints_[g] = s->CurrentTint();
     items_.clear();
     Visit visit{tints_, items_};
     for (Canvas* root : roots)
@@ -187,7 +187,7 @@ std::vector<RaycastResult> UiSystem::RaycastAll(Vector2 screenPosition) {
         RectTransform* rect = it->graphic->rectTransform();
         if (!RectTransformUtility::ScreenPointToPlane(*rect->transform(), screenPosition,
                                                       it->camera, &world, &local) ||
-            !rect->laidOutRect().Contains(local))
+            !rect->LaidOutRect().Contains(local))
             continue;
         RaycastResult hit;
         hit.gameObject = it->graphic->gameObject();
@@ -206,16 +206,16 @@ RaycastResult UiSystem::Raycast(Vector2 screenPosition) {
     return hits.empty() ? RaycastResult{} : hits.front();
 }
 
-EventSystem* UiSystem::currentEventSystem() const {
+EventSystem* UiSystem::CurrentEventSystem() const {
     for (const Ref<EventSystem>& r : event_systems_)
-        if (EventSystem* e = r.get(); e && e->isActiveAndEnabled())
+        if (EventSystem* e = r.get(); e && e->IsActiveAndEnabled())
             return e;
     return nullptr;
 }
 
 void UiSystem::AfterInputSample() {
     UpdateLayout();
-    if (EventSystem* e = currentEventSystem())
+    if (EventSystem* e = CurrentEventSystem())
         e->Process(input_, *this);
 }
 

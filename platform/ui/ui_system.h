@@ -58,7 +58,7 @@ class UiSystem {
     static UiSystem* Find();
 
     // Screen size in pixels, as the input source reports it.
-    Vector2 screenSize() const;
+    Vector2 ScreenSize() const;
     // Brings every active rectangle's Transform up to date.
     void UpdateLayout();
     // Graphics of enabled canvases on active objects, back to front: camera canvases before
@@ -70,7 +70,7 @@ class UiSystem {
     RaycastResult Raycast(Vector2 screenPosition);
     std::vector<RaycastResult> RaycastAll(Vector2 screenPosition);
 
-    EventSystem* currentEventSystem() const;
+    EventSystem* CurrentEventSystem() const;
     // The enabled controls on active objects, in the order they were enabled.
     const std::vector<Ref<Selectable>>& selectables() const { return selectables_; }
 

@@ -31,7 +31,7 @@ class FontFace {
     // Below the baseline: negative.
     float descent() const { return descent_; }
     // From one baseline to the next.
-    float line_height() const { return ascent_ - descent_ + line_gap_; }
+    float LineHeight() const { return ascent_ - descent_ + line_gap_; }
     float Advance(char32_t c) const;
     float Kerning(char32_t left, char32_t right) const;
 

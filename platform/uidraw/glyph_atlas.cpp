@@ -15,9 +15,9 @@ constexpr int kPadding = 1;
 
 GlyphAtlas::GlyphAtlas(const FontFace& face, AssetStore& store) : face_(face) {
     auto texture = std::make_unique<Texture2D>(kSize, kSize, TextureFormat::RGBA32, false, true);
-    texture->set_name("UI glyphs");
-    texture->set_filterMode(FilterMode::Bilinear);
-    texture->set_wrapMode(TextureWrapMode::Clamp);
+    texture->SetName("UI glyphs");
+    texture->SetFilterMode(FilterMode::Bilinear);
+    texture->SetWrapMode(TextureWrapMode::Clamp);
     texture_ = Ref<Texture2D>(store.Adopt(std::move(texture)));
     Reset();
 }
@@ -34,7 +34,7 @@ void GlyphAtlas::Reset() {
     dirty_ = true;
     if (Texture2D* t = texture_.get()) {
         // Transparent white, so the edges of a glyph blend towards its own colour.
-        std::vector<uint8_t>& pixels = t->raw_pixels();
+        std::vector<uint8_t>& pixels = t->RawPixels();
         for (size_t i = 0; i + 3 < pixels.size(); i += 4) {
             pixels[i] = pixels[i + 1] = pixels[i + 2] = 255;
             pixels[i + 3] = 0;
@@ -73,7 +73,7 @@ const GlyphAtlas::Glyph* GlyphAtlas::Find(char32_t c, int pixels_per_em) {
             return nullptr;
         }
         // Bitmap rows run from the top, texture rows from the bottom.
-        std::vector<uint8_t>& pixels = texture->raw_pixels();
+        std::vector<uint8_t>& pixels = texture->RawPixels();
         const int x0 = shelf_x_ + kPadding, y0 = shelf_y_ + kPadding;
         for (int r = 0; r < bitmap.height; ++r) {
             const int y = y0 + bitmap.height - 1 - r;

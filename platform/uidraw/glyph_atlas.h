@@ -46,7 +46,7 @@ class GlyphAtlas {
     void EndFrame();
 
     Texture2D* texture() const { return texture_.get(); }
-    size_t glyph_count() const { return glyphs_.size(); }
+    size_t GlyphCount() const { return glyphs_.size(); }
     // Times the atlas started over.
     int restarts() const { return restarts_; }
 

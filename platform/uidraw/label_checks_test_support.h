@@ -46,7 +46,7 @@ inline std::vector<LabelFit> ShownLabels(UiSystem& ui) {
         const auto* text = dynamic_cast<const Text*>(item.graphic);
         if (!text || text->text.empty() || !(item.color.w > 0))
             continue;
-        const UiRect r = text->rectTransform()->laidOutRect();
+        const UiRect r = text->rectTransform()->LaidOutRect();
         const TextLayout layout = TextLayout::For(*face, *text, {r.width, r.height});
         out.push_back(
             {text, PathOf(text->gameObject()), layout.fits && r.width > 0, layout.font_size});

@@ -145,7 +145,7 @@ TextLayout TextLayout::Build(const FontFace& face, std::string_view utf8, float 
         rest.remove_prefix(cut + 1);
     }
 
-    const float line_height = face.line_height() * font_size;
+    const float line_height = face.LineHeight() * font_size;
     const auto fitting = static_cast<size_t>(std::floor(size.y / line_height + kSlack));
     // A single glyph wider than the line, or one line taller than the rectangle.
     layout.fits = !broken && fitting >= lines.size();

@@ -57,7 +57,7 @@ TEST(DecodeUtf8, DecodesAndReplacesMalformedSequences) {
 TEST_F(TextLayoutTest, TheFontHasSaneMetrics) {
     EXPECT_GT(face_->ascent(), 0.5f);
     EXPECT_LT(face_->descent(), 0.0f);
-    EXPECT_GT(face_->line_height(), 1.0f);
+    EXPECT_GT(face_->LineHeight(), 1.0f);
     EXPECT_GT(face_->Advance(U'W'), face_->Advance(U'i'));
     FontFace::Bitmap b;
     ASSERT_TRUE(face_->Rasterize(U'H', 32, &b));
@@ -84,7 +84,7 @@ TEST_F(TextLayoutTest, DamagedFontBytesAreRefused) {
 TEST_F(TextLayoutTest, AlignmentPlacesTheBlockInTheRectangle) {
     const Vector2 size(400, 200);
     const float width = Width("Rp 1.000");
-    const float line = face_->line_height() * 20, ascent = face_->ascent() * 20;
+    const float line = face_->LineHeight() * 20, ascent = face_->ascent() * 20;
     struct Case {
         TextAnchor anchor;
         float x;
@@ -107,7 +107,7 @@ TEST_F(TextLayoutTest, AlignmentPlacesTheBlockInTheRectangle) {
 }
 
 TEST_F(TextLayoutTest, LinesBreakAtSpacesAndInsideWordsTooLongForALine) {
-    const float line = face_->line_height() * 20;
+    const float line = face_->LineHeight() * 20;
     // Two words that don't fit side by side.
     const float room = Width("Bensin") + face_->Advance(U' ') * 20 * 0.5f;
     TextLayout l = Lay("Bensin habis", {room, 500});
@@ -129,14 +129,14 @@ TEST_F(TextLayoutTest, LinesBreakAtSpacesAndInsideWordsTooLongForALine) {
 }
 
 TEST_F(TextLayoutTest, LinesBelowTheRectangleAreLeftOutButTheFirstStays) {
-    const float line = face_->line_height() * 20;
+    const float line = face_->LineHeight() * 20;
     EXPECT_EQ(Lay("a\nb\nc\nd", {100, line * 2.5f}).lines, 2);
     EXPECT_EQ(Lay("a\nb\nc\nd", {100, line * 2}).lines, 2);
     EXPECT_EQ(Lay("a\nb", {100, line * 0.5f}).lines, 1);
 }
 
 TEST_F(TextLayoutTest, TheFitFlagTellsWhetherEveryLineShowsWhole) {
-    const float line = face_->line_height() * 20;
+    const float line = face_->LineHeight() * 20;
     struct Case {
         const char* text;
         Vector2 size;
@@ -184,7 +184,7 @@ TEST_F(TextLayoutTest, BestFitShrinksToTheLargestSizeThatShowsEverything) {
         float want;  // 0: below 20 and fitting
         bool fits;
     };
-    const float line = face_->line_height() * 20;
+    const float line = face_->LineHeight() * 20;
     const Case cases[] = {
         {"Rusa Bak Kayu", {1000, line}, 8, 20, true},                          // fits as it is
         {"Rusa Bak Kayu", {Width("Rusa Bak") + 1, line * 2.2f}, 8, 20, true},  // wraps instead

@@ -33,10 +33,10 @@ struct UiRenderer::Quad {
     Vector2 PerUnitY() const { return (corners[1] - corners[0]) / rect.height; }
     // The part between fractions (u0, v0) and (u1, v1) with a texture part, into the list.
     void Add(OverlayDrawList& list, Rect part, Rect uv, Color color, Texture* texture) const {
-        const Vector2 c[4] = {At(part.x, part.y), At(part.xMax(), part.y),
-                              At(part.xMax(), part.yMax()), At(part.x, part.yMax())};
+        const Vector2 c[4] = {At(part.x, part.y), At(part.XMax(), part.y),
+                              At(part.XMax(), part.YMax()), At(part.x, part.YMax())};
         const Vector2 t[4] = {
-            {uv.x, uv.y}, {uv.xMax(), uv.y}, {uv.xMax(), uv.yMax()}, {uv.x, uv.yMax()}};
+            {uv.x, uv.y}, {uv.XMax(), uv.y}, {uv.XMax(), uv.YMax()}, {uv.x, uv.YMax()}};
         list.AddQuad(c, t, color, texture);
     }
 };
@@ -78,10 +78,10 @@ void UiRenderer::Fill(OverlayDrawList& list) {
     stats_ = Stats{};
     if (atlas_)
         atlas_->BeginFrame();
-    const Vector2 ui_screen = ui_.screenSize();
+    const Vector2 ui_screen = ui_.ScreenSize();
     const Vector2 scale = ui_screen.x > 0 && ui_screen.y > 0
-                              ? Vector2(static_cast<float>(render_.screen_width()) / ui_screen.x,
-                                        static_cast<float>(render_.screen_height()) / ui_screen.y)
+                              ? Vector2(static_cast<float>(render_.ScreenWidth()) / ui_screen.x,
+                                        static_cast<float>(render_.ScreenHeight()) / ui_screen.y)
                               : Vector2(1, 1);
     for (const UiDrawItem& item : ui_.BuildDrawList(/*reuse_frame_layout=*/true)) {
         if (!(item.color.w > 0) || !item.graphic)
@@ -90,7 +90,7 @@ void UiRenderer::Fill(OverlayDrawList& list) {
         if (!rect)
             continue;
         Quad quad;
-        quad.rect = rect->laidOutRect();
+        quad.rect = rect->LaidOutRect();
         if (!(quad.rect.width > 0) || !(quad.rect.height > 0))
             continue;
         bool placed = true;
@@ -127,10 +127,10 @@ void UiRenderer::Fill(OverlayDrawList& list) {
 const TextLayout& UiRenderer::LayoutOf(const Text& text, Vector2 size) {
     CachedLayout& c = layouts_[&text];
     c.used = true;
-    if (c.id != text.instance_id() || c.text != text.text || c.size != size ||
+    if (c.id != text.InstanceId() || c.text != text.text || c.size != size ||
         c.font_size != text.fontSize || c.min_font_size != text.minFontSize ||
         c.best_fit != text.bestFit || c.alignment != text.alignment) {
-        c.id = text.instance_id();
+        c.id = text.InstanceId();
         c.text = text.text;
         c.size = size;
         c.font_size = text.fontSize;
@@ -226,7 +226,7 @@ void UiRenderer::DrawText(const UiDrawItem& item, const Quad& quad, OverlayDrawL
             continue;
         const Rect& uv = glyph->uv;
         const Vector2 t[4] = {
-            {uv.x, uv.y}, {uv.xMax(), uv.y}, {uv.xMax(), uv.yMax()}, {uv.x, uv.yMax()}};
+            {uv.x, uv.y}, {uv.XMax(), uv.y}, {uv.XMax(), uv.YMax()}, {uv.x, uv.YMax()}};
         const auto left = static_cast<float>(glyph->left);
         const auto right = static_cast<float>(glyph->left + glyph->width);
         const auto bottom = static_cast<float>(glyph->top - glyph->height);

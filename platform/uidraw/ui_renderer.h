@@ -48,7 +48,7 @@ class UiRenderer {
     // The frame's user interface into the list (run by the overlay phase).
     void Fill(OverlayDrawList& list);
 
-    const Stats& last_frame_stats() const { return stats_; }
+    const Stats& LastFrameStats() const { return stats_; }
     // None until the first text is drawn.
     GlyphAtlas* glyph_atlas() const { return atlas_.get(); }
 

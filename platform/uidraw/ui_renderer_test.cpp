@@ -95,7 +95,7 @@ class UiRendererTest : public ::testing::Test {
                         std::abs(c.b - kBackground.b) <=
                     6)
                     continue;
-                const bool in = x >= r.x && x < r.xMax() && y >= r.y && y < r.yMax();
+                const bool in = x >= r.x && x < r.XMax() && y >= r.y && y < r.YMax();
                 ++(in ? inside : outside);
             }
         return {inside, outside};
@@ -129,7 +129,7 @@ TEST_F(UiRendererTest, AnImageWithoutASpriteDrawsItsRectInItsColour) {
 TEST_F(UiRendererTest, ASpriteShowsItsPartOfTheTextureTinted) {
     // Left half red, right half white.
     auto* texture = NewAsset<Texture2D>(2, 1, TextureFormat::RGBA32, false);
-    texture->set_filterMode(FilterMode::Point);
+    texture->SetFilterMode(FilterMode::Point);
     texture->SetPixels32({{255, 0, 0, 255}, {255, 255, 255, 255}});
     texture->Apply();
     GameObject* canvas = MakeCanvas();
@@ -186,19 +186,19 @@ TEST_F(UiRendererTest, ABestFitLabelDrawsAllOfItsTextInsideItsRect) {
     text->text = "Pelikan Bak Datar";  // two lines at 14, one fits
     text->fontSize = 14;
     Draw();
-    const int cut = te_.engine().GetService<UiRenderer>().last_frame_stats().glyphs;
+    const int cut = te_.engine().GetService<UiRenderer>().LastFrameStats().glyphs;
     EXPECT_LT(cut, 15);
     text->bestFit = true;
     text->minFontSize = 4;
     Draw();
-    EXPECT_EQ(te_.engine().GetService<UiRenderer>().last_frame_stats().glyphs, 15);
+    EXPECT_EQ(te_.engine().GetService<UiRenderer>().LastFrameStats().glyphs, 15);
     EXPECT_EQ(Marked(box).second, 0);
 }
 
 // A label's layout is kept from frame to frame: a new text, a new box or another label in the
 // same place is laid out again.
 TEST_F(UiRendererTest, ALabelIsLaidOutAgainWhenItsTextOrBoxChanges) {
-    auto glyphs = [&] { return te_.engine().GetService<UiRenderer>().last_frame_stats().glyphs; };
+    auto glyphs = [&] { return te_.engine().GetService<UiRenderer>().LastFrameStats().glyphs; };
     GameObject* canvas = MakeCanvas();
     Text* text = Add<Text>(canvas, {0, 24, 64, 16});
     text->text = "Pelikan";
@@ -280,7 +280,7 @@ TEST_F(UiRendererTest, AlphaBlendsAndNothingShowsAtZero) {
     Draw();
     EXPECT_TRUE(Is(At(16, 16), kBackground));
     EXPECT_TRUE(Is(At(48, 16), {128, 0, 64, 255}, 3));
-    EXPECT_EQ(te_.engine().GetService<UiRenderer>().last_frame_stats().graphics, 1);
+    EXPECT_EQ(te_.engine().GetService<UiRenderer>().LastFrameStats().graphics, 1);
 }
 
 TEST_F(UiRendererTest, AnInputScreenOfAnotherSizeIsStretchedOntoTheRenderScreen) {

@@ -22,7 +22,7 @@ namespace {
 engine::GameObject* Light(engine::World& world, const char* name, engine::Vector3 euler,
                           float intensity) {
     engine::GameObject* go = world.CreateObject(name);
-    go->transform()->setRotation(engine::math::Euler(euler));
+    go->transform()->SetRotation(engine::math::Euler(euler));
     auto* light = go->AddComponent<engine::Light>();
     light->intensity = intensity;
     return go;
@@ -67,8 +67,8 @@ bool RenderTruckIcon(const std::filesystem::path& assets_root, const TruckDesign
     const float distance = 5.5f + 1.75f * length;
     const engine::Vector3 dir = glm::normalize(engine::Vector3{-0.78f, 0.42f, 0.62f});
     engine::GameObject* eye = world.CreateObject("Camera");
-    eye->transform()->setPosition(centre + dir * distance);
-    eye->transform()->setRotation(engine::math::LookRotation(-dir));
+    eye->transform()->SetPosition(centre + dir * distance);
+    eye->transform()->SetRotation(engine::math::LookRotation(-dir));
     auto* cam = eye->AddComponent<engine::Camera>();
     cam->fieldOfView = 30;
     cam->clearFlags = engine::CameraClearFlags::SolidColor;
