@@ -49,15 +49,7 @@ class MaterialPickerTest : public TexturesTest {
         gallery.QueuePath(path);
         p->PickTextureFromGallery();
         Step(2);
-        Finish();
-    }
-    // The gallery load and then the PNG's encoding and write run on workers; the routine
-    // resumes at the start of the frame after each.
-    void Finish() {
-        engine::GalleryService::Current()->WaitForLoads();
-        Step();
-        engine::PngEncoder::Current()->WaitForEncodes();
-        Step();
+        FinishPick();
     }
     fs::path Stored() const { return data() / "user_textures" / "user_texture.png"; }
 

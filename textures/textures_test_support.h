@@ -13,11 +13,13 @@
 #include "platform/core/file_test_support.h"
 #include "platform/core/files.h"
 #include "platform/data/testing.h"
+#include "platform/gallery/gallery_service.h"
 #include "platform/prefs/preference_store.h"
 #include "platform/prefs/prefs.h"
 #include "platform/render/image_codec.h"
 #include "platform/render/material.h"
 #include "platform/render/mesh_renderer.h"
+#include "platform/render/png_encoder.h"
 #include "platform/render/render_system.h"
 #include "platform/render/texture_2d.h"
 #include "platform/scene/game_object.h"
@@ -146,6 +148,14 @@ class TexturesTest : public ::testing::Test {
     engine::RenderSystem& render() { return te_.engine().GetService<engine::RenderSystem>(); }
     const fs::path& data() const { return folder_.path(); }
     void Step(int frames = 1) { te_.Step(frames); }
+    // A picture pick's gallery load and then its PNG's encoding and write run on workers; the
+    // pick routine resumes at the start of the frame after each.
+    void FinishPick() {
+        engine::GalleryService::Current()->WaitForLoads();
+        Step();
+        engine::PngEncoder::Current()->WaitForEncodes();
+        Step();
+    }
 
     engine::testing::TempFolder folder_;
     engine::testing::ScopedEnv env_;

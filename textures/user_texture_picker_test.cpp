@@ -45,15 +45,7 @@ class PickerTest : public TexturesTest {
         gallery.QueuePath(path);
         picker->PickTextureFromGallery();
         Step(2);
-        Finish();
-    }
-    // The gallery load and then the PNG's encoding and write run on workers; the routine
-    // resumes at the start of the frame after each.
-    void Finish() {
-        engine::GalleryService::Current()->WaitForLoads();
-        Step();
-        engine::PngEncoder::Current()->WaitForEncodes();
-        Step();
+        FinishPick();
     }
     engine::Object* RawShown() const { return picker->previewRawImage->texture.get(); }
     engine::Sprite* SpriteShown() const { return picker->previewImage->sprite.get(); }
@@ -288,7 +280,7 @@ TEST_F(PickerTest, ABinderShowsThePickAtTheNextFocusRegain) {
     picker->PickTextureFromGallery();
     Step(3);  // focus lost, then regained with the answer; the write is a frame later
     EXPECT_EQ(binder->currentTexture()->width(), 10);
-    Finish();
+    FinishPick();
     EXPECT_EQ(ReadPicture(File()).width, 12);
     te_.engine().SetFocus(false);
     Step();
