@@ -114,8 +114,9 @@ size_t PngsIn(const fs::path& folder) {
     return n;
 }
 
-// Shutter to PNG in the gallery, frame by frame: the frame that draws the 4K photo, and the
-// longest of the later ones, which run while the photo is encoded and saved. The first shot of
+// Shutter to PNG in the gallery, frame by frame: the shutter's frame, which draws the 4K photo's
+// first tile, and the longest of the later ones, which draw the other tiles and read them back,
+// and run while the photo is encoded and saved. The first shot of
 // the process (the driver's one-time costs) is taken before the timing.
 void BM_PhotoCaptureSuperSize2(benchmark::State& state) {
     PhotoTown town(state);
