@@ -353,9 +353,10 @@ engine::Routine PhotoModeManager::CaptureRoutine() {
 
     const int w = engine::Screen::width(), h = engine::Screen::height();
     const int ss = std::max(1, superSize);
-    // The photo camera's picture is drawn a screen-sized tile a frame, from the pose it has
-    // now, while the game stands still; a game that would move on before the next frame gets
-    // the tiles left drawn at once. The pixels come back from the driver in later frames.
+    // The photo camera's picture is drawn a tile of half the screen a frame, from the pose and
+    // view it has now, while the game stands still; a game that would move on before the next
+    // frame gets the tiles left drawn at once. Their pixels come back from the driver in later
+    // frames and are put together as they come.
     std::unique_ptr<TiledCapture> tiles;
     std::shared_ptr<engine::PixelReadOperation> read;
     CaptureStep([&] {
