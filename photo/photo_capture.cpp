@@ -124,6 +124,7 @@ TiledCapture::TiledCapture(engine::Camera& cam, int width, int height, int super
     const engine::Ref<RenderTexture> previous = cam.targetTexture;
     cam.targetTexture = whole;
     projection_ = cam.ProjectionMatrix();
+    view_ = cam.PixelRect();
     cam.targetTexture = previous;
     engine::Destroy(whole);
     reads_.reserve(static_cast<size_t>(tiles()));
@@ -157,6 +158,7 @@ void TiledCapture::DrawTile(int index) {
         engine::Camera& cam;
         engine::Transform& t;
         engine::Ref<RenderTexture> target = cam.targetTexture;
+        engine::Rect rect = cam.rect;
         bool custom = cam.HasCustomProjection();
         engine::Matrix4 projection = cam.ProjectionMatrix();
         engine::Vector3 position = t.LocalPosition();
@@ -164,6 +166,7 @@ void TiledCapture::DrawTile(int index) {
         bool moved = false;
         ~Restore() {
             cam.targetTexture = target;
+            cam.rect = rect;
             if (custom)
                 cam.SetProjectionMatrix(projection);
             else
@@ -179,11 +182,21 @@ void TiledCapture::DrawTile(int index) {
         restore.moved = true;
         t->SetPositionAndRotation(position_, rotation_);
     }
-    const float w = static_cast<float>(width_), h = static_cast<float>(height_);
-    cam->SetProjectionMatrix(engine::Camera::OffCentreProjection(
-        projection_, {tile.x / w, tile.y / h, tile.width / w, tile.height / h}));
-    cam->targetTexture = target;
-    cam->Render();
+    // The part of the camera's rectangle in the photo that lies in the tile, drawn where it is in
+    // the tile through that part of the view; a tile outside the rectangle is left as a new
+    // target is, as the whole photo's target would be there.
+    const engine::RectInt part = view_.Intersect(tile);
+    if (!part.empty()) {
+        auto within = [](engine::RectInt r, engine::RectInt of) {
+            const float w = static_cast<float>(of.width), h = static_cast<float>(of.height);
+            return engine::Rect{(r.x - of.x) / w, (r.y - of.y) / h, r.width / w, r.height / h};
+        };
+        cam->SetProjectionMatrix(
+            engine::Camera::OffCentreProjection(projection_, within(part, view_)));
+        cam->rect = within(part, tile);
+        cam->targetTexture = target;
+        cam->Render();
+    }
     // The read takes the target and lets it go once the driver has drawn it and it is read.
     reads_.push_back(readback->ReadAsync(target, {0, 0, tile.width, tile.height}, 3, true));
 }

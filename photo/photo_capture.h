@@ -83,6 +83,7 @@ class TiledCapture {
     engine::Vector3 position_;
     engine::Quaternion rotation_;
     engine::Matrix4 projection_;
+    engine::RectInt view_;  // the camera's rectangle in the photo
     int next_ = 0;
     std::vector<std::shared_ptr<engine::PixelReadOperation>> reads_;
     int gathered_rows_ = 0;  // rows of tiles in the picture

@@ -352,22 +352,25 @@ TEST_F(CaptureTest, ThePhotoDecodesToThePictureTheCameraSaw) {
 // ---- tiles ----
 
 // Whether a picture (RGB, or RGBA with a stride of 4) is an RGB one within the rounding of a
-// tile's interpolation: no channel more than 2 levels off, and at most 1 pixel in 200 off at all.
+// tile's view: at most 1 pixel in 200 off at all, of them no more than 1 in 1000 by over 2 levels
+// (a triangle's edge through a pixel's centre, landing the other side).
 testing::AssertionResult SamePicture(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b,
                                      size_t stride_a = 3) {
-    size_t off = 0;
+    size_t off = 0, far_off = 0;
     int worst = 0;
     for (size_t p = 0; p < b.size() / 3; ++p) {
         int d = 0;
         for (size_t k = 0; k < 3; ++k)
             d = std::max(d, std::abs(int{a[p * stride_a + k]} - int{b[p * 3 + k]}));
         off += d > 0;
+        far_off += d > 2;
         worst = std::max(worst, d);
     }
-    if (worst <= 2 && off * 200 <= b.size() / 3)
+    const size_t pixels = b.size() / 3;
+    if (off * 200 <= pixels && far_off * 1000 <= pixels)
         return testing::AssertionSuccess();
-    return testing::AssertionFailure()
-           << off << " of " << b.size() / 3 << " pixels differ, by up to " << worst;
+    return testing::AssertionFailure() << off << " of " << pixels << " pixels differ, " << far_off
+                                       << " by more than 2 levels, by up to " << worst;
 }
 
 // On the offscreen device, a small scene that crosses every seam between tiles: the sky, a lit
@@ -452,22 +455,50 @@ class TiledCaptureTest : public CaptureTest {
     GameObject* falling = nullptr;
 };
 
+// The RGB pixels of a rectangle of a picture.
+std::vector<uint8_t> Crop(const PhotoPicture& p, engine::RectInt r) {
+    std::vector<uint8_t> out;
+    for (int y = r.y; y < r.YMax(); ++y) {
+        const auto row = p.rgb.begin() + (ptrdiff_t{y} * p.width + r.x) * 3;
+        out.insert(out.end(), row, row + ptrdiff_t{r.width} * 3);
+    }
+    return out;
+}
+
 TEST_F(TiledCaptureTest, TheTilesPutTogetherAreOneRenderOfTheWhole) {
     Aim(truck->transform()->position() + Vector3(4, 3, -7));
-    const struct { int w, h, ss; } cases[] = {{40, 30, 2}, {40, 31, 3}, {37, 23, 1}, {24, 18, 4}};
+    // A camera drawing into a part of its target draws into that part of the photo (the rest
+    // is left as a new target has it).
+    const struct {
+        int w, h, ss;
+        engine::Rect rect;
+    } cases[] = {{40, 30, 2, {0, 0, 1, 1}},
+                 {40, 31, 3, {0, 0, 1, 1}},
+                 {37, 23, 1, {0, 0, 1, 1}},
+                 {24, 18, 4, {0, 0, 1, 1}},
+                 {40, 30, 2, {0.3f, 0.1f, 0.45f, 0.7f}}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.w << " x " << c.h << " x " << c.ss);
+        SCOPED_TRACE(testing::Message()
+                     << c.w << " x " << c.h << " x " << c.ss << ", rect at " << c.rect.x);
+        camera->rect = c.rect;
         const PhotoPicture whole = PhotoCapture::FromCamera(*camera, c.w, c.h, c.ss);
         const PhotoPicture tiled = Tiled(c.w, c.h, c.ss);
         ASSERT_EQ(tiled.width, c.w * c.ss);
         ASSERT_EQ(tiled.height, c.h * c.ss);
         ASSERT_EQ(tiled.rgb.size(), whole.rgb.size());
-        EXPECT_TRUE(SamePicture(tiled.rgb, whole.rgb));
+        auto* target = engine::NewAsset<engine::RenderTexture>(tiled.width, tiled.height, 0);
+        camera->targetTexture = target;
+        const engine::RectInt drawn = camera->PixelRect();
+        camera->targetTexture = nullptr;
+        engine::Destroy(target);
+        const std::vector<uint8_t> part = Crop(tiled, drawn);
+        EXPECT_TRUE(SamePicture(part, Crop(whole, drawn)));
         // The picture is not one colour: the boxes, the ribbon and the sky are all in it.
         std::set<std::array<uint8_t, 3>> colours;
-        for (size_t p = 0; p < tiled.rgb.size(); p += 3)
-            colours.insert({tiled.rgb[p], tiled.rgb[p + 1], tiled.rgb[p + 2]});
+        for (size_t p = 0; p < part.size(); p += 3)
+            colours.insert({part[p], part[p + 1], part[p + 2]});
         EXPECT_GT(colours.size(), 20u);
+        EXPECT_EQ(camera->rect, c.rect);
     }
     EXPECT_FALSE(camera->HasCustomProjection());
     EXPECT_EQ(camera->targetTexture, nullptr);
