@@ -1,8 +1,10 @@
 // Photo mode on the game's town at 1920 x 1080: one capture at superSize 2 from the shutter to
 // the PNG in the gallery folder, run frame by frame as the game runs it (the longest frame
-// shows whether the frames stall while the photo is encoded), and the PNG encoding of that 4K
-// photo alone, ours against libpng at its default settings, and the same for a photo-like
-// livery picture.
+// shows whether the frames stall while the photo is drawn, read back and encoded), and the PNG
+// encoding of that 4K photo alone, ours against libpng at its default settings, and the same
+// for a photo-like livery picture. Then the town as the game shows it at 1280 x 720, with its
+// interface and its own photo mode: the longest frame from the shutter to the saved file
+// against an ordinary frame.
 #include <benchmark/benchmark.h>
 
 #include <png.h>
@@ -15,9 +17,11 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <vector>
 
 #include <epoxy/gl.h>
 
+#include "bench/town_on_device.h"
 #include "photo/photo_capture.h"
 #include "photo/photo_mode_manager.h"
 #include "platform/core/file_test_support.h"
@@ -110,8 +114,9 @@ size_t PngsIn(const fs::path& folder) {
     return n;
 }
 
-// Shutter to PNG in the gallery, frame by frame: the frame that draws the 4K photo, and the
-// longest of the later ones, which run while the photo is encoded and saved. The first shot of
+// Shutter to PNG in the gallery, frame by frame: the shutter's frame, which draws the 4K photo's
+// first tile, and the longest of the later ones, which draw the other tiles and read them back,
+// and run while the photo is encoded and saved. The first shot of
 // the process (the driver's one-time costs) is taken before the timing.
 void BM_PhotoCaptureSuperSize2(benchmark::State& state) {
     PhotoTown town(state);
@@ -162,6 +167,93 @@ void BM_PhotoModeFrame(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_PhotoModeFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+
+double Median(std::vector<double> v) {
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// The game's town at 1280 x 720 with its interface and the photo mode its scene wires (superSize
+// 2: a 2560 x 1440 photo), each frame timed to the driver's end. An iteration drives, enters
+// photo mode, takes a photo and waits for the file in the gallery, then leaves photo mode and
+// drives on. Reported, as medians over the shots: the ordinary frame in photo mode and while
+// driving, the longest frame from the shutter to the saved file and its ratio to the ordinary
+// photo-mode frame just before (and the worst ratio), and the ratio of the longest frame of
+// leaving photo mode and driving on to the ordinary driving frame.
+void BM_TownPhotoShot(benchmark::State& state) {
+    bench::TownOnDevice town;
+    if (!town.Start(bench::SharedContext(), state, true))
+        return;
+    ScriptedInputSource::Install(town.te->engine())
+        .SetScreen(bench::kTownWidth, bench::kTownHeight, 96);
+    engine::testing::TempFolder gallery;
+    town.te->engine().GetService<DesktopAndroidRuntime>().MediaStore().SetPicturesFolder(
+        gallery.path());
+    auto* manager = FindFirstObjectOfType<game::PhotoModeManager>(true);
+    if (!manager) {
+        state.SkipWithError("the town has no photo mode");
+        return;
+    }
+    using Clock = std::chrono::steady_clock;
+    auto frame = [&] {
+        const auto start = Clock::now();
+        town.te->Step();
+        glFinish();
+        return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    };
+    // Per shot: the ordinary frames just before it, the longest frame of the shot and of
+    // leaving photo mode after it.
+    std::vector<double> driving, photo, longest, longest_x, leaving, leaving_x;
+    double frames = 0;
+    auto shoot = [&](bool timed) {
+        std::vector<double> drive, still;
+        for (int i = 0; i < 10; ++i)
+            drive.push_back(frame());
+        manager->EnterPhotoMode();
+        for (int i = 0; i < 20; ++i) {
+            const double ms = frame();
+            if (i >= 10)
+                still.push_back(ms);
+        }
+        manager->OnShot();
+        double shot = 0, left = 0;
+        for (int i = 0; manager->capturing() && i < 600; ++i, frames += timed)
+            shot = std::max(shot, frame());
+        manager->ExitPhotoMode();
+        for (int i = 0; i < 5; ++i)
+            left = std::max(left, frame());
+        if (!timed)
+            return;
+        driving.push_back(Median(drive));
+        photo.push_back(Median(still));
+        longest.push_back(shot);
+        longest_x.push_back(shot / photo.back());
+        leaving.push_back(left);
+        leaving_x.push_back(left / driving.back());
+    };
+    shoot(false);  // the driver's one-time costs
+    for (auto _ : state) {
+        const size_t before = PngsIn(gallery.path());
+        shoot(true);
+        if (PngsIn(gallery.path()) != before + 1) {
+            state.SkipWithError("no photo arrived in the gallery");
+            break;
+        }
+    }
+    auto max = [](const std::vector<double>& v) {
+        return v.empty() ? 0 : *std::max_element(v.begin(), v.end());
+    };
+    state.counters["photo_frame_ms"] = Median(photo);
+    state.counters["driving_frame_ms"] = Median(driving);
+    state.counters["shot_longest_ms"] = Median(longest);
+    state.counters["shot_longest_x"] = Median(longest_x);
+    state.counters["shot_longest_x_worst"] = max(longest_x);
+    state.counters["leaving_longest_x"] = Median(leaving_x);
+    state.counters["shot_frames"] = frames / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_TownPhotoShot)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(12);
 
 // The town's 3840 x 2160 photo, taken once.
 const game::PhotoPicture& TownPicture(benchmark::State& state) {

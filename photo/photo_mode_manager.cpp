@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
 
 #include "photo/media_store_saver.h"
 #include "photo/photo_capture.h"
@@ -30,6 +31,18 @@ constexpr const char* kWriteExternalStorage = "android.permission.WRITE_EXTERNAL
 bool ApproximatelyZero(float v) {
     return std::fabs(v) <
            std::max(0.000001f * std::fabs(v), 8 * std::numeric_limits<float>::denorm_min());
+}
+
+// One step of taking the picture; a failure is a failed render, logged, and false.
+template <class Step>
+bool CaptureStep(Step&& step) {
+    try {
+        step();
+        return true;
+    } catch (const std::exception& e) {
+        Log::Warning(std::string("[PhotoMode] Render capture failed: ") + e.what());
+        return false;
+    }
 }
 
 void SetUpSlider(engine::Slider& slider, float min, float max) {
@@ -340,34 +353,51 @@ engine::Routine PhotoModeManager::CaptureRoutine() {
 
     const int w = engine::Screen::width(), h = engine::Screen::height();
     const int ss = std::max(1, superSize);
-    // The photo is drawn in this frame; its pixels come back from the driver in a later one,
-    // the game standing still meanwhile.
+    // The photo camera's picture is drawn a tile of half the screen a frame, from the pose and
+    // view it has now, while the game stands still; a game that would move on before the next
+    // frame gets the tiles left drawn at once. Their pixels come back from the driver in later
+    // frames and are put together as they come.
+    std::unique_ptr<TiledCapture> tiles;
     std::shared_ptr<engine::PixelReadOperation> read;
-    try {
+    CaptureStep([&] {
         if (photoCam && photoCam->cam)
-            read = PhotoCapture::StartFromCamera(*photoCam->cam, w, h, ss);
+            tiles = std::make_unique<TiledCapture>(*photoCam->cam, w, h, ss);
         else
             read = PhotoCapture::StartFromScreen(w, h);
-    } catch (const std::exception& e) {
-        Log::Warning(std::string("[PhotoMode] Render capture failed: ") + e.what());
+    });
+    while (tiles) {
+        if (!CaptureStep([&] {
+                tiles->DrawNext(engine::Time::TimeScale() != 0);
+                tiles->Gather();
+            }))
+            tiles.reset();
+        else if (!tiles->drawn())
+            co_await engine::WaitForEndOfFrame();
+        else
+            break;
     }
     const std::time_t taken = std::time(nullptr);
     PhotoPicture picture;
-    if (read) {
-        co_await engine::WaitFor(read);
-        try {
-            picture = PhotoCapture::Picture(*read);
-        } catch (const std::exception& e) {
-            Log::Warning(std::string("[PhotoMode] Render capture failed: ") + e.what());
+    if (tiles) {
+        bool ok = true;
+        for (size_t i = 0; ok && i < tiles->reads().size(); ++i) {
+            co_await engine::WaitFor(tiles->reads()[i]);
+            ok = CaptureStep([&] { tiles->Gather(); });
         }
+        if (ok)
+            CaptureStep([&] { picture = tiles->Picture(); });
+    } else if (read) {
+        co_await engine::WaitFor(read);
+        CaptureStep([&] { picture = PhotoCapture::Picture(*read); });
     }
 
-    // The encoding runs on the encode workers; frames go on meanwhile.
+    // The encoding runs on two encode workers; frames go on meanwhile, the driver keeping the
+    // other cores to draw them.
     std::vector<uint8_t> png;
     if (!picture.empty()) {
         const std::shared_ptr<engine::PngEncodeOperation> encode =
             engine::PngEncoder::Current()->EncodeAsync(picture.width, picture.height, 3,
-                                                       std::move(picture.rgb));
+                                                       std::move(picture.rgb), {}, 2);
         co_await engine::WaitFor(encode);
         if (encode->ok())
             png = std::move(encode->png());

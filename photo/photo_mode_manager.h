@@ -29,8 +29,10 @@ namespace game {
 //
 // Beyond the plain steps: a manager destroyed in photo mode gives back the time scale and the
 // sound; a shutter press while a photo is being taken takes no second one; a photo larger than
-// the largest render target, or than memory allows, fails as a failed render; the PNG is
-// encoded on worker threads while frames go on.
+// the largest render target, or than memory allows, fails as a failed render; the photo camera's
+// picture is drawn in tiles over several frames while the game stands still, from the camera's
+// pose and view at the shutter (the tiles left all at once when the game is about to move on),
+// so no frame draws the whole photo; the PNG is encoded on worker threads while frames go on.
 class PhotoModeManager : public engine::Component {
   public:
     engine::Ref<engine::Canvas> rootCanvas;

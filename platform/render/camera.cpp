@@ -69,6 +69,8 @@ Matrix4 Camera::WorldToCameraMatrix() const {
 }
 
 Matrix4 Camera::ProjectionMatrix() const {
+    if (has_custom_projection_)
+        return custom_projection_;
     const float n = SafeNear(), f = SafeFar(), a = aspect();
     if (orthographic) {
         float size = std::isfinite(orthographicSize) ? orthographicSize : 5.0f;
@@ -77,6 +79,25 @@ Matrix4 Camera::ProjectionMatrix() const {
         return glm::ortho(-size * a, size * a, -size, size, n, f);
     }
     return glm::perspective(SafeFieldOfView() * math::kDeg2Rad, a, n, f);
+}
+
+void Camera::SetProjectionMatrix(const Matrix4& projection) {
+    custom_projection_ = projection;
+    has_custom_projection_ = true;
+}
+
+Matrix4 Camera::OffCentreProjection(const Matrix4& whole, Rect window) {
+    // Clip x' = (x - c w) / s for a window of size s centred on c in normalised device units,
+    // and the same for y; depth is kept.
+    const float sx = window.width > 0 ? window.width : 1,
+                sy = window.height > 0 ? window.height : 1;
+    const float cx = 2 * window.x + sx - 1, cy = 2 * window.y + sy - 1;
+    Matrix4 narrow(1);
+    narrow[0][0] = 1 / sx;
+    narrow[1][1] = 1 / sy;
+    narrow[3][0] = -cx / sx;
+    narrow[3][1] = -cy / sy;
+    return narrow * whole;
 }
 
 Vector3 Camera::WorldToViewportPoint(Vector3 world) const {
@@ -104,6 +125,19 @@ Vector3 Camera::ScreenToViewportPoint(Vector3 s) const {
 }
 
 Vector3 Camera::ViewportToWorldPoint(Vector3 v) const {
+    if (has_custom_projection_) {
+        // Along the line between the near and far planes' points, where it is v.z in front.
+        const Matrix4 inverse = glm::inverse(custom_projection_);
+        auto unproject = [&](float z) {
+            const Vector4 p = inverse * Vector4(v.x * 2 - 1, v.y * 2 - 1, z, 1);
+            return Vector3(p) / (std::fabs(p.w) < 1e-12f ? 1e-12f : p.w);
+        };
+        const Vector3 a = unproject(-1), b = unproject(1);
+        const float span = a.z - b.z;
+        const float t = std::fabs(span) < 1e-12f ? 0.0f : (v.z + a.z) / span;
+        const Vector3 view = a + (b - a) * t;
+        return transform()->position() + transform()->rotation() * Vector3(view.x, view.y, -view.z);
+    }
     float half_h, half_w;
     if (orthographic) {
         half_h = std::isfinite(orthographicSize) ? orthographicSize : 5.0f;
@@ -122,6 +156,8 @@ Vector3 Camera::ScreenToWorldPoint(Vector3 s) const {
 
 Ray Camera::ViewportPointToRay(Vector3 v) const {
     const Vector3 origin = ViewportToWorldPoint(Vector3(v.x, v.y, SafeNear()));
+    if (has_custom_projection_)
+        return Ray(origin, ViewportToWorldPoint(Vector3(v.x, v.y, SafeFar())) - origin);
     if (orthographic)
         return Ray(origin, transform()->forward());
     return Ray(origin, origin - transform()->position());

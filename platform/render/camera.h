@@ -64,8 +64,18 @@ class Camera : public Component {
 
     // World to view space: a right-handed space looking down -z.
     Matrix4 WorldToCameraMatrix() const;
-    // View to clip space, depth -1..1.
+    // View to clip space, depth -1..1: the custom projection when one is set, else the
+    // fields'.
     Matrix4 ProjectionMatrix() const;
+    // A projection of one's own in place of the fields' until reset, for drawing and for the
+    // point and ray conversions alike (an off-centre view, such as one tile of a picture drawn
+    // in pieces).
+    void SetProjectionMatrix(const Matrix4& projection);
+    void ResetProjectionMatrix() { has_custom_projection_ = false; }
+    bool HasCustomProjection() const { return has_custom_projection_; }
+    // The projection that shows only `window` (viewport units of the whole view, 0..1) of what
+    // `whole` shows, over the whole viewport.
+    static Matrix4 OffCentreProjection(const Matrix4& whole, Rect window);
 
     Vector3 WorldToScreenPoint(Vector3 world) const;
     Vector3 WorldToViewportPoint(Vector3 world) const;
@@ -94,6 +104,10 @@ class Camera : public Component {
     float SafeFieldOfView() const;
     float SafeNear() const;
     float SafeFar() const;
+
+  private:
+    bool has_custom_projection_ = false;
+    Matrix4 custom_projection_{1};
 };
 
 }  // namespace engine

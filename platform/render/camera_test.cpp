@@ -84,6 +84,36 @@ TEST_F(CameraTest, RaysStartOnTheNearPlaneAndPassThroughThePoint) {
     ExpectNear(cam_->ScreenPointToRay({0, 0, 0}).direction, {0, 0, 1});
 }
 
+// A tile's view: what the whole view shows in the window fills the tile's viewport, and the
+// point and ray conversions follow the custom projection until it is reset.
+TEST_F(CameraTest, AnOffCentreProjectionShowsItsWindowOfTheWholeView) {
+    cam_->transform()->SetPositionAndRotation({3, 1, -2}, math::Euler(20, 35, 0));
+    const Rect window{0.5f, 0.25f, 0.5f, 0.25f};
+    for (bool ortho : {false, true}) {
+        cam_->orthographic = ortho;
+        cam_->ResetProjectionMatrix();
+        const Matrix4 whole = cam_->ProjectionMatrix();
+        const Vector3 inside = cam_->ViewportToWorldPoint({0.8f, 0.45f, 7});
+        const Vector3 corner = cam_->ViewportToWorldPoint({0.5f, 0.25f, 3});
+        cam_->SetProjectionMatrix(Camera::OffCentreProjection(whole, window));
+        EXPECT_TRUE(cam_->HasCustomProjection());
+        for (auto [world, tile] :
+             {std::pair{inside, Vector3(0.6f, 0.8f, 7)}, std::pair{corner, Vector3(0, 0, 3)}}) {
+            SCOPED_TRACE(testing::Message() << "ortho " << ortho << " at " << tile.x);
+            ExpectNear(cam_->WorldToViewportPoint(world), tile);
+            ExpectNear(cam_->ViewportToWorldPoint(tile), world);
+            const Ray ray = cam_->ViewportPointToRay(tile);
+            ExpectNear(ray.GetPoint(glm::distance(ray.origin, world)), world);
+        }
+        cam_->ResetProjectionMatrix();
+        EXPECT_FALSE(cam_->HasCustomProjection());
+        ExpectNear(cam_->WorldToViewportPoint(inside), {0.8f, 0.45f, 7});
+    }
+    // The whole window is the whole view.
+    const Matrix4 p = cam_->ProjectionMatrix();
+    EXPECT_EQ(Camera::OffCentreProjection(p, {0, 0, 1, 1}), p);
+}
+
 TEST_F(CameraTest, ViewportRectAndTargetSetThePixels) {
     cam_->rect = Rect{0.5f, 0, 0.5f, 0.5f};
     EXPECT_EQ(cam_->PixelRect(), (RectInt{100, 0, 100, 50}));

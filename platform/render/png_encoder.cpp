@@ -18,6 +18,7 @@ namespace engine {
 struct PngEncoder::Job {
     std::shared_ptr<PngEncodeOperation> operation;
     std::filesystem::path file;
+    int threads = 0;
     std::mutex mutex;
     std::condition_variable ended;
     bool finished = false;
@@ -25,8 +26,8 @@ struct PngEncoder::Job {
     void Run() {
         PngEncodeOperation& op = *operation;
         std::string error;
-        std::vector<uint8_t> png =
-            PngWriter::Encode(op.width_, op.height_, op.channels_, op.pixels_.data(), &error);
+        std::vector<uint8_t> png = PngWriter::Encode(op.width_, op.height_, op.channels_,
+                                                     op.pixels_.data(), &error, threads);
         if (png.empty()) {
             op.error_ = error.empty() ? "the picture could not be encoded as PNG" : error;
         } else if (!file.empty()) {
@@ -65,8 +66,10 @@ PngEncoder* PngEncoder::Current() {
 
 std::shared_ptr<PngEncodeOperation> PngEncoder::EncodeAsync(int width, int height, int channels,
                                                             std::vector<uint8_t> pixels,
-                                                            std::filesystem::path file) {
+                                                            std::filesystem::path file,
+                                                            int threads) {
     auto job = std::make_shared<Job>();
+    job->threads = threads;
     job->operation = std::make_shared<PngEncodeOperation>();
     job->file = std::move(file);
     PngEncodeOperation& op = *job->operation;

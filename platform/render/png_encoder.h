@@ -27,10 +27,13 @@ class PngEncoder {
 
     // Encodes 8-bit pixels (3 or 4 channels, rows from the bottom up). With a file, the PNG is
     // then written there atomically (a temporary file renamed over it), so a failed write leaves
-    // an earlier file whole. Failures are the operation's error, never a log line.
+    // an earlier file whole. Failures are the operation's error, never a log line. `threads`
+    // caps the workers one encode takes (0: as many as it can use), leaving the rest of the
+    // cores to a software driver drawing frames meanwhile.
     std::shared_ptr<PngEncodeOperation> EncodeAsync(int width, int height, int channels,
                                                     std::vector<uint8_t> pixels,
-                                                    std::filesystem::path file = {});
+                                                    std::filesystem::path file = {},
+                                                    int threads = 0);
     // A copy of a readable texture's pixels; a non-readable one fails with an error.
     std::shared_ptr<PngEncodeOperation> EncodeAsync(Texture2D& texture,
                                                     std::filesystem::path file = {});
