@@ -3,6 +3,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "platform/render/image_codec.h"
+#include "tools/town_builder/flat_picture.h"
 #include "tools/town_builder/mesh_asset.h"
 
 namespace game {
@@ -18,6 +20,7 @@ constexpr double kOutline = 0, kFill = -0.02, kSymbol = -0.04, kDetail = -0.06;
 constexpr double kZoneIconSize = 14, kTruckIconSize = 10;
 
 const Vec3 kFacing{0, 0, -1};
+constexpr int kArrowSize = 128;
 
 void Triangle(MeshAsset& mesh, double ax, double ay, double bx, double by, double cx, double cy,
               double z) {
@@ -120,6 +123,26 @@ std::vector<std::pair<std::string, Json>> MinimapIconMeshes() {
     return {{kPickupMeshPath, PickupMesh()},
             {kDropoffMeshPath, DropoffMesh()},
             {kTruckMeshPath, TruckMesh()}};
+}
+
+bool AddMinimapArrowContent(std::vector<GeneratedFile>* files, std::string* error) {
+    // Tip, right wing, notch, left wing; twice as long as wide, so the tip stands out from the
+    // wings, and centred on the picture, which turns about its middle.
+    const std::vector<std::pair<float, float>> head = {{64, 118}, {98, 12}, {64, 36}, {30, 12}};
+    const std::vector<flat::Shape> shapes = {flat::Polygon(head, {1, 1, 1, 1}, 6),
+                                             flat::Polygon(head, {1, 0.3f, 0.2f, 1})};
+    const std::vector<uint8_t> pixels = flat::DrawShapes(kArrowSize, kArrowSize, shapes);
+    const std::vector<uint8_t> png =
+        engine::ImageCodec::EncodePng(kArrowSize, kArrowSize, 4, pixels.data(), error);
+    if (png.empty())
+        return false;
+    files->push_back({kMinimapArrowTexturePath, std::string(png.begin(), png.end())});
+    const Json sprite = {{"type", "Sprite"},
+                         {"fields",
+                          {{"rect", {0, 0, kArrowSize, kArrowSize}},
+                           {"texture", {{"asset", kMinimapArrowTexturePath}}}}}};
+    files->push_back({kMinimapArrowSpritePath, DumpAssetJson(sprite)});
+    return true;
 }
 
 }  // namespace game
