@@ -126,9 +126,10 @@ std::vector<std::pair<std::string, Json>> MinimapIconMeshes() {
 }
 
 bool AddMinimapArrowContent(std::vector<GeneratedFile>* files, std::string* error) {
-    // Tip, right wing, notch, left wing; twice as long as wide, so the tip stands out from the
-    // wings, and centred on the picture, which turns about its middle.
-    const std::vector<std::pair<float, float>> head = {{64, 118}, {98, 12}, {64, 36}, {30, 12}};
+    // Tip, right wing, notch, left wing: long and narrow with a shallow notch, so that the tip is
+    // by far its sharpest corner and reads as the front at a glance; centred on the picture,
+    // which turns about its middle.
+    const std::vector<std::pair<float, float>> head = {{64, 120}, {94, 10}, {64, 26}, {34, 10}};
     const std::vector<flat::Shape> shapes = {flat::Polygon(head, {1, 1, 1, 1}, 6),
                                              flat::Polygon(head, {1, 0.3f, 0.2f, 1})};
     const std::vector<uint8_t> pixels = flat::DrawShapes(kArrowSize, kArrowSize, shapes);
