@@ -201,6 +201,25 @@ TEST_F(TownDriveTest, FullThrottleDrivesUpTheAvenueWithoutHittingAnything) {
     EXPECT_EQ(hit.collider->gameObject()->name(), "Asphalt");
 }
 
+// Out of town over the grass, straight on at full throttle: the edge of the ground stops the
+// truck, which stays on it, whichever way it leaves.
+TEST_F(TownDriveTest, TheEdgeOfTheWorldStopsATruckDrivenOutOfTown) {
+    for (const float yaw : {0.0f, 90.0f, 180.0f, 270.0f}) {
+        SCOPED_TRACE("yaw " + std::to_string(yaw));
+        const Vector3 out(std::sin(yaw * engine::math::kDeg2Rad), 0,
+                          std::cos(yaw * engine::math::kDeg2Rad));
+        truck->transform()->SetPosition(out * 760.0f + Vector3(0, 0.2f, 0));
+        truck->transform()->SetRotation(engine::math::Euler(0, yaw, 0));
+        truck->body()->SetVelocity(out * 20.0f);
+        truck->SetThrottle(1);
+        test.StepSeconds(8);
+        const Vector3 at = truck->transform()->position();
+        EXPECT_LT(glm::dot(at, out), 800) << "past the edge";
+        EXPECT_GT(at.y, -1) << "fell off";
+        EXPECT_LT(glm::length(truck->body()->velocity()), 1) << "still going";
+    }
+}
+
 // With the steering wheel shown (the default mode), A and D turn the wheel as a finger would.
 TEST_F(TownDriveTest, TheSteerKeysTurnTheShownWheelInTheDefaultMode) {
     engine::ScriptedInputSource& input = engine::ScriptedInputSource::Install(test.engine());

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <tuple>
 
 #include "tools/town_builder/mesh_asset.h"
 
@@ -51,6 +52,7 @@ TownOutput TownLayout::Build(const std::string& truck_database, const TownMeshPa
     objects.push_back(Environment());
     objects.push_back(Sun());
     objects.push_back(Ground());
+    objects.push_back(WorldEdge());
     objects.push_back(Roads());
     SceneObject blocks("Blocks");
     for (int j = 0; j < G::kBlocks; ++j)
@@ -107,9 +109,27 @@ SceneObject TownLayout::Sun() {
         {{"type", "Directional"}, {"color", Color(1.0, 0.96, 0.88)}, {"intensity", 0.95}}));
 }
 
+constexpr double kGroundSize = 1600;
+
 SceneObject TownLayout::Ground() {
-    SceneObject ground = MeshPart("Ground", "Cube", m_.Ref("Grass"), {0, -0.5, 0}, {1600, 1, 1600});
+    SceneObject ground =
+        MeshPart("Ground", "Cube", m_.Ref("Grass"), {0, -0.5, 0}, {kGroundSize, 1, kGroundSize});
     return ground.OnLayer("Road").Solid();
+}
+
+SceneObject TownLayout::WorldEdge() {
+    constexpr double kThick = 2, kHigh = 6;
+    const double at = kGroundSize / 2 - kThick / 2;
+    SceneObject edge("World Edge");
+    for (const auto& [name, x, z, sx, sz] : {std::tuple{"North", 0.0, at, kGroundSize, kThick},
+                                             std::tuple{"South", 0.0, -at, kGroundSize, kThick},
+                                             std::tuple{"East", at, 0.0, kThick, kGroundSize},
+                                             std::tuple{"West", -at, 0.0, kThick, kGroundSize}})
+        edge.Add(SceneObject(std::string("Edge ") + name)
+                     .At({x, kHigh / 2, z})
+                     .Scaled({sx, kHigh, sz})
+                     .Solid());
+    return edge;
 }
 
 SceneObject TownLayout::Roads() {
