@@ -118,9 +118,9 @@ class TownMinimapDrawing : public ::testing::Test {
         return sum / static_cast<float>(std::max<size_t>(set.size(), 1));
     }
     // Where an arrow shape points: along its long axis (the main axis of its pixels' spread),
-    // towards the end that reaches further from its middle (the tip, against the back); and how
-    // well that axis stands out: the spread across it as a fraction of the spread along it. A
-    // triangle with equal sides spreads alike every way, and so reads three ways (near 1).
+    // towards its narrower end (a head's point, against a shaft's or a back's full width); and
+    // how well that axis stands out: the spread across it as a fraction of the spread along it.
+    // A triangle with equal sides spreads alike every way, and so reads three ways (near 1).
     struct Pointing {
         float angle;
         float spread_across;
@@ -138,13 +138,21 @@ class TownMinimapDrawing : public ::testing::Test {
         const float along = (xx + yy) / 2 + root, across = (xx + yy) / 2 - root;
         const float axis = std::atan2(2 * xy, xx - yy) / 2;
         const Vector2 d(std::cos(axis), std::sin(axis));
-        float forth = -1e9f, back = -1e9f;
+        float lo = 1e9f, hi = -1e9f;
         for (const Pixel& p : set) {
             const float at = glm::dot(Vector2(p.x, p.y) - mid, d);
-            forth = std::max(forth, at);
-            back = std::max(back, -at);
+            lo = std::min(lo, at);
+            hi = std::max(hi, at);
         }
-        const float angle = axis * engine::math::kRad2Deg + (forth >= back ? 0 : 180);
+        // Pixels within the last fifth of the length at either end.
+        const float band = (hi - lo) / 5;
+        int at_lo = 0, at_hi = 0;
+        for (const Pixel& p : set) {
+            const float at = glm::dot(Vector2(p.x, p.y) - mid, d);
+            at_lo += at < lo + band;
+            at_hi += at > hi - band;
+        }
+        const float angle = axis * engine::math::kRad2Deg + (at_hi <= at_lo ? 0 : 180);
         return {angle, across / std::max(along, 1e-6f)};
     }
     static float AngleOf(Vector2 v) { return engine::math::Atan2Deg(v.y, v.x); }

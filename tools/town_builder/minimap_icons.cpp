@@ -126,13 +126,13 @@ std::vector<std::pair<std::string, Json>> MinimapIconMeshes() {
 }
 
 bool AddMinimapArrowContent(std::vector<GeneratedFile>* files, std::string* error) {
-    // Tip, right wing, notch, left wing: long and narrow with a shallow notch, so that the tip is
-    // by far its sharpest corner and reads as the front at a glance; centred on the picture,
-    // which turns about its middle. A dark rim: over the white disc of the truck's map mark a
-    // white one would lose the tip.
-    const std::vector<std::pair<float, float>> head = {{64, 120}, {96, 12}, {64, 26}, {32, 12}};
-    const std::vector<flat::Shape> shapes = {flat::Polygon(head, {0.1f, 0.1f, 0.12f, 1}, 6),
-                                             flat::Polygon(head, {1, 0.3f, 0.2f, 1})};
+    // A block arrow, a head on a shaft, which reads one way at any heading and at a glance;
+    // centred on the picture, which turns about its middle. A dark rim: over the white disc of
+    // the truck's map mark a white one would lose the head's point.
+    const std::vector<std::pair<float, float>> arrow = {{64, 122}, {106, 66}, {80, 66}, {80, 8},
+                                                        {48, 8},   {48, 66},  {22, 66}};
+    const std::vector<flat::Shape> shapes = {flat::Polygon(arrow, {0.1f, 0.1f, 0.12f, 1}, 5),
+                                             flat::Polygon(arrow, {1, 0.3f, 0.2f, 1})};
     const std::vector<uint8_t> pixels = flat::DrawShapes(kArrowSize, kArrowSize, shapes);
     const std::vector<uint8_t> png =
         engine::ImageCodec::EncodePng(kArrowSize, kArrowSize, 4, pixels.data(), error);

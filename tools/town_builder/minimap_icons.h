@@ -20,9 +20,9 @@ SceneObject MinimapIcon(MinimapIconKind kind, MaterialLibrary& m);
 inline constexpr const char* kMinimapArrowTexturePath = "textures/MinimapArrow.png";
 inline constexpr const char* kMinimapArrowSpritePath = "textures/MinimapArrowSprite.json";
 
-// The arrow the driving interface turns over the map's middle: an arrowhead pointing up with a
-// notched back and a white rim, so that it reads one way at any heading. Its picture and
-// sprite; false with *error when the picture can't be encoded.
+// The arrow the driving interface turns over the map's middle: a block arrow pointing up with a
+// dark rim, so that it reads one way at any heading. Its picture and sprite; false with *error
+// when the picture can't be encoded.
 bool AddMinimapArrowContent(std::vector<GeneratedFile>* files, std::string* error);
 
 // The icons' meshes: (path under the assets folder, Mesh asset).
