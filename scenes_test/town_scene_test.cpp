@@ -95,6 +95,33 @@ TEST(TownScene, EveryRoadIsSolidUnderTheWheels) {
     EXPECT_EQ(misses, 0) << "first at " << first;
 }
 
+// A truck turning at a junction cuts across the corner of the block: nothing solid stands
+// there (a lamp post, a tree) for it to snag on, within 6 m of any block's kerb corner.
+TEST(TownScene, TheBlocksCornersAreClearForATruckCuttingThem) {
+    engine::TestEngine test({.assets_root = {}, .project_file = "project.json"});
+    ASSERT_TRUE(test.LoadScene("Town"));
+    test.Step();
+    const int road = test.project().NameToLayer("Road");
+    std::string snags;
+    for (int j = 0; j < TownGrid::kBlocks; ++j)
+        for (int i = 0; i < TownGrid::kBlocks; ++i)
+            for (const float sx : {-1.0f, 1.0f})
+                for (const float sz : {-1.0f, 1.0f}) {
+                    const Vector3 corner(static_cast<float>(TownGrid::BlockCentre(i) +
+                                                            sx * TownGrid::kBlockSize / 2),
+                                         1.5f,
+                                         static_cast<float>(TownGrid::BlockCentre(j) +
+                                                            sz * TownGrid::kBlockSize / 2));
+                    for (engine::Collider* c :
+                         engine::Physics::OverlapSphere(corner, 6, ~(1 << road)))
+                        if (!c->AttachedRigidbody())
+                            snags += c->gameObject()->name() + " by the corner at " +
+                                     std::to_string(corner.x) + ", " + std::to_string(corner.z) +
+                                     "\n";
+                }
+    EXPECT_EQ(snags, "");
+}
+
 class TownDriveTest : public ::testing::Test {
   protected:
     void SetUp() override {

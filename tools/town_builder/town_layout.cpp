@@ -357,10 +357,13 @@ SceneObject TownLayout::StreetLamps() {
     const double y = kPavementTop;
     const double off = G::kRoadWidth / 2 + 0.8;  // from a road's centre line to the pole
     SceneObject lamps("Street Lamps");
-    // One at the north-east corner of every inner junction, over the road to its west.
+    // One by the north-east corner of every inner junction, over the road to its west: far
+    // enough up the pavement that a truck cutting the corner as it turns misses the pole.
+    constexpr double kPastCorner = 8;
     for (int j = 1; j < G::kBlocks; ++j)
         for (int i = 1; i < G::kBlocks; ++i)
-            lamps.Add(StreetLamp({G::RoadLine(i) + off, y, G::RoadLine(j) + off}, -90));
+            lamps.Add(
+                StreetLamp({G::RoadLine(i) + off, y, G::RoadLine(j) + off + kPastCorner}, -90));
     // Both sides of the start avenue, halfway along each block.
     const double avenue = G::RoadLine(3);
     for (int j = 0; j < G::kBlocks; ++j) {
