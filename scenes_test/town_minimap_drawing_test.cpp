@@ -80,12 +80,13 @@ class TownMinimapDrawing : public ::testing::Test {
     }
     engine::RenderSystem& render() { return test.engine().GetService<engine::RenderSystem>(); }
 
-    // The truck at its spawn point turned to `yaw`, the block 20 m ahead of it above the map's
-    // icons; a second of frames drawn.
-    void Face(float yaw) {
+    // The truck at its spawn point turned to `yaw` (nose up by `pitch`, leaning by `roll`, as on
+    // a slope or a kerb), the block 20 m ahead of it above the map's icons; a second of frames
+    // drawn.
+    void Face(float yaw, float pitch = 0, float roll = 0) {
         const Vector3 at = spawn;
         truck->transform()->SetPosition(at);
-        truck->transform()->SetRotation(engine::math::Euler(0, yaw, 0));
+        truck->transform()->SetRotation(engine::math::Euler(pitch, yaw, roll));
         const Vector3 ahead = truck->transform()->forward();
         marker->transform()->SetPosition(at + Vector3(ahead.x, 0, ahead.z) * 20.0f +
                                          Vector3(0, 6, 0));
@@ -171,9 +172,16 @@ TEST_F(TownMinimapDrawing, TheArrowPointsWhereTheTruckGoesOnANorthUpMap) {
     spawn = truck->transform()->position();
     const auto arrow = [](int r, int g, int b) { return r > 180 && g > 30 && g < 130 && b < 110; };
     const auto magenta = [](int r, int g, int b) { return r > 180 && b > 180 && g < 90; };
-    for (const float yaw : {0.0f, 30.0f, 60.0f, 90.0f, 135.0f, 180.0f, 225.0f, 270.0f, 330.0f}) {
-        SCOPED_TRACE("yaw " + std::to_string(yaw));
-        Face(yaw);
+    struct Heading {
+        float yaw, pitch, roll;
+    };
+    for (const auto [yaw, pitch, roll] :
+         {Heading{0, 0, 0}, Heading{30, 0, 0}, Heading{60, 0, 0}, Heading{90, 0, 0},
+          Heading{135, 0, 0}, Heading{180, 0, 0}, Heading{225, 0, 0}, Heading{270, 0, 0},
+          Heading{330, 0, 0}, Heading{60, -10, 8}, Heading{200, 6, -12}}) {
+        SCOPED_TRACE("yaw " + std::to_string(yaw) + ", pitch " + std::to_string(pitch) + ", roll " +
+                     std::to_string(roll));
+        Face(yaw, pitch, roll);
         // North-up: ahead shows at (sin yaw, cos yaw) on the screen, y up.
         const std::vector<Pixel> ahead = InMap(magenta);
         ASSERT_GT(ahead.size(), 20u) << "the block ahead is not on the map";
