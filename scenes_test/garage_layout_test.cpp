@@ -99,6 +99,20 @@ class GarageLayout : public ::testing::Test {
     std::string CutOff() {
         return engine::label_checks::LabelsCutOff(*engine::UiSystem::Current());
     }
+    // The labels of a pop-up or dialog that come nearer its left or right edge than its buttons
+    // do (40 units of its own), one a line.
+    static std::string OffTheMargins(GameObject* box) {
+        const engine::UiRect outer = ScreenRect(box);
+        const float margin =
+            40 * outer.width / box->GetComponent<engine::RectTransform>()->LaidOutRect().width;
+        std::string near;
+        for (engine::Text* label : box->GetComponentsInChildren<engine::Text>(false)) {
+            const engine::UiRect r = ScreenRect(label->gameObject());
+            if (r.XMin() < outer.XMin() + margin - 0.5f || r.XMax() > outer.XMax() - margin + 0.5f)
+                near += engine::label_checks::PathOf(label->gameObject()) + "\n";
+        }
+        return near;
+    }
 
     engine::TestEngine test{{.assets_root = {}, .project_file = "project.json"}};
     engine::ScriptedInputSource& input = engine::ScriptedInputSource::Install(test.engine());
@@ -167,11 +181,13 @@ TEST_F(GarageLayout, EveryLabelShowsWholeForEachTruckAndInTheDialogs) {
         test.Step();
         EXPECT_EQ(CutOff(), "") << "Uang Tidak Cukup";
         EXPECT_EQ(DrawnOver(selector->insufficientPopup.get()), "");
+        EXPECT_EQ(OffTheMargins(selector->insufficientPopup.get()), "");
         for (const char* dialog : {"Canvas/ResetConfirm", "Canvas/ExitAndLink/ExitConfirm"}) {
             Find(dialog)->SetActive(true);
             test.Step();
             EXPECT_EQ(CutOff(), "") << dialog;
             EXPECT_EQ(DrawnOver(Find(dialog)), "") << dialog;
+            EXPECT_EQ(OffTheMargins(Find(std::string(dialog) + "/Dialog")), "") << dialog;
             Find(dialog)->SetActive(false);
         }
     }

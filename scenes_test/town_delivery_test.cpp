@@ -20,6 +20,7 @@
 #include "missions/mission_offer_ui.h"
 #include "missions/mission_trigger.h"
 #include "missions/mission_ui.h"
+#include "platform/ads/local_ad_network.h"
 #include "platform/core/file_test_support.h"
 #include "platform/core/log.h"
 #include "platform/core/math.h"
@@ -235,6 +236,10 @@ TEST_F(TownDeliveryTest, ADeliveryFromTheBuildersYardToTheHousingEstate) {
     EXPECT_EQ(dialog->titleText->text, mission->title);
     EXPECT_EQ(text->hintText->text, "Tawaran misi: " + mission->title);
     ASSERT_TRUE(RunUntil([&] { return pilot.arrived() && std::abs(pilot.speed()) < 0.2f; }, 15));
+    // The advert loads in real time, not in frames: the simulated drive can outrun it on a quick
+    // machine, where a player reading the offer would give it that time.
+    engine::LocalAdNetwork::Current()->WaitIdle();
+    test.Step();
 
     engine::Transform* accept = dialog->acceptButton->transform();
     ASSERT_EQ(accept->gameObject()->name(), "Ambil");

@@ -11,12 +11,15 @@
 #include "cameras/camera_mode_button.h"
 #include "missions/mission_definition.h"
 #include "missions/mission_manager.h"
+#include "missions/mission_state.h"
 #include "missions/mission_trigger.h"
+#include "missions/mission_ui.h"
 #include "platform/data/testing.h"
 #include "platform/input/scripted_input_source.h"
 #include "platform/scene/game_object.h"
 #include "platform/scene/world.h"
 #include "platform/ui/rect_transform.h"
+#include "platform/ui/text.h"
 #include "platform/ui/ui_rect.h"
 #include "platform/ui/ui_system.h"
 #include "platform/uidraw/label_checks_test_support.h"
@@ -114,6 +117,60 @@ TEST_F(TownInterface, EveryMissionsTextsShowWhole) {
         test.Step();
     }
     EXPECT_EQ(missions.size(), 6u);
+}
+
+// The mission box fits the lines it shows: a lone line when a mission is offered, all three
+// during a delivery, stacked from its top without overlapping and with no empty band below.
+TEST_F(TownInterface, TheMissionBoxFitsItsLines) {
+    for (const auto [width, height] : {std::pair{1280, 720}, {800, 600}, {720, 1280}}) {
+        SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+        Load(width, height);
+        MissionManager* manager = MissionManager::Instance();
+        auto* trigger = test.world().FindFirst<MissionTrigger>(true);
+        auto* text = test.world().FindFirst<MissionUI>(true);
+        ASSERT_TRUE(manager && trigger && trigger->mission && text && text->root);
+        engine::GameObject* box = text->root.get();
+        const auto rect_of = [](engine::GameObject* go) {
+            const auto c = go->GetComponent<engine::RectTransform>()->GetWorldCorners();
+            return engine::UiRect{c[0].x, c[0].y, c[2].x - c[0].x, c[2].y - c[0].y};
+        };
+        const auto check = [&](size_t lines, const char* when) {
+            SCOPED_TRACE(when);
+            test.Step();
+            ASSERT_TRUE(box->ActiveInHierarchy());
+            const engine::UiRect outer = rect_of(box);
+            // Screen pixels per unit of the interface.
+            const float unit =
+                outer.width / box->GetComponent<engine::RectTransform>()->LaidOutRect().width;
+            std::vector<engine::UiRect> shown;
+            for (engine::Text* label : box->GetComponentsInChildren<engine::Text>(false))
+                if (!label->text.empty())
+                    shown.push_back(rect_of(label->gameObject()));
+            ASSERT_EQ(shown.size(), lines);
+            float lowest = outer.YMax(), highest = outer.YMin();
+            for (size_t i = 0; i < shown.size(); ++i) {
+                const engine::UiRect& r = shown[i];
+                EXPECT_GE(r.YMin(), outer.YMin() - 0.5f) << i;
+                EXPECT_LE(r.YMax(), outer.YMax() + 0.5f) << i;
+                for (size_t j = 0; j < i; ++j)
+                    EXPECT_FALSE(r.YMin() < shown[j].YMax() - 0.5f &&
+                                 shown[j].YMin() < r.YMax() - 0.5f)
+                        << i << " overlaps " << j;
+                lowest = std::min(lowest, r.YMin());
+                highest = std::max(highest, r.YMax());
+            }
+            EXPECT_LE(outer.YMax() - highest, 16 * unit) << "empty band above";
+            EXPECT_LE(lowest - outer.YMin(), 16 * unit) << "empty band below";
+        };
+        ASSERT_TRUE(manager->OfferMission(trigger->mission.get(), engine::FindWithTag("Player")));
+        check(1, "offered");
+        manager->AcceptOfferedMission();
+        check(3, "started");
+        manager->currentMission = nullptr;
+        manager->state = MissionState::None;
+        if (engine::GameObject* cargo = manager->spawnedCargoInstance.get())
+            engine::Destroy(cargo);
+    }
 }
 
 // The driving interface's panels and controls (the Canvas's children) clear of each other on any

@@ -95,6 +95,33 @@ TEST(TownScene, EveryRoadIsSolidUnderTheWheels) {
     EXPECT_EQ(misses, 0) << "first at " << first;
 }
 
+// A truck turning at a junction cuts across the corner of the block: nothing solid stands
+// there (a lamp post, a tree) for it to snag on, within 6 m of any block's kerb corner.
+TEST(TownScene, TheBlocksCornersAreClearForATruckCuttingThem) {
+    engine::TestEngine test({.assets_root = {}, .project_file = "project.json"});
+    ASSERT_TRUE(test.LoadScene("Town"));
+    test.Step();
+    const int road = test.project().NameToLayer("Road");
+    std::string snags;
+    for (int j = 0; j < TownGrid::kBlocks; ++j)
+        for (int i = 0; i < TownGrid::kBlocks; ++i)
+            for (const float sx : {-1.0f, 1.0f})
+                for (const float sz : {-1.0f, 1.0f}) {
+                    const Vector3 corner(static_cast<float>(TownGrid::BlockCentre(i) +
+                                                            sx * TownGrid::kBlockSize / 2),
+                                         1.5f,
+                                         static_cast<float>(TownGrid::BlockCentre(j) +
+                                                            sz * TownGrid::kBlockSize / 2));
+                    for (engine::Collider* c :
+                         engine::Physics::OverlapSphere(corner, 6, ~(1 << road)))
+                        if (!c->AttachedRigidbody())
+                            snags += c->gameObject()->name() + " by the corner at " +
+                                     std::to_string(corner.x) + ", " + std::to_string(corner.z) +
+                                     "\n";
+                }
+    EXPECT_EQ(snags, "");
+}
+
 class TownDriveTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -199,6 +226,25 @@ TEST_F(TownDriveTest, FullThrottleDrivesUpTheAvenueWithoutHittingAnything) {
                                          Vector3(0, -1, 0), hit, 5,
                                          1 << test.project().NameToLayer("Road")));
     EXPECT_EQ(hit.collider->gameObject()->name(), "Asphalt");
+}
+
+// Out of town over the grass, straight on at full throttle: the edge of the ground stops the
+// truck, which stays on it, whichever way it leaves.
+TEST_F(TownDriveTest, TheEdgeOfTheWorldStopsATruckDrivenOutOfTown) {
+    for (const float yaw : {0.0f, 90.0f, 180.0f, 270.0f}) {
+        SCOPED_TRACE("yaw " + std::to_string(yaw));
+        const Vector3 out(std::sin(yaw * engine::math::kDeg2Rad), 0,
+                          std::cos(yaw * engine::math::kDeg2Rad));
+        truck->transform()->SetPosition(out * 760.0f + Vector3(0, 0.2f, 0));
+        truck->transform()->SetRotation(engine::math::Euler(0, yaw, 0));
+        truck->body()->SetVelocity(out * 20.0f);
+        truck->SetThrottle(1);
+        test.StepSeconds(8);
+        const Vector3 at = truck->transform()->position();
+        EXPECT_LT(glm::dot(at, out), 800) << "past the edge";
+        EXPECT_GT(at.y, -1) << "fell off";
+        EXPECT_LT(glm::length(truck->body()->velocity()), 1) << "still going";
+    }
 }
 
 // With the steering wheel shown (the default mode), A and D turn the wheel as a finger would.

@@ -37,7 +37,8 @@ InterstitialPanel* InterstitialPanel::Build(LocalAdNetwork& network,
     // The backdrop takes every press the body and the button don't.
     GameObject* backdrop = Child("Backdrop", root);
     Place(backdrop, {0, 0}, {1, 1}, {0, 0}, {0, 0});
-    backdrop->AddComponent<Image>()->color = {0.05f, 0.05f, 0.08f, 0.96f};
+    // Opaque: a banner or the game's interface must not show through it.
+    backdrop->AddComponent<Image>()->color = {0.05f, 0.05f, 0.08f, 1};
 
     GameObject* body = Child("Body", root);
     Place(body, {0.15f, 0.15f}, {0.85f, 0.75f}, {0, 0}, {0, 0});

@@ -35,6 +35,12 @@ TEST_F(InterstitialPanelDrawing, ThePanelCoversTheWholeScreenOverTheGamesInterfa
     ad->Show();
     test.Step();
     EXPECT_EQ(GreenPixels(), 0);
+    // Nothing under it shows through, not even faintly (a banner, the game's interface): the
+    // backdrop beside the body is its own colour whatever lies beneath.
+    std::vector<uint8_t> rgba;
+    ASSERT_TRUE(screen.render().ReadTarget(nullptr, {1, kHeight / 2, 1, 1}, &rgba));
+    EXPECT_LE(std::abs(rgba[1] - rgba[0]), 2)
+        << "green " << int(rgba[1]) << ", red " << int(rgba[0]);
     network().CloseShown();
     test.Step();
     EXPECT_GT(GreenPixels(), kWidth * kHeight * 9 / 10);

@@ -1,22 +1,17 @@
 #include "tools/town_builder/loading_screen_content.h"
 
-#include <algorithm>
-#include <array>
-#include <cmath>
-#include <cstdint>
-#include <functional>
-
 #include "platform/render/image_codec.h"
+#include "tools/town_builder/flat_picture.h"
 
 namespace game {
 
 namespace {
 
-struct Rgba {
-    float r, g, b, a;
-};
+using flat::Box;
+using flat::Disc;
+using flat::Rgba;
+using flat::Shape;
 
-constexpr Rgba kClear{0, 0, 0, 0};
 constexpr Rgba kBadge{0.08f, 0.2f, 0.38f, 1};
 constexpr Rgba kRim{0.95f, 0.62f, 0.16f, 1};
 constexpr Rgba kCab{0.95f, 0.62f, 0.16f, 1};
@@ -25,31 +20,6 @@ constexpr Rgba kGlass{0.55f, 0.78f, 0.92f, 1};
 constexpr Rgba kTyre{0.1f, 0.1f, 0.12f, 1};
 constexpr Rgba kHub{0.75f, 0.76f, 0.78f, 1};
 constexpr Rgba kRoad{0.3f, 0.32f, 0.36f, 1};
-
-// A shape of the picture: whether a point (pixels, y up) lies in it, and its colour.
-struct Shape {
-    std::function<bool(float, float)> inside;
-    Rgba color;
-};
-
-Shape Box(float x0, float y0, float x1, float y1, Rgba c, float radius = 0) {
-    return {[=](float x, float y) {
-                const float cx = std::clamp(x, x0 + radius, x1 - radius);
-                const float cy = std::clamp(y, y0 + radius, y1 - radius);
-                const float dx = x - cx, dy = y - cy;
-                return x >= x0 && x <= x1 && y >= y0 && y <= y1 &&
-                       dx * dx + dy * dy <= radius * radius;
-            },
-            c};
-}
-
-Shape Disc(float cx, float cy, float radius, Rgba c) {
-    return {[=](float x, float y) {
-                const float dx = x - cx, dy = y - cy;
-                return dx * dx + dy * dy <= radius * radius;
-            },
-            c};
-}
 
 // A truck with a box body on a road, inside a rounded badge with an orange rim; drawn last on
 // top.
@@ -159,36 +129,7 @@ Json Overlay() {
 }  // namespace
 
 std::vector<uint8_t> DrawLogo() {
-    const std::vector<Shape> shapes = LogoShapes();
-    std::vector<uint8_t> rgba(static_cast<size_t>(kLogoWidth) * kLogoHeight * 4);
-    // Four samples a pixel smooth the edges.
-    constexpr std::array<float, 2> kOffsets{0.25f, 0.75f};
-    for (int y = 0; y < kLogoHeight; ++y)
-        for (int x = 0; x < kLogoWidth; ++x) {
-            float r = 0, g = 0, b = 0, a = 0;
-            for (float oy : kOffsets)
-                for (float ox : kOffsets) {
-                    Rgba c = kClear;
-                    for (auto it = shapes.rbegin(); it != shapes.rend(); ++it)
-                        if (it->inside(x + ox, y + oy)) {
-                            c = it->color;
-                            break;
-                        }
-                    r += c.r * c.a;
-                    g += c.g * c.a;
-                    b += c.b * c.a;
-                    a += c.a;
-                }
-            uint8_t* p = &rgba[(static_cast<size_t>(y) * kLogoWidth + x) * 4];
-            const auto byte = [](float v) {
-                return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255));
-            };
-            p[0] = byte(a > 0 ? r / a : 0);
-            p[1] = byte(a > 0 ? g / a : 0);
-            p[2] = byte(a > 0 ? b / a : 0);
-            p[3] = byte(a / 4);
-        }
-    return rgba;
+    return flat::DrawShapes(kLogoWidth, kLogoHeight, LogoShapes());
 }
 
 bool AddLoadingScreenContent(std::vector<GeneratedFile>* files, std::string* error) {

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "platform/render/image_codec.h"
+#include "tools/town_builder/flat_picture.h"
 #include "tools/town_builder/mesh_asset.h"
 
 namespace game {
@@ -18,6 +20,7 @@ constexpr double kOutline = 0, kFill = -0.02, kSymbol = -0.04, kDetail = -0.06;
 constexpr double kZoneIconSize = 14, kTruckIconSize = 10;
 
 const Vec3 kFacing{0, 0, -1};
+constexpr int kArrowSize = 128;
 
 void Triangle(MeshAsset& mesh, double ax, double ay, double bx, double by, double cx, double cy,
               double z) {
@@ -120,6 +123,28 @@ std::vector<std::pair<std::string, Json>> MinimapIconMeshes() {
     return {{kPickupMeshPath, PickupMesh()},
             {kDropoffMeshPath, DropoffMesh()},
             {kTruckMeshPath, TruckMesh()}};
+}
+
+bool AddMinimapArrowContent(std::vector<GeneratedFile>* files, std::string* error) {
+    // A block arrow, a head on a shaft, which reads one way at any heading and at a glance;
+    // centred on the picture, which turns about its middle. A dark rim: over the white disc of
+    // the truck's map mark a white one would lose the head's point.
+    const std::vector<std::pair<float, float>> arrow = {{64, 122}, {106, 66}, {80, 66}, {80, 8},
+                                                        {48, 8},   {48, 66},  {22, 66}};
+    const std::vector<flat::Shape> shapes = {flat::Polygon(arrow, {0.1f, 0.1f, 0.12f, 1}, 5),
+                                             flat::Polygon(arrow, {1, 0.3f, 0.2f, 1})};
+    const std::vector<uint8_t> pixels = flat::DrawShapes(kArrowSize, kArrowSize, shapes);
+    const std::vector<uint8_t> png =
+        engine::ImageCodec::EncodePng(kArrowSize, kArrowSize, 4, pixels.data(), error);
+    if (png.empty())
+        return false;
+    files->push_back({kMinimapArrowTexturePath, std::string(png.begin(), png.end())});
+    const Json sprite = {{"type", "Sprite"},
+                         {"fields",
+                          {{"rect", {0, 0, kArrowSize, kArrowSize}},
+                           {"texture", {{"asset", kMinimapArrowTexturePath}}}}}};
+    files->push_back({kMinimapArrowSpritePath, DumpAssetJson(sprite)});
+    return true;
 }
 
 }  // namespace game

@@ -86,6 +86,8 @@ bool GenerateTownAssets(const Json& test_truck, uint64_t seed, TownAssets* out,
         return false;
     if (!AddLiveryContent(&assets.files, error))
         return false;
+    if (!AddMinimapArrowContent(&assets.files, error))
+        return false;
     std::sort(assets.files.begin(), assets.files.end(),
               [](const GeneratedFile& a, const GeneratedFile& b) { return a.path < b.path; });
     assets.town_renderers = town.renderers;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <tuple>
 
 #include "tools/town_builder/mesh_asset.h"
 
@@ -51,6 +52,7 @@ TownOutput TownLayout::Build(const std::string& truck_database, const TownMeshPa
     objects.push_back(Environment());
     objects.push_back(Sun());
     objects.push_back(Ground());
+    objects.push_back(WorldEdge());
     objects.push_back(Roads());
     SceneObject blocks("Blocks");
     for (int j = 0; j < G::kBlocks; ++j)
@@ -107,9 +109,27 @@ SceneObject TownLayout::Sun() {
         {{"type", "Directional"}, {"color", Color(1.0, 0.96, 0.88)}, {"intensity", 0.95}}));
 }
 
+constexpr double kGroundSize = 1600;
+
 SceneObject TownLayout::Ground() {
-    SceneObject ground = MeshPart("Ground", "Cube", m_.Ref("Grass"), {0, -0.5, 0}, {1600, 1, 1600});
+    SceneObject ground =
+        MeshPart("Ground", "Cube", m_.Ref("Grass"), {0, -0.5, 0}, {kGroundSize, 1, kGroundSize});
     return ground.OnLayer("Road").Solid();
+}
+
+SceneObject TownLayout::WorldEdge() {
+    constexpr double kThick = 2, kHigh = 6;
+    const double at = kGroundSize / 2 - kThick / 2;
+    SceneObject edge("World Edge");
+    for (const auto& [name, x, z, sx, sz] : {std::tuple{"North", 0.0, at, kGroundSize, kThick},
+                                             std::tuple{"South", 0.0, -at, kGroundSize, kThick},
+                                             std::tuple{"East", at, 0.0, kThick, kGroundSize},
+                                             std::tuple{"West", -at, 0.0, kThick, kGroundSize}})
+        edge.Add(SceneObject(std::string("Edge ") + name)
+                     .At({x, kHigh / 2, z})
+                     .Scaled({sx, kHigh, sz})
+                     .Solid());
+    return edge;
 }
 
 SceneObject TownLayout::Roads() {
@@ -337,10 +357,13 @@ SceneObject TownLayout::StreetLamps() {
     const double y = kPavementTop;
     const double off = G::kRoadWidth / 2 + 0.8;  // from a road's centre line to the pole
     SceneObject lamps("Street Lamps");
-    // One at the north-east corner of every inner junction, over the road to its west.
+    // One by the north-east corner of every inner junction, over the road to its west: far
+    // enough up the pavement that a truck cutting the corner as it turns misses the pole.
+    constexpr double kPastCorner = 8;
     for (int j = 1; j < G::kBlocks; ++j)
         for (int i = 1; i < G::kBlocks; ++i)
-            lamps.Add(StreetLamp({G::RoadLine(i) + off, y, G::RoadLine(j) + off}, -90));
+            lamps.Add(
+                StreetLamp({G::RoadLine(i) + off, y, G::RoadLine(j) + off + kPastCorner}, -90));
     // Both sides of the start avenue, halfway along each block.
     const double avenue = G::RoadLine(3);
     for (int j = 0; j < G::kBlocks; ++j) {

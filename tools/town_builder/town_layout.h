@@ -62,6 +62,9 @@ class TownLayout {
     SceneObject Environment();
     SceneObject Sun();
     SceneObject Ground();
+    // Walls of nothing but colliders around the ground's edge, so a truck driven out over the
+    // grass stops there instead of falling off the world.
+    SceneObject WorldEdge();
     SceneObject Roads();
     // The navigation mesh's surface: what nav_baker bakes and the scene loads.
     SceneObject Navigation();
