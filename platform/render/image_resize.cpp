@@ -165,20 +165,25 @@ void Horizontal(const Job& job, const Pixel* src, Pixel* dst) {
 }
 
 void StoreRow(const Job& job, const Pixel* sums, uint8_t* dst) {
-    const std::vector<uint8_t>& srgb = LinearToSrgb();
+    const uint8_t* srgb = LinearToSrgb().data();
+    const float top = job.linear ? 255.0f : static_cast<float>(kLinearSteps);
     for (int x = 0; x < job.width; ++x, dst += 4) {
         const Pixel s = sums[x];
-        const float a = std::min(s[3], 1.0f);
-        if (!(a > 0.0f)) {
+        if (!(s[3] > 0.0f)) {
             dst[0] = dst[1] = dst[2] = dst[3] = 0;
             continue;
         }
-        for (int k = 0; k < 3; ++k) {
-            const float c = std::clamp(s[k] / s[3], 0.0f, 1.0f);
-            dst[k] = job.linear ? static_cast<uint8_t>(std::lrint(c * 255.0f))
-                                : srgb[static_cast<size_t>(std::lrint(c * kLinearSteps))];
-        }
-        dst[3] = static_cast<uint8_t>(std::lrint(a * 255.0f));
+        // Colour back from premultiplied, as steps of the output scale, rounded.
+        const float unmultiply = top / s[3];
+        int c[3];
+        for (int k = 0; k < 3; ++k)
+            c[k] = static_cast<int>(std::clamp(s[k] * unmultiply, 0.0f, top) + 0.5f);
+        if (job.linear)
+            dst[0] = static_cast<uint8_t>(c[0]), dst[1] = static_cast<uint8_t>(c[1]),
+            dst[2] = static_cast<uint8_t>(c[2]);
+        else
+            dst[0] = srgb[c[0]], dst[1] = srgb[c[1]], dst[2] = srgb[c[2]];
+        dst[3] = static_cast<uint8_t>(std::min(s[3], 1.0f) * 255.0f + 0.5f);
     }
 }
 
@@ -214,6 +219,12 @@ void Band(const Job& job, int y0, int y1) {
     }
 }
 
+// Bands of at least 32 rows, a few per worker so that a busy one holds up little.
+int AutomaticBands(int height) {
+    return std::clamp(std::min(3 * (EncodeWorkers::Shared().size() + 1), height / 32), 1,
+                      std::max(height, 1));
+}
+
 }  // namespace
 
 PictureSize FitLongestSide(int width, int height, int limit) {
@@ -247,10 +258,9 @@ bool Resize(const ImageCodec::Image& source, int width, int height, bool linear,
                 MakeAxis(source.width, width),
                 MakeAxis(source.height, height),
                 result.rgba.data()};
-        // Bands of at least 32 rows, a few per worker so that a busy one holds up little.
         EncodeWorkers* workers = bands == 1 ? nullptr : &EncodeWorkers::Shared();
         if (bands <= 0)
-            bands = std::min(3 * (workers->size() + 1), height / 32);
+            bands = AutomaticBands(height);
         bands = std::clamp(bands, 1, height);
         if (!workers || bands == 1) {
             Band(job, 0, height);
