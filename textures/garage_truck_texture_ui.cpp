@@ -400,9 +400,8 @@ engine::Texture2D* GarageTruckTextureUI::SavedLiveryTexture(engine::PngEncodeOpe
     auto* texture = engine::NewAsset<engine::Texture2D>(
         encode.width(), encode.height(),
         encode.channels() == 4 ? engine::TextureFormat::RGBA32 : engine::TextureFormat::RGB24,
-        false, false);
+        false, false, std::move(encode.pixels()));
     texture->SetName(id);
-    texture->RawPixels() = std::move(encode.pixels());
     texture->Apply(false);
     texture->SetWrapMode(engine::TextureWrapMode::Repeat);
     texture->SetFilterMode(engine::FilterMode::Bilinear);

@@ -57,9 +57,9 @@ Texture2D* FromPendingPixels(Texture* source, int width, int height, Options opt
         }
         rgba = std::move(resized);
     }
-    auto* copy = NewAsset<Texture2D>(width, height, TextureFormat::RGBA32, options.mipChain, false);
+    auto* copy = NewAsset<Texture2D>(width, height, TextureFormat::RGBA32, options.mipChain, false,
+                                     std::move(rgba.rgba));
     copy->SetName(source->name());
-    copy->RawPixels() = std::move(rgba.rgba);
     copy->Apply(options.regenerateMipmaps, false);
     return copy;
 }
