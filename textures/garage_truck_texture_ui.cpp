@@ -296,7 +296,7 @@ engine::Routine GarageTruckTextureUI::PickImageFromGallery_Android() {
         co_return;
     }
     TemporaryTexture loadedGuard(loaded, {});
-    engine::Texture2D* copy = EnsureReadableCopy(loaded);
+    engine::Texture2D* copy = EnsureReadableCopy(loaded, true);
     if (copy == loaded)
         loadedGuard.Keep();
     SetPreview(copy);

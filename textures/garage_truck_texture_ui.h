@@ -108,7 +108,9 @@ class GarageTruckTextureUI : public engine::Component {
     void ReleasePreview();
 
     // Images and painting.
-    static engine::Texture2D* EnsureReadableCopy(engine::Texture2D* source);
+    // `sourceGoes`: the source is destroyed right after, so its pixels may move into the copy.
+    static engine::Texture2D* EnsureReadableCopy(engine::Texture2D* source,
+                                                 bool sourceGoes = false);
     static engine::Texture2D* ResizeIfNeeded(engine::Texture2D* source, int maxSide);
     static engine::Texture2D* TryLoadTextureFromFile(const std::string& path);
     static engine::Texture2D* TryLoadSavedTexture(const std::string& truckId);

@@ -19,9 +19,11 @@ namespace game {
 
 namespace {
 
-engine::Texture2D* ReadableCopyOf(engine::Texture2D* source, int width, int height) {
+engine::Texture2D* ReadableCopyOf(engine::Texture2D* source, int width, int height,
+                                  bool sourceGoes = false) {
     std::string error;
-    engine::Texture2D* copy = engine::TextureCopy::ToReadable(source, width, height, {}, &error);
+    engine::Texture2D* copy =
+        engine::TextureCopy::ToReadable(source, width, height, {.sourceGoes = sourceGoes}, &error);
     if (!copy)
         throw std::runtime_error(error);
     copy->SetWrapMode(engine::TextureWrapMode::Repeat);
@@ -43,12 +45,13 @@ std::pair<int, int> GarageTruckTextureUI::ResizedSize(int w, int h, int maxSide)
     return {side(w), side(h)};
 }
 
-engine::Texture2D* GarageTruckTextureUI::EnsureReadableCopy(engine::Texture2D* source) {
+engine::Texture2D* GarageTruckTextureUI::EnsureReadableCopy(engine::Texture2D* source,
+                                                            bool sourceGoes) {
     if (!source)
         return nullptr;
     if (source->IsReadable())
         return source;
-    return ReadableCopyOf(source, source->width(), source->height());
+    return ReadableCopyOf(source, source->width(), source->height(), sourceGoes);
 }
 
 engine::Texture2D* GarageTruckTextureUI::ResizeIfNeeded(engine::Texture2D* source, int maxSide) {
