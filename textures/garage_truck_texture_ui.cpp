@@ -59,6 +59,17 @@ bool ActiveInScene(const engine::GameObject* go) {
 
 }  // namespace
 
+struct GarageTruckTextureUI::SavedPictureHold {
+    explicit SavedPictureHold(GarageTruckTextureUI& ui) : ui(ui) { ++ui._savedPictureHolds; }
+    ~SavedPictureHold() {
+        if (--ui._savedPictureHolds == 0)
+            ui._heldSavedPicture.reset();
+    }
+    SavedPictureHold(const SavedPictureHold&) = delete;
+    SavedPictureHold& operator=(const SavedPictureHold&) = delete;
+    GarageTruckTextureUI& ui;
+};
+
 void GarageTruckTextureUI::Fields(engine::TypeBuilder<GarageTruckTextureUI>& t) {
     using C = GarageTruckTextureUI;
     t.Field("selector", &C::selector);
@@ -88,6 +99,7 @@ void GarageTruckTextureUI::Awake() {
 }
 
 void GarageTruckTextureUI::OnEnable() {
+    SavedPictureHold hold(*this);
     ResolveSpawnRoot();
     ForceRescanTruck();
     RefreshPreviewUI();
@@ -154,6 +166,7 @@ engine::GameObject* GarageTruckTextureUI::DetectActiveTruckUnderSpawn() const {
 }
 
 void GarageTruckTextureUI::OnTruckSpawned(engine::GameObject* truck) {
+    SavedPictureHold hold(*this);
     _currentTruckRoot = engine::Ref<engine::GameObject>(truck);
     _mpbCache.clear();
     ResolveTruckId();
@@ -451,6 +464,7 @@ void GarageTruckTextureUI::OnResetClicked() {
 }
 
 void GarageTruckTextureUI::OnCancelClicked() {
+    SavedPictureHold hold(*this);
     if (_hasUnsavedPreview) {
         ReleasePreview();
         _hasUnsavedPreview = false;

@@ -67,12 +67,19 @@ engine::Texture2D* GarageTruckTextureUI::TryLoadTextureFromFile(const std::strin
     if (path.empty() || !engine::IsExistingFile(path))
         return nullptr;
     try {
-        engine::Texture2D* texture =
-            PictureFile::Decode(PictureFile::ReadAllBytes(path), false, false);
-        if (texture) {
-            texture->SetWrapMode(engine::TextureWrapMode::Repeat);
-            texture->SetFilterMode(engine::FilterMode::Bilinear);
+        // An unchanged file whose pixels a flow holds is not decoded again.
+        const PictureFile::Loaded loaded = PictureFile::Load(path, 0);
+        if (!loaded.image) {
+            // A file that can't be read is an error; one that does not decode gives none.
+            if (loaded.refused)
+                throw std::runtime_error(path + ": " + loaded.error);
+            return nullptr;
         }
+        if (_savedPictureHolds > 0)
+            _heldSavedPicture = loaded.image;
+        engine::Texture2D* texture = PictureFile::MakeTexture(*loaded.image, "", false, false);
+        texture->SetWrapMode(engine::TextureWrapMode::Repeat);
+        texture->SetFilterMode(engine::FilterMode::Bilinear);
         return texture;
     } catch (const std::exception& e) {
         engine::Log::Error(
