@@ -426,7 +426,8 @@ void ReadJpegRows(jpeg_decompress_struct* info, JDIMENSION last, uint8_t* rgba) 
 // offered to an encode worker, which skips the rows above it (libjpeg-turbo's skip decodes only
 // their entropy data) and decodes its own; the calling thread decodes from the top, taking every
 // band no worker has taken and skipping the others. The rows come out as one pass gives them,
-// and with no worker free it is one pass.
+// and with no worker free it is one pass. Only a baseline JPEG: a progressive one reads all its
+// scans before its first row.
 constexpr int kJpegBands = 4;
 constexpr int64_t kBandedJpegPixels = int64_t{1} << 21;
 
@@ -579,8 +580,8 @@ bool RunJpeg(JpegJob* job, FILE* file) {
         return false;
     }
     NoteBuffer(int64_t{job->width} * job->height);
-    if (!job->bytes.empty() && int64_t{job->width} * job->height >= kBandedJpegPixels &&
-        job->height >= 64 * kJpegBands) {
+    if (!job->bytes.empty() && !jpeg_has_multiple_scans(&job->info) &&
+        int64_t{job->width} * job->height >= kBandedJpegPixels && job->height >= 64 * kJpegBands) {
         job->bands = std::make_shared<JpegBands>();
         JpegBands& bands = *job->bands;
         bands.bytes = job->bytes;
