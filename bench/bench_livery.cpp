@@ -27,9 +27,11 @@
 #include "platform/prefs/prefs.h"
 #include "platform/render/camera.h"
 #include "platform/render/gl_context.h"
+#include "platform/render/image_resize.h"
 #include "platform/render/image_test_support.h"
 #include "platform/render/mesh_filter.h"
 #include "platform/render/mesh_renderer.h"
+#include "platform/render/png_writer.h"
 #include "platform/render/render_device.h"
 #include "platform/render/render_system.h"
 #include "platform/scene/game_object.h"
@@ -394,6 +396,55 @@ void BM_GalleryDecodeAndFit(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_GalleryDecodeAndFit)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The path's stages one after another on the calling thread, each timed: the photo's decode at
+// the smallest libjpeg scale that still covers 2048 (decode_ms), its fit to 2048 x 1536 in bands
+// on the encode workers (fit_ms) and in one pass (fit_serial_ms), the PNG encoding of the fitted
+// picture (png_ms), its atomic write (write_ms) and its decode back, as the garage and the town
+// read a saved livery (read_back_ms).
+void BM_LiveryStages(benchmark::State& state) {
+    testing::TempFolder folder;
+    const std::vector<uint8_t>& jpeg = PhotoJpeg();
+    const fs::path file = folder.path() / "livery.png";
+    double decode = 0, fit = 0, serial = 0, png = 0, write = 0, back = 0;
+    for (auto _ : state) {
+        std::string error;
+        ImageCodec::Image decoded, fitted, once;
+        int w = 0, h = 0;
+        auto start = Clock::now();
+        if (!ImageCodec::DecodeAtLeast(jpeg, 2048, &decoded, &w, &h, &error)) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+        decode += MsSince(start);
+        start = Clock::now();
+        ImageResize::Resize(decoded, 2048, 1536, false, &fitted, &error);
+        fit += MsSince(start);
+        start = Clock::now();
+        ImageResize::Resize(decoded, 2048, 1536, false, &once, &error, 1);
+        serial += MsSince(start);
+        start = Clock::now();
+        const std::vector<uint8_t> bytes =
+            PngWriter::Encode(fitted.width, fitted.height, 4, fitted.rgba.data(), &error);
+        png += MsSince(start);
+        start = Clock::now();
+        WriteFileAtomic(file, {reinterpret_cast<const char*>(bytes.data()), bytes.size()});
+        write += MsSince(start);
+        start = Clock::now();
+        ImageCodec::Image read;
+        if (!ImageCodec::DecodeFile(file, 0, false, &read, &error) || read.rgba != fitted.rgba)
+            state.SkipWithError("the saved livery does not read back as written");
+        back += MsSince(start);
+    }
+    const auto n = static_cast<double>(state.iterations());
+    state.counters["decode_ms"] = decode / n;
+    state.counters["fit_ms"] = fit / n;
+    state.counters["fit_serial_ms"] = serial / n;
+    state.counters["png_ms"] = png / n;
+    state.counters["write_ms"] = write / n;
+    state.counters["read_back_ms"] = back / n;
+}
+BENCHMARK(BM_LiveryStages)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

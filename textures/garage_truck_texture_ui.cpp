@@ -59,6 +59,17 @@ bool ActiveInScene(const engine::GameObject* go) {
 
 }  // namespace
 
+struct GarageTruckTextureUI::SavedPictureHold {
+    explicit SavedPictureHold(GarageTruckTextureUI& ui) : ui(ui) { ++ui._savedPictureHolds; }
+    ~SavedPictureHold() {
+        if (--ui._savedPictureHolds == 0)
+            ui._heldSavedPicture.reset();
+    }
+    SavedPictureHold(const SavedPictureHold&) = delete;
+    SavedPictureHold& operator=(const SavedPictureHold&) = delete;
+    GarageTruckTextureUI& ui;
+};
+
 void GarageTruckTextureUI::Fields(engine::TypeBuilder<GarageTruckTextureUI>& t) {
     using C = GarageTruckTextureUI;
     t.Field("selector", &C::selector);
@@ -88,6 +99,7 @@ void GarageTruckTextureUI::Awake() {
 }
 
 void GarageTruckTextureUI::OnEnable() {
+    SavedPictureHold hold(*this);
     ResolveSpawnRoot();
     ForceRescanTruck();
     RefreshPreviewUI();
@@ -154,6 +166,7 @@ engine::GameObject* GarageTruckTextureUI::DetectActiveTruckUnderSpawn() const {
 }
 
 void GarageTruckTextureUI::OnTruckSpawned(engine::GameObject* truck) {
+    SavedPictureHold hold(*this);
     _currentTruckRoot = engine::Ref<engine::GameObject>(truck);
     _mpbCache.clear();
     ResolveTruckId();
@@ -296,7 +309,7 @@ engine::Routine GarageTruckTextureUI::PickImageFromGallery_Android() {
         co_return;
     }
     TemporaryTexture loadedGuard(loaded, {});
-    engine::Texture2D* copy = EnsureReadableCopy(loaded);
+    engine::Texture2D* copy = EnsureReadableCopy(loaded, true);
     if (copy == loaded)
         loadedGuard.Keep();
     SetPreview(copy);
@@ -400,9 +413,8 @@ engine::Texture2D* GarageTruckTextureUI::SavedLiveryTexture(engine::PngEncodeOpe
     auto* texture = engine::NewAsset<engine::Texture2D>(
         encode.width(), encode.height(),
         encode.channels() == 4 ? engine::TextureFormat::RGBA32 : engine::TextureFormat::RGB24,
-        false, false);
+        false, false, std::move(encode.pixels()));
     texture->SetName(id);
-    texture->RawPixels() = std::move(encode.pixels());
     texture->Apply(false);
     texture->SetWrapMode(engine::TextureWrapMode::Repeat);
     texture->SetFilterMode(engine::FilterMode::Bilinear);
@@ -452,6 +464,7 @@ void GarageTruckTextureUI::OnResetClicked() {
 }
 
 void GarageTruckTextureUI::OnCancelClicked() {
+    SavedPictureHold hold(*this);
     if (_hasUnsavedPreview) {
         ReleasePreview();
         _hasUnsavedPreview = false;

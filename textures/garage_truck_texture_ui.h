@@ -7,6 +7,7 @@
 
 #include "platform/core/ref.h"
 #include "platform/data/registration.h"
+#include "platform/render/image_codec.h"
 #include "platform/render/material_property_block.h"
 #include "platform/render/renderer.h"
 #include "platform/render/texture_2d.h"
@@ -108,10 +109,12 @@ class GarageTruckTextureUI : public engine::Component {
     void ReleasePreview();
 
     // Images and painting.
-    static engine::Texture2D* EnsureReadableCopy(engine::Texture2D* source);
+    // `sourceGoes`: the source is destroyed right after, so its pixels may move into the copy.
+    static engine::Texture2D* EnsureReadableCopy(engine::Texture2D* source,
+                                                 bool sourceGoes = false);
     static engine::Texture2D* ResizeIfNeeded(engine::Texture2D* source, int maxSide);
-    static engine::Texture2D* TryLoadTextureFromFile(const std::string& path);
-    static engine::Texture2D* TryLoadSavedTexture(const std::string& truckId);
+    engine::Texture2D* TryLoadTextureFromFile(const std::string& path);
+    engine::Texture2D* TryLoadSavedTexture(const std::string& truckId);
     void ApplyTextureToTargets(engine::GameObject* truck, engine::Texture* texture);
     void ApplyByMaterialTargets(engine::GameObject* truck, engine::Texture* texture,
                                 const std::vector<std::optional<MaterialTarget>>& targets);
@@ -139,6 +142,11 @@ class GarageTruckTextureUI : public engine::Component {
     float _nextPollTime = 0;
     // A save's encoding and write are running.
     bool _saving = false;
+    // While a flow holds it (above 0), the saved livery's decoded pixels stay here, so that the
+    // flow's loads of the same file (the truck's paint, the preview image) share one decode.
+    struct SavedPictureHold;
+    int _savedPictureHolds = 0;
+    std::shared_ptr<const engine::ImageCodec::Image> _heldSavedPicture;
 };
 
 }  // namespace game

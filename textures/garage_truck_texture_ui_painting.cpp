@@ -19,9 +19,11 @@ namespace game {
 
 namespace {
 
-engine::Texture2D* ReadableCopyOf(engine::Texture2D* source, int width, int height) {
+engine::Texture2D* ReadableCopyOf(engine::Texture2D* source, int width, int height,
+                                  bool sourceGoes = false) {
     std::string error;
-    engine::Texture2D* copy = engine::TextureCopy::ToReadable(source, width, height, {}, &error);
+    engine::Texture2D* copy =
+        engine::TextureCopy::ToReadable(source, width, height, {.sourceGoes = sourceGoes}, &error);
     if (!copy)
         throw std::runtime_error(error);
     copy->SetWrapMode(engine::TextureWrapMode::Repeat);
@@ -43,12 +45,13 @@ std::pair<int, int> GarageTruckTextureUI::ResizedSize(int w, int h, int maxSide)
     return {side(w), side(h)};
 }
 
-engine::Texture2D* GarageTruckTextureUI::EnsureReadableCopy(engine::Texture2D* source) {
+engine::Texture2D* GarageTruckTextureUI::EnsureReadableCopy(engine::Texture2D* source,
+                                                            bool sourceGoes) {
     if (!source)
         return nullptr;
     if (source->IsReadable())
         return source;
-    return ReadableCopyOf(source, source->width(), source->height());
+    return ReadableCopyOf(source, source->width(), source->height(), sourceGoes);
 }
 
 engine::Texture2D* GarageTruckTextureUI::ResizeIfNeeded(engine::Texture2D* source, int maxSide) {
@@ -64,12 +67,19 @@ engine::Texture2D* GarageTruckTextureUI::TryLoadTextureFromFile(const std::strin
     if (path.empty() || !engine::IsExistingFile(path))
         return nullptr;
     try {
-        engine::Texture2D* texture =
-            PictureFile::Decode(PictureFile::ReadAllBytes(path), false, false);
-        if (texture) {
-            texture->SetWrapMode(engine::TextureWrapMode::Repeat);
-            texture->SetFilterMode(engine::FilterMode::Bilinear);
+        // An unchanged file whose pixels a flow holds is not decoded again.
+        const PictureFile::Loaded loaded = PictureFile::Load(path, 0);
+        if (!loaded.image) {
+            // A file that can't be read is an error; one that does not decode gives none.
+            if (loaded.refused)
+                throw std::runtime_error(path + ": " + loaded.error);
+            return nullptr;
         }
+        if (_savedPictureHolds > 0)
+            _heldSavedPicture = loaded.image;
+        engine::Texture2D* texture = PictureFile::MakeTexture(*loaded.image, "", false, false);
+        texture->SetWrapMode(engine::TextureWrapMode::Repeat);
+        texture->SetFilterMode(engine::FilterMode::Bilinear);
         return texture;
     } catch (const std::exception& e) {
         engine::Log::Error(

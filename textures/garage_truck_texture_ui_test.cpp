@@ -322,6 +322,31 @@ TEST_F(GarageEditorTest, TheSavedLiveryIsPaintedOnOpenAndResetRemovesKeyAndFile)
     EXPECT_FALSE(prefs().HasKey("trucktex.path.rusa_bak"));
 }
 
+// The truck's paint and the preview image are two textures of one decode of the file; a file
+// changed since is decoded anew at the next showing.
+TEST_F(GarageEditorTest, ShowingASavedLiveryDecodesItsFileOnce) {
+    GameObject* truck = Truck("rusa_bak");
+    SaveLivery("rusa_bak", kRed);
+    engine::ImageCodec::ResetStats();
+    Open();
+    EXPECT_EQ(engine::ImageCodec::Stats().decodes, 1);
+    Texture2D* painted = ui->appliedSavedTexture();
+    Texture2D* shown = ui->uiPreviewSavedTexture();
+    ASSERT_NE(painted, nullptr);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_NE(painted, shown);
+    EXPECT_EQ(First(Shown(BoxOf(truck), 0)), kRed);
+    EXPECT_EQ(First(shown), kRed);
+
+    SaveLivery("rusa_bak", kBlue);
+    engine::ImageCodec::ResetStats();
+    ui->OnDisable();
+    ui->OnEnable();
+    EXPECT_EQ(engine::ImageCodec::Stats().decodes, 1);
+    EXPECT_EQ(First(Shown(BoxOf(truck), 0)), kBlue);
+    EXPECT_EQ(First(ui->uiPreviewSavedTexture()), kBlue);
+}
+
 TEST_F(GarageEditorTest, CancelWithoutAPreviewOnASavedLiveryDoesNothing) {
     Truck("rusa_bak");
     SaveLivery("rusa_bak", kRed);

@@ -328,11 +328,11 @@ void GalleryBrowser::TakeThumbnails() {
                          result.error);
             broken_.insert(result.file);
         } else {
-            auto* texture = NewAsset<Texture2D>(result.image.width, result.image.height,
-                                                TextureFormat::RGBA32, false, false);
+            auto* texture =
+                NewAsset<Texture2D>(result.image.width, result.image.height, TextureFormat::RGBA32,
+                                    false, false, std::move(result.image.rgba));
             texture->SetName("Thumbnail " + result.file.filename().string());
             texture->SetWrapMode(TextureWrapMode::Clamp);
-            texture->RawPixels() = std::move(result.image.rgba);
             texture->Apply(false);
             thumbs_[result.file] = texture;
         }

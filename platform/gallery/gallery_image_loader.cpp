@@ -16,9 +16,8 @@ bool DecodeFile(const fs::path& file, int maxSize, bool linear, ImageCodec::Imag
 Texture2D* MakeTexture(ImageCodec::Image image, const std::string& name,
                        bool markTextureNonReadable, bool generateMipmaps, bool linearColorSpace) {
     auto* texture = NewAsset<Texture2D>(image.width, image.height, TextureFormat::RGBA32,
-                                        generateMipmaps, linearColorSpace);
+                                        generateMipmaps, linearColorSpace, std::move(image.rgba));
     texture->SetName(name);
-    texture->RawPixels() = std::move(image.rgba);
     texture->Apply(generateMipmaps, markTextureNonReadable);
     return texture;
 }

@@ -9,17 +9,20 @@
 #include <atomic>
 #include <cerrno>
 #include <cmath>
+#include <condition_variable>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <new>
 
 #include <png.h>
 
 #include <jpeglib.h>
 
+#include "platform/render/encode_workers.h"
 #include "platform/render/image_resize.h"
 #include "platform/render/png_writer.h"
 
@@ -402,11 +405,127 @@ void OnJpegMessage(j_common_ptr info, int level) {
         ++info->err->num_warnings;
 }
 
+void StartJpegErrors(jpeg_decompress_struct* info, JpegError* error) {
+    info->err = jpeg_std_error(&error->manager);
+    error->manager.error_exit = OnJpegError;
+    error->manager.emit_message = OnJpegMessage;
+    error->message[0] = '\0';
+}
+
+// Reads output rows into bottom-up RGBA rows until `last`.
+void ReadJpegRows(jpeg_decompress_struct* info, JDIMENSION last, uint8_t* rgba) {
+    const size_t row_bytes = static_cast<size_t>(info->output_width) * 4;
+    while (info->output_scanline < last) {
+        const size_t from_bottom = info->output_height - 1 - info->output_scanline;
+        JSAMPROW row = rgba + from_bottom * row_bytes;
+        jpeg_read_scanlines(info, &row, 1);
+    }
+}
+
+// A large JPEG in memory is decoded in bands of output rows: each band after the first is
+// offered to an encode worker, which skips the rows above it (libjpeg-turbo's skip decodes only
+// their entropy data) and decodes its own; the calling thread decodes from the top, taking every
+// band no worker has taken and skipping the others. The rows come out as one pass gives them,
+// and with no worker free it is one pass. Only a baseline JPEG: a progressive one reads all its
+// scans before its first row.
+constexpr int kJpegBands = 4;
+constexpr int64_t kBandedJpegPixels = int64_t{1} << 21;
+
+struct JpegBands {
+    std::span<const uint8_t> bytes;
+    unsigned eighths = 8;
+    JDIMENSION width = 0, height = 0;
+    uint8_t* rgba = nullptr;
+    JDIMENSION starts[kJpegBands + 1] = {};
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool taken[kJpegBands] = {};
+    int running = 0;
+    std::string failure;
+
+    // Whether the band is the caller's to decode (it was not taken before).
+    bool Take(int band, bool worker) {
+        std::lock_guard lock(mutex);
+        if (taken[band])
+            return false;
+        taken[band] = true;
+        running += worker ? 1 : 0;
+        return true;
+    }
+    void WorkerEnded(const std::string& why) {
+        std::lock_guard lock(mutex);
+        if (failure.empty())
+            failure = why;
+        if (--running == 0)
+            ended.notify_all();
+    }
+    // Takes every band left, so that no worker starts one, and waits for the running ones.
+    void Close() {
+        std::unique_lock lock(mutex);
+        for (bool& t : taken)
+            t = true;
+        ended.wait(lock, [this] { return running == 0; });
+    }
+};
+
+struct JpegBandJob {
+    jpeg_decompress_struct info;
+    JpegError error;
+    std::string failure;
+};
+
+bool RunJpegBand(JpegBandJob* job, const JpegBands& bands, int band) {
+    StartJpegErrors(&job->info, &job->error);
+    if (setjmp(job->error.jump)) {
+        job->failure = std::string("damaged JPEG: ") + job->error.message;
+        jpeg_destroy_decompress(&job->info);
+        return false;
+    }
+    jpeg_create_decompress(&job->info);
+    jpeg_mem_src(&job->info, bands.bytes.data(), static_cast<unsigned long>(bands.bytes.size()));
+    jpeg_read_header(&job->info, TRUE);
+    job->info.scale_num = bands.eighths;
+    job->info.scale_denom = 8;
+    job->info.out_color_space = JCS_EXT_RGBA;
+    jpeg_start_decompress(&job->info);
+    if (job->info.output_width != bands.width || job->info.output_height != bands.height) {
+        jpeg_destroy_decompress(&job->info);
+        job->failure = "damaged JPEG: its size changed between decodes";
+        return false;
+    }
+    jpeg_skip_scanlines(&job->info, bands.starts[band]);
+    ReadJpegRows(&job->info, bands.starts[band + 1], bands.rgba);
+    const long warnings = job->error.manager.num_warnings;
+    jpeg_destroy_decompress(&job->info);
+    if (warnings > 0) {
+        job->failure = "damaged JPEG: the data is truncated or corrupt";
+        return false;
+    }
+    return true;
+}
+
+void DecodeJpegBand(JpegBands& bands, int band) {
+    if (!bands.Take(band, true))
+        return;
+    std::string why;
+    try {
+        auto job = std::make_unique<JpegBandJob>();
+        if (!RunJpegBand(job.get(), bands, band))
+            why = job->failure;
+    } catch (...) {
+        why = "not enough memory for the picture";
+    }
+    bands.WorkerEnded(why);
+}
+
 // State that lives across the setjmp point sits in memory this frame does not own.
 struct JpegJob {
     jpeg_decompress_struct info;
     JpegError error;
     std::vector<uint8_t> rgba;
+    // The whole file, when it is in memory: then large pictures decode in bands.
+    std::span<const uint8_t> bytes;
+    std::shared_ptr<JpegBands> bands;
     // The longest side wanted at least; 0: the picture's own size.
     int longest_side = 0;
     int width = 0;
@@ -417,17 +536,17 @@ struct JpegJob {
 };
 
 bool RunJpeg(JpegJob* job, FILE* file) {
-    job->info.err = jpeg_std_error(&job->error.manager);
-    job->error.manager.error_exit = OnJpegError;
-    job->error.manager.emit_message = OnJpegMessage;
-    job->error.message[0] = '\0';
+    StartJpegErrors(&job->info, &job->error);
     if (setjmp(job->error.jump)) {
         job->failure = std::string("damaged JPEG: ") + job->error.message;
         jpeg_destroy_decompress(&job->info);
         return false;
     }
     jpeg_create_decompress(&job->info);
-    jpeg_stdio_src(&job->info, file);
+    if (job->bytes.empty())
+        jpeg_stdio_src(&job->info, file);
+    else
+        jpeg_mem_src(&job->info, job->bytes.data(), static_cast<unsigned long>(job->bytes.size()));
     jpeg_read_header(&job->info, TRUE);
     if (!WithinLimits(job->info.image_width, job->info.image_height, &job->failure)) {
         jpeg_destroy_decompress(&job->info);
@@ -461,10 +580,27 @@ bool RunJpeg(JpegJob* job, FILE* file) {
         return false;
     }
     NoteBuffer(int64_t{job->width} * job->height);
-    while (job->info.output_scanline < job->info.output_height) {
-        const size_t from_bottom = job->info.output_height - 1 - job->info.output_scanline;
-        JSAMPROW row = job->rgba.data() + from_bottom * row_bytes;
-        jpeg_read_scanlines(&job->info, &row, 1);
+    if (!job->bytes.empty() && !jpeg_has_multiple_scans(&job->info) &&
+        int64_t{job->width} * job->height >= kBandedJpegPixels && job->height >= 64 * kJpegBands) {
+        job->bands = std::make_shared<JpegBands>();
+        JpegBands& bands = *job->bands;
+        bands.bytes = job->bytes;
+        bands.eighths = static_cast<unsigned>(eighths);
+        bands.width = job->info.output_width;
+        bands.height = job->info.output_height;
+        bands.rgba = job->rgba.data();
+        for (int b = 0; b <= kJpegBands; ++b)
+            bands.starts[b] = static_cast<JDIMENSION>(int64_t{job->height} * b / kJpegBands);
+        for (int b = kJpegBands - 1; b >= 1; --b)
+            EncodeWorkers::Shared().Post([shared = job->bands, b] { DecodeJpegBand(*shared, b); });
+        for (int b = 0; b < kJpegBands; ++b) {
+            if (bands.Take(b, false))
+                ReadJpegRows(&job->info, bands.starts[b + 1], job->rgba.data());
+            else
+                jpeg_skip_scanlines(&job->info, bands.starts[b + 1] - job->info.output_scanline);
+        }
+    } else {
+        ReadJpegRows(&job->info, job->info.output_height, job->rgba.data());
     }
     jpeg_finish_decompress(&job->info);
     const long warnings = job->error.manager.num_warnings;
@@ -473,14 +609,39 @@ bool RunJpeg(JpegJob* job, FILE* file) {
         job->failure = "damaged JPEG: the data is truncated or corrupt";
         return false;
     }
+    if (job->bands) {
+        job->bands->Close();
+        if (!job->bands->failure.empty()) {
+            job->failure = job->bands->failure;
+            return false;
+        }
+    }
     return true;
 }
+
+// Files up to this size are read whole for a JPEG, so that a large picture decodes in bands.
+constexpr long kJpegInMemoryBytes = long{64} << 20;
 
 bool DecodeJpeg(FILE* file, int longest_side, Image* out, int* full_width, int* full_height,
                 std::string* error) {
     auto job = std::make_unique<JpegJob>();
     job->longest_side = longest_side;
-    if (!RunJpeg(job.get(), file)) {
+    std::vector<uint8_t> whole;
+    if (std::fseek(file, 0, SEEK_END) == 0) {
+        const long size = std::ftell(file);
+        if (size > 0 && size <= kJpegInMemoryBytes) {
+            whole.resize(static_cast<size_t>(size));
+            std::rewind(file);
+            whole.resize(std::fread(whole.data(), 1, whole.size(), file));
+            job->bytes = whole;
+        }
+        std::rewind(file);
+    }
+    const bool ok = RunJpeg(job.get(), file);
+    // Bands still on the workers write into the rows: they end before the rows go.
+    if (job->bands)
+        job->bands->Close();
+    if (!ok) {
         *error = job->failure;
         return false;
     }

@@ -40,6 +40,8 @@ bool Decode(std::span<const uint8_t> bytes, Image* out, std::string* error);
 // number of pixels, the largest whose result keeps that longest side. Either comes smaller
 // rather than hold more than 16 megapixels (an interlaced PNG, whose squares are all held at
 // once: 2 million squares). `linear` averages the values as they are instead of as sRGB colours.
+// A JPEG of 2 megapixels or more (as decoded) is decoded in bands of rows on the encode workers,
+// row for row as one pass gives it.
 // *full_width and *full_height get the picture's own size.
 bool DecodeAtLeast(std::span<const uint8_t> bytes, int longest_side, Image* out, int* full_width,
                    int* full_height, std::string* error, bool linear = false);
@@ -59,7 +61,8 @@ std::optional<FileStamp> StampOf(const std::filesystem::path& file);
 std::optional<std::string> ReadFile(const std::filesystem::path& file, std::string* error,
                                     FileStamp* stamp = nullptr);
 
-// Decodes a picture file (a regular file of at most kMaxFileBytes, streamed, never read whole)
+// Decodes a picture file (a regular file of at most kMaxFileBytes; a PNG streamed, a JPEG of up
+// to 64 MB read whole, so that a large one decodes in bands of rows on the encode workers)
 // brought to a longest side by ImageResize::FitLongestSide (0 or less: its own size), as
 // DecodeAtLeast then ImageResize::Resize (a picture DecodeAtLeast gave smaller stays so). False
 // with *error; safe on any thread. *stamp gets the file that was read; *refused tells a file or a

@@ -138,6 +138,74 @@ TEST(ImageCodecTest, DecodeAtLeastScalesAJpegInEighthsButNeverBelowTheSideAsked)
     }
 }
 
+// A plain one-pass libjpeg decode at scale/8 into bottom-up RGBA rows.
+std::vector<uint8_t> OnePassJpeg(const std::vector<uint8_t>& jpeg, unsigned scale) {
+    jpeg_decompress_struct info;
+    jpeg_error_mgr error;
+    info.err = jpeg_std_error(&error);
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, jpeg.data(), jpeg.size());
+    jpeg_read_header(&info, TRUE);
+    info.scale_num = scale;
+    info.scale_denom = 8;
+    info.out_color_space = JCS_EXT_RGBA;
+    jpeg_start_decompress(&info);
+    const size_t row_bytes = static_cast<size_t>(info.output_width) * 4;
+    std::vector<uint8_t> rgba(row_bytes * info.output_height);
+    while (info.output_scanline < info.output_height) {
+        JSAMPROW row = rgba.data() + (info.output_height - 1 - info.output_scanline) * row_bytes;
+        jpeg_read_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    return rgba;
+}
+
+// A picture large enough to decode in bands on the workers: every row as one pass gives it, at
+// its own size and scaled (band edges that fall inside a block row too), from memory and from a
+// file; cut short or damaged in its middle it fails, its bands ending before it returns.
+TEST(ImageCodecTest, ALargeJpegDecodesInBandsToTheRowsOfOnePass) {
+    uint32_t noise = 99;
+    const std::vector<uint8_t> jpeg =
+        image_test::EncodeJpegRows(2400, 1800, 90, [&](int row, uint8_t* rgb) {
+            for (int x = 0; x < 2400 * 3; ++x) {
+                noise = noise * 1103515245u + 12345u;
+                rgb[x] = static_cast<uint8_t>((x / 3 + row) / 9 + (noise >> 27));
+            }
+        });
+    const struct {
+        int longest_side;
+        unsigned scale;
+    } cases[] = {{0, 8}, {1750, 6}, {2000, 7}};
+    TempFolder folder;
+    const fs::path file = folder.path() / "big.jpg";
+    WriteFileAtomic(file, {reinterpret_cast<const char*>(jpeg.data()), jpeg.size()});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.longest_side);
+        const std::vector<uint8_t> expected = OnePassJpeg(jpeg, c.scale);
+        ImageCodec::Image image, from_file;
+        int width = 0, height = 0;
+        std::string error;
+        ASSERT_TRUE(
+            ImageCodec::DecodeAtLeast(jpeg, c.longest_side, &image, &width, &height, &error))
+            << error;
+        EXPECT_TRUE(image.rgba == expected);
+        ASSERT_TRUE(ImageCodec::DecodeFile(file, 0, false, &from_file, &error)) << error;
+        EXPECT_TRUE(from_file.rgba == OnePassJpeg(jpeg, 8));
+    }
+    std::vector<uint8_t> cut(jpeg.begin(), jpeg.begin() + static_cast<long>(jpeg.size() * 3 / 5));
+    std::vector<uint8_t> damaged = jpeg;
+    for (size_t i = damaged.size() / 2; i < damaged.size() / 2 + 4000; ++i)
+        damaged[i] = static_cast<uint8_t>(damaged[i] * 7 + 1);
+    for (const auto& broken : {cut, damaged}) {
+        ImageCodec::Image image;
+        int width = 0, height = 0;
+        std::string error;
+        EXPECT_FALSE(ImageCodec::DecodeAtLeast(broken, 0, &image, &width, &height, &error));
+        EXPECT_NE(error.find("damaged JPEG"), std::string::npos) << error;
+    }
+}
+
 // One colour per square of 4 x 4 pixels: opaque black and white halves, or transparent red
 // beside opaque blue.
 std::vector<uint8_t> Squares(int w, int h, bool transparent_red) {

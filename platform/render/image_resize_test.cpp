@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 namespace engine {
 namespace {
 
@@ -79,6 +81,43 @@ TEST(ImageResizeTest, TransparentPixelsLendNoColour) {
             EXPECT_LT(out.rgba[x * 4 + 1], 8) << x;
         }
     }
+}
+
+TEST(ImageResizeTest, BandsGiveTheBytesOfOnePass) {
+    // Noise with uneven alpha, brought down, enlarged, and down on one axis and up on the other,
+    // in bands that do not divide the rows evenly.
+    std::mt19937 random(7);
+    ImageCodec::Image image{97, 61, std::vector<uint8_t>(97 * 61 * 4)};
+    for (uint8_t& v : image.rgba)
+        v = static_cast<uint8_t>(random());
+    const PictureSize sizes[] = {{40, 23}, {150, 130}, {31, 90}, {97, 7}};
+    for (const bool linear : {false, true})
+        for (const PictureSize size : sizes) {
+            ImageCodec::Image once, split;
+            std::string error;
+            ASSERT_TRUE(
+                ImageResize::Resize(image, size.width, size.height, linear, &once, &error, 1));
+            for (const int bands : {0, 3, 7})
+                ASSERT_TRUE(ImageResize::Resize(image, size.width, size.height, linear, &split,
+                                                &error, bands));
+            EXPECT_EQ(split.rgba, once.rgba) << size.width << " x " << size.height;
+        }
+}
+
+TEST(ImageResizeTest, RampStaysInPlace) {
+    // A ramp of 300 columns brought to 100: each output column is the value at the middle of
+    // the three columns it covers, so the picture does not shift by a pixel either way.
+    ImageCodec::Image ramp{300, 4, {}};
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 300; ++x)
+            ramp.rgba.insert(ramp.rgba.end(), {static_cast<uint8_t>(x * 255 / 299), 0, 0, 255});
+    ImageCodec::Image out;
+    std::string error;
+    ASSERT_TRUE(ImageResize::Resize(ramp, 100, 4, true, &out, &error));
+    for (int x = 2; x < 98; ++x)
+        EXPECT_NEAR(out.rgba[x * 4], (3 * x + 1) * 255.0 / 299, 1.0) << x;
+    EXPECT_LE(out.rgba[0], 3);
+    EXPECT_GE(out.rgba[99 * 4], 252);
 }
 
 TEST(ImageResizeTest, ResizeRefusesMissingPixels) {

@@ -32,12 +32,15 @@ struct RowFilters {
     size_t stride;
 };
 
-// The sum of the residuals as signed bytes: the smaller, the better the row compresses.
+// The sum of the residuals as signed bytes: the smaller, the better the row compresses. A byte's
+// size as a signed one is the smaller of it and its negation, both unsigned: a form that
+// vectorises on bytes.
 uint32_t Cost(const uint8_t* __restrict v, size_t n) {
     uint32_t sum = 0;
     for (size_t i = 0; i < n; ++i) {
-        const int x = static_cast<int8_t>(v[i]);
-        sum += static_cast<uint32_t>(x < 0 ? -x : x);
+        const uint8_t x = v[i];
+        const uint8_t negated = static_cast<uint8_t>(-x);
+        sum += x < negated ? x : negated;
     }
     return sum;
 }
@@ -46,6 +49,20 @@ void FilterUp(const uint8_t* __restrict cur, const uint8_t* __restrict up, uint8
               size_t n) {
     for (size_t i = 0; i < n; ++i)
         out[i] = static_cast<uint8_t>(cur[i] - up[i]);
+}
+
+typedef int16_t Lanes __attribute__((vector_size(16)));
+typedef uint8_t Bytes8 __attribute__((vector_size(8)));
+
+Lanes Widen(const uint8_t* bytes) {
+    Bytes8 b;
+    std::memcpy(&b, bytes, 8);
+    return __builtin_convertvector(b, Lanes);
+}
+
+Lanes Abs(Lanes x) {
+    const Lanes sign = x >> 15;
+    return (x ^ sign) - sign;
 }
 
 // Sub, average and Paeth of a row that has one above it (`p` bytes a pixel), each in a loop of
@@ -63,7 +80,19 @@ void FilterRest(const uint8_t* __restrict cur, const uint8_t* __restrict up,
         sub[i] = static_cast<uint8_t>(cur[i] - cur[i - p]);
     for (size_t i = p; i < n; ++i)
         avg[i] = static_cast<uint8_t>(cur[i] - ((cur[i - p] + up[i]) >> 1));
-    for (size_t i = p; i < n; ++i) {
+    // Paeth's choice, eight bytes at a time in 16-bit lanes (the compiler does not vectorise the
+    // scalar form), then the bytes left one by one.
+    size_t i = p;
+    for (; i + 8 <= n; i += 8) {
+        const Lanes a = Widen(cur + i - p), b = Widen(up + i), c = Widen(up + i - p);
+        const Lanes to_a = b - c, to_b = a - c;
+        const Lanes pa = Abs(to_a), pb = Abs(to_b), pc = Abs(to_a + to_b);
+        const Lanes take_a = (pa <= pb) & (pa <= pc), take_b = pb <= pc;
+        const Lanes predicted = (take_a & a) | (~take_a & ((take_b & b) | (~take_b & c)));
+        const Bytes8 out = __builtin_convertvector(Widen(cur + i) - predicted, Bytes8);
+        std::memcpy(paeth + i, &out, 8);
+    }
+    for (; i < n; ++i) {
         const int a = cur[i - p], b = up[i], c = up[i - p];
         const int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
         const int predicted = (pa <= pb && pa <= pc) ? a : (pb <= pc ? b : c);
@@ -165,8 +194,7 @@ size_t BeginChunk(std::vector<uint8_t>& out, const char* type, uint32_t length) 
 }
 
 void EndChunk(std::vector<uint8_t>& out, size_t start) {
-    Put32(out, static_cast<uint32_t>(
-                   crc32(0, out.data() + start, static_cast<uInt>(out.size() - start))));
+    Put32(out, libdeflate_crc32(0, out.data() + start, out.size() - start));
 }
 
 }  // namespace
@@ -182,7 +210,9 @@ std::vector<uint8_t> PngWriter::Encode(int width, int height, int channels, cons
     }
     if (threads <= 0)
         threads = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
-    const int bands = std::clamp(height / kMinRowsPerBand, 1, threads);
+    // A few bands a thread, so that one held up on a busy machine holds up little: a band costs
+    // only its end (run-length matching reaches no further back than the row).
+    const int bands = std::clamp(height / kMinRowsPerBand, 1, threads == 1 ? 1 : 3 * threads);
     try {
         std::vector<Band> done(static_cast<size_t>(bands));
         auto deflate_band = [&](int b) {

@@ -21,11 +21,19 @@ int ClampSide(int side, const char* what) {
 }  // namespace
 
 Texture2D::Texture2D(int width, int height, TextureFormat format, bool mipChain, bool linear)
+    : Texture2D(width, height, format, mipChain, linear, {}) {}
+
+Texture2D::Texture2D(int width, int height, TextureFormat format, bool mipChain, bool linear,
+                     std::vector<uint8_t> pixels)
     : format_(format), linear_(linear), mip_chain_(mipChain) {
     width_ = ClampSide(width, "width");
     height_ = ClampSide(height, "height");
     mip_count_ = mip_chain_ ? FullMipCount(width_, height_) : 1;
-    pixels_.assign(static_cast<size_t>(width_) * height_ * channels(), 0);
+    const size_t size = static_cast<size_t>(width_) * height_ * channels();
+    if (pixels.size() == size)
+        pixels_ = std::move(pixels);
+    else
+        pixels_.assign(size, 0);
     SetName("Texture2D");
 }
 

@@ -26,6 +26,10 @@ class Texture2D : public Texture {
     // Sizes are clamped to 1..16384 (logged). The pixels start transparent black.
     Texture2D(int width, int height, TextureFormat format = TextureFormat::RGBA32,
               bool mipChain = true, bool linear = false);
+    // With these pixels (moved in, no buffer of its own cleared first) when they are width x
+    // height of the format; else as above.
+    Texture2D(int width, int height, TextureFormat format, bool mipChain, bool linear,
+              std::vector<uint8_t> pixels);
 
     TextureKind kind() const override { return TextureKind::Texture2D; }
     TextureFormat format() const { return format_; }

@@ -102,6 +102,22 @@ TEST_F(Texture2DTest, SetPixelsNeedsOneColourAPixel) {
     EXPECT_FALSE(t.SetPixel(2, 0, Color::red()));
 }
 
+TEST_F(Texture2DTest, PixelsGivenAtMakingAreKeptOnlyWhenTheyFitTheSize) {
+    const std::vector<uint8_t> rgb = {10, 20, 30, 40, 50, 60};
+    Texture2D fits(2, 1, TextureFormat::RGB24, false, false, rgb);
+    EXPECT_EQ(fits.RawPixels(), rgb);
+    EXPECT_EQ(fits.GetPixel(1, 0).r, 40 / 255.0f);
+    // One byte short, or RGB bytes for an RGBA texture: transparent black of the right size.
+    const struct {
+        TextureFormat format;
+        std::vector<uint8_t> pixels;
+    } wrong[] = {{TextureFormat::RGB24, {1, 2, 3, 4, 5}}, {TextureFormat::RGBA32, rgb}};
+    for (const auto& w : wrong) {
+        Texture2D t(2, 1, w.format, false, false, w.pixels);
+        EXPECT_EQ(t.RawPixels(), std::vector<uint8_t>(static_cast<size_t>(2 * t.channels()), 0));
+    }
+}
+
 TEST_F(Texture2DTest, SizesOutOfRangeAreClamped) {
     LogCapture log;
     Texture2D tiny(0, -3);

@@ -39,7 +39,11 @@ Texture2D* FromPendingPixels(Texture* source, int width, int height, Options opt
     const std::vector<uint8_t>& pixels = texture->DevicePixels();
     const size_t count = static_cast<size_t>(texture->width()) * texture->height();
     ImageCodec::Image rgba{texture->width(), texture->height(), {}};
-    if (texture->channels() == 4) {
+    if (texture->channels() == 4 && options.sourceGoes && width == rgba.width &&
+        height == rgba.height) {
+        rgba.rgba = std::move(texture->RawPixels());
+        texture->RawPixels().clear();
+    } else if (texture->channels() == 4) {
         rgba.rgba = pixels;
     } else {
         rgba.rgba.resize(count * 4);
@@ -57,9 +61,9 @@ Texture2D* FromPendingPixels(Texture* source, int width, int height, Options opt
         }
         rgba = std::move(resized);
     }
-    auto* copy = NewAsset<Texture2D>(width, height, TextureFormat::RGBA32, options.mipChain, false);
+    auto* copy = NewAsset<Texture2D>(width, height, TextureFormat::RGBA32, options.mipChain, false,
+                                     std::move(rgba.rgba));
     copy->SetName(source->name());
-    copy->RawPixels() = std::move(rgba.rgba);
     copy->Apply(options.regenerateMipmaps, false);
     return copy;
 }

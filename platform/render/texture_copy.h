@@ -19,6 +19,9 @@ struct Options {
     // The copy's mipmap chain, and whether its upload recomputes the chain.
     bool mipChain = false;
     bool regenerateMipmaps = false;
+    // The source goes right after: a copy of its size from its pending pixels takes them
+    // instead of copying them (the source is left with none to upload).
+    bool sourceGoes = false;
 };
 
 // A new readable texture of width x height (owned by the caller: engine::Destroy), or none with

@@ -104,6 +104,29 @@ TEST_F(TextureCopyTest, APictureNotYetUploadedIsCopiedWithoutTheDevice) {
     ExpectRestored(nullptr);
 }
 
+// A source that goes right after hands its pending pixels to a copy of its own size; a scaled
+// copy, or one of a source that stays, leaves them.
+TEST_F(TextureCopyTest, ASourceThatGoesHandsItsPixelsToASameSizeCopy) {
+    const struct {
+        int width, height;
+        bool goes, taken;
+    } cases[] = {{8, 4, true, true}, {4, 2, true, false}, {8, 4, false, false}};
+    for (const auto& c : cases) {
+        Texture2D* source = Checker(8, 4, false);
+        std::string error;
+        Texture2D* copy =
+            TextureCopy::ToReadable(source, c.width, c.height, {.sourceGoes = c.goes}, &error);
+        ASSERT_NE(copy, nullptr) << error;
+        EXPECT_EQ(source->DevicePixels().empty(), c.taken) << c.width << " " << c.goes;
+        const Color32 corner = copy->GetPixels32().back();
+        EXPECT_EQ(corner.b, 100);
+        if (c.width == 8) {
+            EXPECT_EQ(corner.r, 7 * 16);
+        }
+        EXPECT_EQ(system().TemporaryCount(), 0u);
+    }
+}
+
 TEST_F(TextureCopyTest, AScaledCopyHasTheAskedSizeAndAChainWhenAsked) {
     Texture2D* source = Checker(8, 4, true);
     Texture2D* copy = TextureCopy::ToReadable(
