@@ -112,9 +112,7 @@ class CaptureTest : public photo_test::PhotoTest {
     void Shoot(PhotoModeManager* m) {
         m->OnShot();
         EXPECT_TRUE(m->capturing());
-        for (int i = 0; i < 600 && m->capturing(); ++i)
-            Frame();
-        EXPECT_FALSE(m->capturing());
+        EXPECT_TRUE(test.StepUntil([&] { return !m->capturing(); }));
     }
 
     GameObject* photoUi = nullptr;
@@ -292,8 +290,7 @@ TEST_F(CaptureTest, OnePressOneCaptureAndTheInterfaceAlwaysComesBack) {
     m->OnShot();
     EXPECT_FALSE(photoUi->ActiveSelf());
     EXPECT_FALSE(gameUi->ActiveSelf());
-    for (int i = 0; i < 600 && m->capturing(); ++i)
-        Frame();
+    test.StepUntil([&] { return !m->capturing(); });
     EXPECT_EQ(shots, 1);
     EXPECT_EQ(runtime().MediaStore().entries().size(), 1u);
     EXPECT_TRUE(photoUi->ActiveSelf());
@@ -538,10 +535,12 @@ TEST_F(TiledCaptureTest, APhotoTakenWhileTheCameraIsDraggedIsTheViewAtTheShutter
     const PhotoPicture seen = PhotoCapture::FromCamera(*camera, kW, kH, 2);
     m->OnShot();
     input.TouchDown(1, {10, 10});
-    for (int i = 0; i < 600 && m->capturing(); ++i) {
-        input.TouchMove(1, {10.0f + 3 * (i + 1), 10});
-        Frame();
-    }
+    int moves = 0;
+    engine::RunFramesUntil([&] { return !m->capturing(); },
+                           [&] {
+                               input.TouchMove(1, {10.0f + 3 * ++moves, 10});
+                               Frame();
+                           });
     input.TouchUp(1);
     Frame();
     EXPECT_GT(glm::distance(camera->transform()->position(), shutter), 0.5f);
@@ -565,8 +564,7 @@ TEST_F(TiledCaptureTest, LeavingPhotoModeHalfWayDrawsTheTilesLeftBeforeTheGameMo
     Frame();
     m->ExitPhotoMode();
     EXPECT_EQ(engine::Time::TimeScale(), 1);
-    for (int i = 0; i < 600 && m->capturing(); ++i)
-        Frame();
+    test.StepUntil([&] { return !m->capturing(); });
     EXPECT_LT(falling->transform()->position().y, still.y - 0.01f);
     const Png png = SavedPhoto();
     ASSERT_EQ(png.width, kW * 2);
@@ -583,10 +581,8 @@ TEST_F(CaptureTest, ThePhotoCameraGoneHalfWayIsARenderFailure) {
     m->OnShot();
     Frame();
     engine::Destroy(camera->gameObject());
-    for (int i = 0; i < 600 && m->capturing(); ++i)
-        Frame();
+    EXPECT_TRUE(test.StepUntil([&] { return !m->capturing(); }));
     engine::Log::SetTerminalOutput(true);
-    EXPECT_FALSE(m->capturing());
     EXPECT_TRUE(log.Has(LogLevel::Warning,
                         "[PhotoMode] Render capture failed: the photo camera went away before "
                         "the photo was drawn"));

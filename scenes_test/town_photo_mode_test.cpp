@@ -102,8 +102,7 @@ TEST_F(TownPhotoMode, TheRoundTripFreezesFramesAPhotoAndGivesEverythingBack) {
     EXPECT_LE(rig.cam->fieldOfView, 80);
 
     Tap(Centre("PhotoShutter"));
-    for (int i = 0; i < 300 && manager->capturing(); ++i)
-        test.Step();
+    ASSERT_TRUE(test.StepUntil([&] { return !manager->capturing(); }));
     const fs::path album = pictures.path() / "TrukNusantara";
     ASSERT_TRUE(fs::exists(album));
     const auto names = engine::testing::Listing(album);

@@ -65,6 +65,22 @@ void TestEngine::StepSeconds(float seconds, float dt) {
     engine_->RunFrames(frames, dt);
 }
 
+bool TestEngine::StepUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+    return RunFramesUntil(
+        done, [this] { Step(); }, limit);
+}
+
+bool RunFramesUntil(const std::function<bool()>& done, const std::function<void()>& frame,
+                    std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        frame();
+    }
+    return true;
+}
+
 bool TestEngine::LoadScene(const std::string& name) {
     return engine_->scenes().LoadScene(name);
 }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -40,6 +42,9 @@ class TestEngine {
     void Step(int frames = 1, float dt = 1.0f / 60.0f);
     // Runs frames of dt until at least `seconds` have passed.
     void StepSeconds(float seconds, float dt = 1.0f / 60.0f);
+    // Runs frames until `done` holds, for up to `limit` of real time; whether it came to hold.
+    bool StepUntil(const std::function<bool()>& done,
+                   std::chrono::milliseconds limit = std::chrono::seconds(60));
     bool LoadScene(const std::string& name);
 
     // $TRUCKGAME_ASSETS, else the source tree's assets folder.
@@ -52,5 +57,10 @@ class TestEngine {
     std::unique_ptr<Engine> engine_;
     AssetDatabase* previous_assets_ = nullptr;
 };
+
+// Calls `frame` until `done` holds, for up to `limit` of real time; whether it came to hold. Work
+// on worker threads and in the driver goes at its own pace, not a frame count's.
+bool RunFramesUntil(const std::function<bool()>& done, const std::function<void()>& frame,
+                    std::chrono::milliseconds limit = std::chrono::seconds(60));
 
 }  // namespace engine

@@ -53,8 +53,7 @@ TEST_P(PixelReadbackTest, ThePixelsArriveInALaterFrameAndAHandedOverTargetGoesWi
     EXPECT_FALSE(rgb->IsDone());
     EXPECT_FALSE(rgba->IsDone());
     EXPECT_EQ(readback().running(), 2);
-    for (int i = 0; i < 100 && !(rgb->IsDone() && rgba->IsDone()); ++i)
-        te_.Step();
+    te_.StepUntil([&] { return rgb->IsDone() && rgba->IsDone(); });
     ASSERT_TRUE(rgb->ok()) << rgb->error();
     ASSERT_TRUE(rgba->ok()) << rgba->error();
     EXPECT_FALSE(watch);
