@@ -143,6 +143,28 @@ TEST_F(RenderDeviceTest, AnOrthographicCameraDrawsIntoItsTarget) {
     EXPECT_TRUE(PixelIs(Pixel(2, kSize - 3), {0, 0, 0, 255}));
 }
 
+// A screen camera shows a target drawn by another camera in the same frame: every camera's
+// items are gathered before any is drawn, and the targets are still drawn first.
+TEST_F(RenderDeviceTest, AScreenCameraShowsWhatATargetCameraDrewThisFrame) {
+    auto* target = NewAsset<RenderTexture>(32, 32, 16);
+    auto* map = GameObject::Create("Map")->AddComponent<Camera>();
+    map->clearFlags = CameraClearFlags::SolidColor;
+    map->backgroundColor = Color::black();
+    map->targetTexture = Ref(target);
+    map->transform()->SetPosition({100, 0, -5});
+    Material* seen = Paint(Color::green());
+    Box({100, 0, 0}, seen)->transform()->SetLocalScale({20, 20, 1});
+    ScreenCamera();
+    Material* screen = Paint(Color::white());
+    screen->SetMainTexture(target);
+    Box({0, 0, 2}, screen)->transform()->SetLocalScale({4, 4, 1});
+    te_.Step();
+    EXPECT_TRUE(PixelIs(Pixel(kSize / 2, kSize / 2), {0, 255, 0, 255}));
+    seen->SetColor(Color::red());
+    te_.Step();
+    EXPECT_TRUE(PixelIs(Pixel(kSize / 2, kSize / 2), {255, 0, 0, 255}));
+}
+
 TEST_F(RenderDeviceTest, TheCullingMaskHidesALayer) {
     Camera* cam = ScreenCamera();
     MeshRenderer* box = Box({0, 0, 5}, Paint(Color::red()));

@@ -441,22 +441,38 @@ void RenderSystem::RenderFrame() {
     assets_.FreeDestroyed();
     AgeTemporaries();
     stats_ = RenderStats{};
-    if (device_) {
+    if (!device_) {
+        // Without a device only targets are cleared: nothing reads a CPU screen every frame.
+        for (Camera* camera : cameras())
+            if (camera->targetTexture)
+                RenderCamera(*camera);
+        overlay_.Clear();
+        for (auto& fill : overlay_phase)
+            fill(overlay_);
+    } else {
+        // Every camera's items and the interface first, then all of the frame's drawing in one
+        // run: a software driver's threads fall asleep in the gaps culling and layout would
+        // leave between the passes, and waking them costs the main thread.
+        size_t count = 0;
+        for (Camera* camera : cameras()) {
+            if (!camera->gameObject() || !camera->alive())
+                continue;
+            ++stats_.cameras;
+            if (count == prepared_.size())
+                prepared_.push_back(std::make_unique<PreparedCamera>());
+            PreparedCamera& p = *prepared_[count++];
+            p.geometry.Clear();
+            BuildCameraFrame(*camera, &p.frame, &p.geometry);
+        }
+        overlay_.Clear();
+        for (auto& fill : overlay_phase)
+            fill(overlay_);
         device_->BeginFrame();
         const WorldPictureSize world = world_picture_size();
         device_->SetWorldPicture(world.width, world.height, world.samples);
-    }
-    for (Camera* camera : cameras()) {
-        // Without a device only targets are cleared: nothing reads a CPU screen every frame.
-        if (device_ || camera->targetTexture)
-            RenderCamera(*camera);
-    }
-    if (device_)
+        for (size_t i = 0; i < count; ++i)
+            device_->DrawCamera(prepared_[i]->frame);
         device_->PresentWorld();
-    overlay_.Clear();
-    for (auto& fill : overlay_phase)
-        fill(overlay_);
-    if (device_) {
         device_->DrawOverlay(overlay_);
         stats_.draw_calls = device_->FrameStats().draw_calls;
         stats_.triangles = device_->FrameStats().triangles;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "platform/core/ref.h"
@@ -149,6 +150,12 @@ class RenderSystem {
     DrawCollector geometry_;
     // Kept from camera to camera and frame to frame, with the room its lists have grown to.
     CameraFrame frame_items_;
+    // Each camera's items for the frame, built before any of them is drawn.
+    struct PreparedCamera {
+        CameraFrame frame;
+        DrawCollector geometry;
+    };
+    std::vector<std::unique_ptr<PreparedCamera>> prepared_;
     RenderStats stats_;
     int64_t frame_ = 0;
     // Declared last: freed first, before the device and targets it refers to.
