@@ -281,7 +281,7 @@ struct RenderDevice::Impl {
         const bool to_world = !frame.target && world_on;
         const RectInt vp = to_world ? ToWorld(frame.viewport) : frame.viewport;
         if (to_world)
-            glBindFramebuffer(GL_FRAMEBUFFER, world.fbo);
+            world.Bind();
         else
             BindTarget(frame.target);
         glViewport(vp.x, vp.y, vp.width, vp.height);

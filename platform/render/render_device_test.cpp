@@ -433,6 +433,36 @@ TEST_F(WorldPictureTest, AtHalfResolutionTheWorldBlursButTheInterfaceStaysSharp)
     EXPECT_EQ(row[39].b, 255);
 }
 
+// Where no camera draws, the world's picture is black, frame after frame: what a camera drew
+// there the frame before does not show through, nor when no camera draws at all.
+TEST_F(WorldPictureTest, WhereNoCameraDrawsThePictureStaysBlack) {
+    const struct {
+        int anti_aliasing;
+        float factor;
+    } cases[] = {{1, 0.5f}, {4, 1}, {4, 0.5f}};
+    const Color32 red{255, 0, 0, 255}, black{0, 0, 0, 255};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.anti_aliasing) + " samples at " + std::to_string(c.factor));
+        Level(c.anti_aliasing, c.factor);
+        Camera* cam = SolidCamera(Color(1, 0, 0, 1), {0, 0, 1, 1});
+        system().RenderFrame();
+        EXPECT_TRUE(device_->world_picture().offscreen);
+        EXPECT_TRUE(PixelIs(Row(kSize / 2)[kSize - 4], red));
+        cam->rect = {0, 0, 0.5f, 1};
+        system().RenderFrame();
+        std::vector<Color32> row = Row(kSize / 2);
+        EXPECT_TRUE(PixelIs(row[4], red));
+        EXPECT_TRUE(PixelIs(row[kSize - 4], black));
+        cam->SetEnabled(false);
+        system().RenderFrame();
+        row = Row(kSize / 2);
+        EXPECT_TRUE(PixelIs(row[4], black));
+        EXPECT_TRUE(PixelIs(row[kSize - 4], black));
+        Destroy(cam->gameObject());
+        te_.Step();
+    }
+}
+
 TEST_F(WorldPictureTest, WithoutAntiAliasingEdgesAreHard) {
     Level(1, 1);
     EXPECT_EQ(EdgeShades(), 0);
