@@ -5,8 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/core/log.h"
 #include "platform/data/testing.h"
@@ -25,29 +29,49 @@ extern "C" const char* __lsan_default_suppressions() {
 namespace game {
 namespace {
 
-TEST(TownAnchor, DrawsWhatTheDeviceDrawsAtEveryQualityLevel) {
-    std::string why;
-    if (!engine::GlContext::SharedOffscreen(1280, 720, &why))
-        GTEST_SKIP() << "no offscreen OpenGL context: " << why;
-    std::unique_ptr<engine::RenderDevice> device = engine::RenderDevice::Create(&why);
-    ASSERT_TRUE(device) << why;
-    engine::Log::SetTerminalOutput(false);
-    engine::TestEngine test({.assets_root = {}, .project_file = "project.json"});
-    engine::RenderSystem& system = test.engine().GetService<engine::RenderSystem>();
-    system.SetScreenSize(1280, 720);
-    system.AttachDevice(device.get());
-    engine::UiRenderer::Install(test.engine());
-    ASSERT_TRUE(test.LoadScene("Town"));
-    test.Step(20);
-    engine::QualitySettings& quality = test.engine().GetService<engine::QualitySettings>();
+// The town at 1280 x 720 on the offscreen device, with its interface, settled.
+class TownOnDevice : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string why;
+        if (!engine::GlContext::SharedOffscreen(1280, 720, &why))
+            GTEST_SKIP() << "no offscreen OpenGL context: " << why;
+        device_ = engine::RenderDevice::Create(&why);
+        ASSERT_TRUE(device_) << why;
+        engine::Log::SetTerminalOutput(false);
+        test_ = std::make_unique<engine::TestEngine>(
+            engine::TestEngineOptions{.assets_root = {}, .project_file = "project.json"});
+        system_ = &test_->engine().GetService<engine::RenderSystem>();
+        system_->SetScreenSize(1280, 720);
+        system_->AttachDevice(device_.get());
+        engine::UiRenderer::Install(test_->engine());
+        ASSERT_TRUE(test_->LoadScene("Town"));
+        test_->Step(20);
+    }
+    void TearDown() override {
+        if (system_)
+            system_->AttachDevice(nullptr);
+    }
+
+    std::unique_ptr<engine::RenderDevice> device_;
+    std::unique_ptr<engine::TestEngine> test_;
+    engine::RenderSystem* system_ = nullptr;
+};
+
+class TownAnchor : public TownOnDevice {};
+class TownFrame : public TownOnDevice {};
+
+TEST_F(TownAnchor, DrawsWhatTheDeviceDrawsAtEveryQualityLevel) {
+    engine::QualitySettings& quality = test_->engine().GetService<engine::QualitySettings>();
     // The levels differ in the world picture's size and samples, which change the draws.
     for (int level = 0; level < quality.count(); ++level) {
         SCOPED_TRACE("level " + std::to_string(level));
         quality.SetLevel(level, true);
-        test.Step(3);
-        const engine::RenderStats& game = system.LastFrameStats();
+        test_->Step(3);
+        const engine::RenderStats& game = system_->LastFrameStats();
         bench::TownAnchor anchor;
-        ASSERT_TRUE(anchor.Capture(system, *device, &why)) << why;
+        std::string why;
+        ASSERT_TRUE(anchor.Capture(*system_, *device_, &why)) << why;
         anchor.DrawFrame();
         EXPECT_GT(game.draw_calls, 100);
         EXPECT_LE(std::abs(anchor.draw_calls() - game.draw_calls), game.draw_calls * 0.05)
@@ -55,7 +79,37 @@ TEST(TownAnchor, DrawsWhatTheDeviceDrawsAtEveryQualityLevel) {
         EXPECT_LE(std::abs(anchor.triangles() - game.triangles), game.triangles * 0.05)
             << "anchor " << anchor.triangles() << ", device " << game.triangles;
     }
-    system.AttachDevice(nullptr);
+}
+
+// The device groups opaque items by shader state; the town's frame looks the same as in the
+// order culling and sorting gave, at the sharpest level and at the one with the smallest picture.
+TEST_F(TownFrame, OpaqueItemsGroupedByStateDrawTheSamePicture) {
+    engine::QualitySettings& quality = test_->engine().GetService<engine::QualitySettings>();
+    for (int level : {quality.count() - 1, 0}) {
+        SCOPED_TRACE("level " + std::to_string(level));
+        quality.SetLevel(level, true);
+        test_->Step(3);
+        auto frame = [&](bool sorted) {
+            device_->SortOpaqueByState(sorted);
+            system_->RenderFrame();
+            std::vector<uint8_t> rgba;
+            EXPECT_TRUE(system_->ReadTarget(nullptr, {0, 0, 1280, 720}, &rgba));
+            return rgba;
+        };
+        const std::vector<uint8_t> given = frame(false), grouped = frame(true);
+        ASSERT_EQ(given.size(), grouped.size());
+        ASSERT_EQ(given.size(), 1280u * 720u * 4u);
+        size_t differing = 0, colours = 0;
+        for (size_t i = 0; i < given.size(); i += 4) {
+            int most = 0;
+            for (size_t k = 0; k < 3; ++k)
+                most = std::max(most, std::abs(given[i + k] - grouped[i + k]));
+            differing += most > 2;
+            colours += i > 0 && given[i] != given[i - 4];
+        }
+        EXPECT_GT(colours, 10000u) << "the town was drawn";
+        EXPECT_LE(differing, 0u) << differing << " pixels differ";
+    }
 }
 
 }  // namespace

@@ -65,6 +65,7 @@ struct RenderDevice::Impl {
     GLuint screen_fbo = 0;
     RenderSystem* system = nullptr;
     bool warned_invalid_mesh = false;
+    bool sort_opaque = true;
     // The ends of the last two frames submitted. Software drivers queue frames without limit
     // where no swap throttles them (offscreen), holding each queued frame's memory.
     GLsync frame_ends[2] = {nullptr, nullptr};
@@ -133,10 +134,79 @@ struct RenderDevice::Impl {
 
     // ---- drawing ----
 
+    // An item as it is drawn: what it binds, found once.
+    struct Submission {
+        const DrawItem* item = nullptr;
+        GLuint vao = 0;
+        uint32_t first = 0, count = 0;
+        Texture* texture = nullptr;
+        int features = 0;
+        int state = 0;  // the variant and culling, in one key
+    };
+    std::vector<Submission> submissions;  // kept from pass to pass with its room
+
+    // The items that can be drawn, with their vertex arrays, ranges and shader variants.
+    void Prepare(const std::vector<DrawItem>& items, GLuint geometry_vao) {
+        submissions.clear();
+        const Mesh* last_mesh = nullptr;
+        GpuResourceCache::GpuMesh* last_gpu = nullptr;
+        for (const DrawItem& item : items) {
+            Submission d;
+            d.item = &item;
+            d.vao = geometry_vao;
+            d.first = item.first_index;
+            d.count = item.index_count;
+            if (item.mesh) {
+                // Neighbours often share a mesh: the lookup is kept for the next item.
+                GpuResourceCache::GpuMesh* g =
+                    item.mesh == last_mesh && last_gpu->version == item.mesh->version()
+                        ? last_gpu
+                        : cache.MeshFor(*item.mesh);
+                last_mesh = item.mesh;
+                last_gpu = g;
+                if (!g->valid) {
+                    if (!warned_invalid_mesh)
+                        Log::Error("[Render] Mesh '" + item.mesh->name() +
+                                   "' has indices beyond its vertices; it is not drawn");
+                    warned_invalid_mesh = true;
+                    continue;
+                }
+                if (static_cast<size_t>(item.submesh) >= g->submeshes.size())
+                    continue;
+                std::tie(d.first, d.count) = g->submeshes[static_cast<size_t>(item.submesh)];
+                d.vao = g->vao;
+            }
+            const Shader& s = *item.material->shader();
+            d.texture = item.material->ResolveTexture(item.block);
+            d.features = (d.texture ? kTextured : 0) |
+                         (s.VertexColors() || !item.mesh ? kVertexColors : 0) |
+                         (s.lit() ? kLit : 0) | (s.lit() && s.TwoSided() ? kTwoSided : 0);
+            d.state = d.features * 2 + (s.TwoSided() ? 0 : 1);
+            submissions.push_back(d);
+        }
+    }
+
+    // Opaque items are drawn with the depth test and depth writes on: the nearest surface shows
+    // whatever the order, save where two lie at exactly the same depth. So within each queue
+    // (queues keep their order) they go in groups of one shader variant and culling, each group
+    // front to back as the items came, and the driver switches programs a few times instead of
+    // at every other item.
+    void SortOpaqueByState() {
+        std::stable_sort(submissions.begin(), submissions.end(),
+                         [](const Submission& a, const Submission& b) {
+                             if (a.item->queue != b.item->queue)
+                                 return a.item->queue < b.item->queue;
+                             return a.state < b.state;
+                         });
+    }
+
     // geometry_vao holds the frame's own geometry, drawn by items without a mesh.
     void DrawItems(const std::vector<DrawItem>& items, bool blended, GLuint geometry_vao) {
         if (items.empty())
             return;
+        Prepare(items, geometry_vao);
+        if (!blended && sort_opaque)
+            SortOpaqueByState();
         if (blended) {
             glEnable(GL_BLEND);
             glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE,
@@ -151,59 +221,39 @@ struct RenderDevice::Impl {
         int culling = -1;
         GLuint vao = 0;
         const Texture* bound = nullptr;
-        for (const DrawItem& item : items) {
-            GLuint item_vao = geometry_vao;
-            uint32_t first = item.first_index, count = item.index_count;
-            if (item.mesh) {
-                GpuResourceCache::GpuMesh* g = cache.MeshFor(*item.mesh);
-                if (!g->valid) {
-                    if (!warned_invalid_mesh)
-                        Log::Error("[Render] Mesh '" + item.mesh->name() +
-                                   "' has indices beyond its vertices; it is not drawn");
-                    warned_invalid_mesh = true;
-                    continue;
-                }
-                if (static_cast<size_t>(item.submesh) >= g->submeshes.size())
-                    continue;
-                std::tie(first, count) = g->submeshes[static_cast<size_t>(item.submesh)];
-                item_vao = g->vao;
-            }
+        for (const Submission& d : submissions) {
+            const DrawItem& item = *d.item;
             const Material& m = *item.material;
-            const Shader& s = *m.shader();
-            Texture* texture = m.ResolveTexture(item.block);
-            const int features = (texture ? kTextured : 0) |
-                                 (s.VertexColors() || !item.mesh ? kVertexColors : 0) |
-                                 (s.lit() ? kLit : 0) | (s.lit() && s.TwoSided() ? kTwoSided : 0);
-            MeshProgram* p = UseMesh(features);
+            MeshProgram* p = UseMesh(d.features);
             if (!p)
                 continue;
-            if (culling != (s.TwoSided() ? 0 : 1)) {
-                culling = s.TwoSided() ? 0 : 1;
+            if (culling != (d.state & 1)) {
+                culling = d.state & 1;
                 if (culling)
                     glEnable(GL_CULL_FACE);
                 else
                     glDisable(GL_CULL_FACE);
             }
-            if (texture) {
-                if (texture != bound) {
-                    glBindTexture(GL_TEXTURE_2D, cache.Sampled(texture));
-                    bound = texture;
+            if (d.texture) {
+                if (d.texture != bound) {
+                    cache.Sampled(d.texture);  // binds it
+                    bound = d.texture;
                 }
                 p->SetST(m.ResolveTextureST(item.block));
             }
             p->SetColor(m.ResolveColor(item.block));
             glUniformMatrix4fv(p->model, 1, GL_FALSE, &item.model[0][0]);
-            if (features & kLit) {
+            if (d.features & kLit) {
                 const glm::mat3 normal = NormalMatrix(item.model);
                 glUniformMatrix3fv(p->normal_matrix, 1, GL_FALSE, &normal[0][0]);
             }
-            if (vao != item_vao) {
-                glBindVertexArray(item_vao);
-                vao = item_vao;
+            if (vao != d.vao) {
+                glBindVertexArray(d.vao);
+                vao = d.vao;
             }
-            glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(count), GL_UNSIGNED_INT,
-                           reinterpret_cast<void*>(static_cast<uintptr_t>(first) * 4));
-            stats.triangles += static_cast<int>(count / 3);
+            glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(d.count), GL_UNSIGNED_INT,
+                           reinterpret_cast<void*>(static_cast<uintptr_t>(d.first) * 4));
+            stats.triangles += static_cast<int>(d.count / 3);
             ++stats.draw_calls;
         }
     }
@@ -281,7 +331,7 @@ struct RenderDevice::Impl {
         const bool to_world = !frame.target && world_on;
         const RectInt vp = to_world ? ToWorld(frame.viewport) : frame.viewport;
         if (to_world)
-            glBindFramebuffer(GL_FRAMEBUFFER, world.fbo);
+            world.Bind();
         else
             BindTarget(frame.target);
         glViewport(vp.x, vp.y, vp.width, vp.height);
@@ -511,6 +561,10 @@ void RenderDevice::Blit(Texture* source, RenderTexture* dest) {
 
 void RenderDevice::SetWorldPicture(int width, int height, int samples) {
     impl_->SetWorldPicture(width, height, samples);
+}
+
+void RenderDevice::SortOpaqueByState(bool on) {
+    impl_->sort_opaque = on;
 }
 
 void RenderDevice::PresentWorld() {

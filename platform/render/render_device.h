@@ -47,6 +47,9 @@ class RenderDevice {
     // screen's size with one sample they draw straight to the screen.
     void SetWorldPicture(int width, int height, int samples);
     void PresentWorld();
+    // Whether opaque items are drawn grouped by shader state within each queue (on at first;
+    // the picture is the same either way save for surfaces at exactly the same depth).
+    void SortOpaqueByState(bool on);
     struct WorldPictureInfo {
         int width = 0, height = 0, samples = 1;
         bool offscreen = false;

@@ -143,6 +143,28 @@ TEST_F(RenderDeviceTest, AnOrthographicCameraDrawsIntoItsTarget) {
     EXPECT_TRUE(PixelIs(Pixel(2, kSize - 3), {0, 0, 0, 255}));
 }
 
+// A screen camera shows a target drawn by another camera in the same frame: every camera's
+// items are gathered before any is drawn, and the targets are still drawn first.
+TEST_F(RenderDeviceTest, AScreenCameraShowsWhatATargetCameraDrewThisFrame) {
+    auto* target = NewAsset<RenderTexture>(32, 32, 16);
+    auto* map = GameObject::Create("Map")->AddComponent<Camera>();
+    map->clearFlags = CameraClearFlags::SolidColor;
+    map->backgroundColor = Color::black();
+    map->targetTexture = Ref(target);
+    map->transform()->SetPosition({100, 0, -5});
+    Material* seen = Paint(Color::green());
+    Box({100, 0, 0}, seen)->transform()->SetLocalScale({20, 20, 1});
+    ScreenCamera();
+    Material* screen = Paint(Color::white());
+    screen->SetMainTexture(target);
+    Box({0, 0, 2}, screen)->transform()->SetLocalScale({4, 4, 1});
+    te_.Step();
+    EXPECT_TRUE(PixelIs(Pixel(kSize / 2, kSize / 2), {0, 255, 0, 255}));
+    seen->SetColor(Color::red());
+    te_.Step();
+    EXPECT_TRUE(PixelIs(Pixel(kSize / 2, kSize / 2), {255, 0, 0, 255}));
+}
+
 TEST_F(RenderDeviceTest, TheCullingMaskHidesALayer) {
     Camera* cam = ScreenCamera();
     MeshRenderer* box = Box({0, 0, 5}, Paint(Color::red()));
@@ -409,6 +431,36 @@ TEST_F(WorldPictureTest, AtHalfResolutionTheWorldBlursButTheInterfaceStaysSharp)
     EXPECT_EQ(row[39].g, 0);
     EXPECT_EQ(row[41].g, 0);
     EXPECT_EQ(row[39].b, 255);
+}
+
+// Where no camera draws, the world's picture is black, frame after frame: what a camera drew
+// there the frame before does not show through, nor when no camera draws at all.
+TEST_F(WorldPictureTest, WhereNoCameraDrawsThePictureStaysBlack) {
+    const struct {
+        int anti_aliasing;
+        float factor;
+    } cases[] = {{1, 0.5f}, {4, 1}, {4, 0.5f}};
+    const Color32 red{255, 0, 0, 255}, black{0, 0, 0, 255};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.anti_aliasing) + " samples at " + std::to_string(c.factor));
+        Level(c.anti_aliasing, c.factor);
+        Camera* cam = SolidCamera(Color(1, 0, 0, 1), {0, 0, 1, 1});
+        system().RenderFrame();
+        EXPECT_TRUE(device_->world_picture().offscreen);
+        EXPECT_TRUE(PixelIs(Row(kSize / 2)[kSize - 4], red));
+        cam->rect = {0, 0, 0.5f, 1};
+        system().RenderFrame();
+        std::vector<Color32> row = Row(kSize / 2);
+        EXPECT_TRUE(PixelIs(row[4], red));
+        EXPECT_TRUE(PixelIs(row[kSize - 4], black));
+        cam->SetEnabled(false);
+        system().RenderFrame();
+        row = Row(kSize / 2);
+        EXPECT_TRUE(PixelIs(row[4], black));
+        EXPECT_TRUE(PixelIs(row[kSize - 4], black));
+        Destroy(cam->gameObject());
+        te_.Step();
+    }
 }
 
 TEST_F(WorldPictureTest, WithoutAntiAliasingEdgesAreHard) {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 #include "platform/core/log.h"
 #include "platform/render/camera.h"
@@ -362,65 +364,111 @@ void RenderSystem::ClearOnCpu(const Camera& camera) {
 }
 
 void RenderSystem::BuildCameraFrame(Camera& camera, CameraFrame* frame, DrawCollector* geometry) {
-    frame->view = camera.WorldToCameraMatrix();
-    frame->projection = camera.ProjectionMatrix();
-    frame->position = camera.transform()->position();
-    frame->orthographic = camera.orthographic;
-    frame->viewport = camera.PixelRect();
-    frame->target = camera.targetTexture.get();
-    frame->clear = camera.clearFlags;
-    frame->background = camera.backgroundColor;
-    frame->environment = environment();
-    frame->light = LightState{};
-    if (Light* light = sun()) {
-        frame->light.present = true;
-        frame->light.direction = light->transform()->forward();
-        frame->light.color = light->color;
-        frame->light.intensity = light->intensity;
-    }
-    frame->opaque.clear();
-    frame->transparent.clear();
-    frame->debug_lines.clear();
-    frame->geometry = geometry;
+    Camera* const one[] = {&camera};
+    BuildCameraFrames(one, 1, frame, geometry);
+}
 
-    const Frustum frustum(frame->projection * frame->view);
-    const Vector3 forward = camera.transform()->forward();
-    for (Renderer* r : renderers_) {
-        if (!camera.SeesLayer(r->gameObject()->layer()))
-            continue;
-        BoundingBox b;
-        if (!r->GetWorldBounds(&b))
-            continue;
-        if (!frustum.Touches(b)) {
-            ++stats_.culled;
-            continue;
+void RenderSystem::BuildCameraFrames(Camera* const* cameras, size_t count, CameraFrame* frames,
+                                     DrawCollector* geometry) {
+    struct View {
+        Camera* camera;
+        CameraFrame* frame;
+        DrawCollector* geometry;
+        Frustum frustum;
+        Vector3 forward;
+    };
+    std::vector<View> views;
+    views.reserve(count);
+    for (size_t i = 0; i < count; ++i) {
+        Camera& camera = *cameras[i];
+        CameraFrame* frame = &frames[i];
+        frame->view = camera.WorldToCameraMatrix();
+        frame->projection = camera.ProjectionMatrix();
+        frame->position = camera.transform()->position();
+        frame->orthographic = camera.orthographic;
+        frame->viewport = camera.PixelRect();
+        frame->target = camera.targetTexture.get();
+        frame->clear = camera.clearFlags;
+        frame->background = camera.backgroundColor;
+        frame->environment = environment();
+        frame->light = LightState{};
+        if (Light* light = sun()) {
+            frame->light.present = true;
+            frame->light.direction = light->transform()->forward();
+            frame->light.color = light->color;
+            frame->light.intensity = light->intensity;
         }
-        ++stats_.visible;
-        const size_t before = geometry->items.size();
-        r->Collect(camera, *geometry);
-        for (size_t i = before; i < geometry->items.size(); ++i) {
-            DrawItem& item = geometry->items[i];
-            item.queue = item.material->renderQueue();
-            item.distance = camera.orthographic
-                                ? glm::dot(item.sort_center - frame->position, forward)
-                                : glm::distance(item.sort_center, frame->position);
-            (item.material->transparent() ? frame->transparent : frame->opaque).push_back(item);
+        frame->opaque.clear();
+        frame->transparent.clear();
+        frame->debug_lines.clear();
+        frame->geometry = &geometry[i];
+        views.push_back({&camera, frame, &geometry[i], Frustum(frame->projection * frame->view),
+                         camera.transform()->forward()});
+    }
+
+    // One walk over the renderers for every camera: a renderer's bounds are found once.
+    for (Renderer* r : renderers_) {
+        const int layer = r->gameObject()->layer();
+        int bounded = -1;  // not asked yet
+        BoundingBox b;
+        for (View& v : views) {
+            if (!v.camera->SeesLayer(layer))
+                continue;
+            if (bounded < 0)
+                bounded = r->GetWorldBounds(&b) ? 1 : 0;
+            if (!bounded)
+                break;
+            if (!v.frustum.Touches(b)) {
+                ++stats_.culled;
+                continue;
+            }
+            ++stats_.visible;
+            const size_t before = v.geometry->items.size();
+            r->Collect(*v.camera, *v.geometry);
+            for (size_t i = before; i < v.geometry->items.size(); ++i) {
+                DrawItem& item = v.geometry->items[i];
+                item.queue = item.material->renderQueue();
+                const float distance =
+                    v.camera->orthographic
+                        ? glm::dot(item.sort_center - v.frame->position, v.forward)
+                        : glm::distance(item.sort_center, v.frame->position);
+                // An item somewhere past measuring goes last.
+                item.distance = std::isnan(distance) ? std::numeric_limits<float>::max() : distance;
+            }
         }
     }
-    std::stable_sort(frame->opaque.begin(), frame->opaque.end(),
-                     [](const DrawItem& a, const DrawItem& b) {
-                         if (a.queue != b.queue)
-                             return a.queue < b.queue;
-                         return a.distance < b.distance;
-                     });
-    std::stable_sort(frame->transparent.begin(), frame->transparent.end(),
-                     [](const DrawItem& a, const DrawItem& b) {
-                         if (a.queue != b.queue)
-                             return a.queue < b.queue;
-                         return a.distance > b.distance;
-                     });
-    if (show_debug_lines)
-        frame->debug_lines = debug_lines_;
+
+    // Opaque items in queue order front to back, transparent ones back to front, each in the
+    // order collected where they tie. The keys are sorted and the items copied once, in order.
+    for (View& v : views) {
+        opaque_keys_.clear();
+        transparent_keys_.clear();
+        const std::vector<DrawItem>& items = v.geometry->items;
+        for (uint32_t i = 0; i < items.size(); ++i) {
+            const DrawItem& item = items[i];
+            if (item.material->transparent())
+                transparent_keys_.push_back({item.queue, -item.distance, i});
+            else
+                opaque_keys_.push_back({item.queue, item.distance, i});
+        }
+        auto in_order = [](const SortKey& a, const SortKey& b) {
+            if (a.queue != b.queue)
+                return a.queue < b.queue;
+            if (a.distance != b.distance)
+                return a.distance < b.distance;
+            return a.index < b.index;
+        };
+        std::sort(opaque_keys_.begin(), opaque_keys_.end(), in_order);
+        std::sort(transparent_keys_.begin(), transparent_keys_.end(), in_order);
+        v.frame->opaque.reserve(opaque_keys_.size());
+        for (const SortKey& k : opaque_keys_)
+            v.frame->opaque.push_back(items[k.index]);
+        v.frame->transparent.reserve(transparent_keys_.size());
+        for (const SortKey& k : transparent_keys_)
+            v.frame->transparent.push_back(items[k.index]);
+        if (show_debug_lines)
+            v.frame->debug_lines = debug_lines_;
+    }
 }
 
 void RenderSystem::RenderCamera(Camera& camera) {
@@ -441,22 +489,40 @@ void RenderSystem::RenderFrame() {
     assets_.FreeDestroyed();
     AgeTemporaries();
     stats_ = RenderStats{};
-    if (device_) {
+    if (!device_) {
+        // Without a device only targets are cleared: nothing reads a CPU screen every frame.
+        for (Camera* camera : cameras())
+            if (camera->targetTexture)
+                RenderCamera(*camera);
+        overlay_.Clear();
+        for (auto& fill : overlay_phase)
+            fill(overlay_);
+    } else {
+        // Every camera's items and the interface first, then all of the frame's drawing in one
+        // run: a software driver's threads fall asleep in the gaps culling and layout would
+        // leave between the passes, and waking them costs the main thread.
+        drawn_.clear();
+        for (Camera* camera : cameras())
+            if (camera->gameObject() && camera->alive())
+                drawn_.push_back(camera);
+        stats_.cameras = static_cast<int>(drawn_.size());
+        const size_t count = drawn_.size();
+        if (prepared_frames_.size() < count) {
+            prepared_frames_.resize(count);
+            prepared_geometry_.resize(count);
+        }
+        for (size_t i = 0; i < count; ++i)
+            prepared_geometry_[i].Clear();
+        BuildCameraFrames(drawn_.data(), count, prepared_frames_.data(), prepared_geometry_.data());
+        overlay_.Clear();
+        for (auto& fill : overlay_phase)
+            fill(overlay_);
         device_->BeginFrame();
         const WorldPictureSize world = world_picture_size();
         device_->SetWorldPicture(world.width, world.height, world.samples);
-    }
-    for (Camera* camera : cameras()) {
-        // Without a device only targets are cleared: nothing reads a CPU screen every frame.
-        if (device_ || camera->targetTexture)
-            RenderCamera(*camera);
-    }
-    if (device_)
+        for (size_t i = 0; i < count; ++i)
+            device_->DrawCamera(prepared_frames_[i]);
         device_->PresentWorld();
-    overlay_.Clear();
-    for (auto& fill : overlay_phase)
-        fill(overlay_);
-    if (device_) {
         device_->DrawOverlay(overlay_);
         stats_.draw_calls = device_->FrameStats().draw_calls;
         stats_.triangles = device_->FrameStats().triangles;

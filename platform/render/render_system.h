@@ -69,6 +69,10 @@ class RenderSystem {
     const RenderStats& LastFrameStats() const { return stats_; }
     // What the device would draw for a camera: culled, sorted, with the frame's line geometry.
     void BuildCameraFrame(Camera& camera, CameraFrame* frame, DrawCollector* geometry);
+    // The same for several cameras at once (frames[i] and geometry[i] for cameras[i]), in one
+    // walk over the renderers.
+    void BuildCameraFrames(Camera* const* cameras, size_t count, CameraFrame* frames,
+                           DrawCollector* geometry);
 
     // The registry, kept by the components' OnEnable and OnDisable.
     void Add(Camera* camera);
@@ -149,6 +153,16 @@ class RenderSystem {
     DrawCollector geometry_;
     // Kept from camera to camera and frame to frame, with the room its lists have grown to.
     CameraFrame frame_items_;
+    // Each camera's items for the frame, built before any of them is drawn.
+    std::vector<Camera*> drawn_;
+    std::vector<CameraFrame> prepared_frames_;
+    std::vector<DrawCollector> prepared_geometry_;
+    struct SortKey {
+        int queue;
+        float distance;
+        uint32_t index;
+    };
+    std::vector<SortKey> opaque_keys_, transparent_keys_;
     RenderStats stats_;
     int64_t frame_ = 0;
     // Declared last: freed first, before the device and targets it refers to.

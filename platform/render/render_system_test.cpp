@@ -7,6 +7,8 @@
 #include "platform/render/camera.h"
 #include "platform/render/debug_draw.h"
 #include "platform/render/graphics.h"
+#include "platform/render/mesh_filter.h"
+#include "platform/render/mesh_renderer.h"
 #include "platform/render/texture_2d.h"
 #include "platform/scene/game_object.h"
 
@@ -143,6 +145,84 @@ TEST_F(RenderSystemTest, CamerasDrawTargetsFirstThenByDepth) {
     EXPECT_EQ(order[0], map);
     EXPECT_EQ(order[1], early);
     EXPECT_EQ(order[2], late);
+}
+
+// Cameras built in one walk over the renderers get the items, in the order, and the counts each
+// gets built alone: a layer only one camera sees, a renderer outside one camera's view, items
+// at the same distance in the order they were collected, queues in order, opaque items front to
+// back and transparent ones back to front.
+TEST_F(RenderSystemTest, CamerasBuiltTogetherGetWhatEachGetsBuiltAlone) {
+    auto box = [](Vector3 at, int queue, int layer) {
+        GameObject* go = GameObject::Create("Box");
+        go->SetLayer(layer);
+        go->transform()->SetPosition(at);
+        go->AddComponent<MeshFilter>()->sharedMesh = Ref<Mesh>(Mesh::Builtin(PrimitiveType::Cube));
+        auto* m = NewAsset<Material>(Shader::Find("Unlit"));
+        m->SetRenderQueue(queue);
+        go->AddComponent<MeshRenderer>()->SetSharedMaterial(m);
+    };
+    for (int i = 0; i < 3; ++i) {
+        box({-2.0f + 2 * i, 0, 10}, 2000, 0);  // level with each other
+        box({0, 0, 4.0f + 3 * i}, 2000, 0);
+        box({1, 0, 6.0f + 2 * i}, 3000, 0);
+        box({0, 1, 8.0f - i}, 2450, 5);
+    }
+    box({60, 0, 5}, 2000, 0);  // off to the side of the street camera
+    Camera* street = MakeCamera("Street");
+    street->cullingMask = ~(1 << 5);
+    Camera* map = MakeCamera("Map");
+    map->orthographic = true;
+    map->orthographicSize = 40;
+    map->transform()->SetPosition({0, 30, 5});
+    map->transform()->SetEulerAngles({90, 0, 0});
+    Camera* const both[] = {street, map};
+
+    CameraFrame together[2];
+    DrawCollector geometry[2];
+    system().BuildCameraFrames(both, 2, together, geometry);
+    const int visible = system().LastFrameStats().visible;
+    const int culled = system().LastFrameStats().culled;
+    EXPECT_GT(culled, 0);
+    for (int c = 0; c < 2; ++c) {
+        SCOPED_TRACE(both[c]->gameObject()->name());
+        CameraFrame alone;
+        DrawCollector own;
+        system().BuildCameraFrame(*both[c], &alone, &own);
+        for (const auto& [got, want] : {std::pair{&together[c].opaque, &alone.opaque},
+                                        std::pair{&together[c].transparent, &alone.transparent}}) {
+            ASSERT_EQ(got->size(), want->size());
+            for (size_t i = 0; i < got->size(); ++i) {
+                EXPECT_EQ((*got)[i].material, (*want)[i].material) << "item " << i;
+                EXPECT_EQ((*got)[i].distance, (*want)[i].distance) << "item " << i;
+            }
+        }
+        EXPECT_EQ(together[c].geometry, &geometry[c]);
+        EXPECT_EQ(together[c].transparent.size(), 3u);
+        for (size_t i = 1; i < together[c].opaque.size(); ++i) {
+            const DrawItem &a = together[c].opaque[i - 1], &b = together[c].opaque[i];
+            EXPECT_TRUE(a.queue < b.queue || (a.queue == b.queue && a.distance <= b.distance));
+        }
+        for (size_t i = 1; i < together[c].transparent.size(); ++i)
+            EXPECT_GE(together[c].transparent[i - 1].distance, together[c].transparent[i].distance);
+    }
+    // The street camera sees neither layer 5 nor the box off to the side; the map sees all.
+    EXPECT_EQ(together[0].opaque.size(), 6u);
+    EXPECT_EQ(together[1].opaque.size(), 10u);
+    // The boxes either side of the street at the same distance keep the order they came in.
+    const std::vector<DrawItem>& street_items = together[0].opaque;
+    auto at_x = [&](float x) {
+        for (size_t i = 0; i < street_items.size(); ++i)
+            if (street_items[i].model[3].x == x && street_items[i].model[3].z == 10)
+                return static_cast<int>(i);
+        return -1;
+    };
+    ASSERT_GE(at_x(-2), 0);
+    EXPECT_EQ(street_items[static_cast<size_t>(at_x(-2))].distance,
+              street_items[static_cast<size_t>(at_x(2))].distance);
+    EXPECT_EQ(at_x(2), at_x(-2) + 1);
+    // Each camera alone counted the same renderers as both together.
+    EXPECT_EQ(system().LastFrameStats().visible, 2 * visible);
+    EXPECT_EQ(system().LastFrameStats().culled, 2 * culled);
 }
 
 TEST_F(RenderSystemTest, DebugLinesLastTheirFrameOrTheirDuration) {

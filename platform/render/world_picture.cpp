@@ -29,14 +29,19 @@ void WorldPicture::Free() {
     glDeleteTextures(2, colors);
     const GLuint buffers[] = {color_samples, depth};
     glDeleteRenderbuffers(2, buffers);
+    const int most = max_samples;
     *this = WorldPicture{};
+    max_samples = most;
 }
 
 bool WorldPicture::Set(int width, int height, int samples, int screen_width, int screen_height,
                        GLuint screen_fbo) {
-    GLint max_samples = 1;
-    glGetIntegerv(GL_MAX_SAMPLES, &max_samples);
-    samples = std::clamp(samples, 1, std::max(1, static_cast<int>(max_samples)));
+    if (max_samples == 0) {
+        GLint most = 1;
+        glGetIntegerv(GL_MAX_SAMPLES, &most);
+        max_samples = std::max(1, static_cast<int>(most));
+    }
+    samples = std::clamp(samples, 1, max_samples);
     width = std::clamp(width, 1, screen_width);
     height = std::clamp(height, 1, screen_height);
     const bool on = width != screen_width || height != screen_height || samples > 1;
@@ -82,8 +87,17 @@ bool WorldPicture::Set(int width, int height, int samples, int screen_width, int
                                    resolve_color, 0);
         }
     }
-    // Where no camera draws, the picture is black, as the screen is.
+    glBindFramebuffer(GL_FRAMEBUFFER, screen_fbo);
+    cleared = false;
+    return true;
+}
+
+void WorldPicture::Bind() {
     glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    if (cleared)
+        return;
+    // Where no camera draws, the picture is black, as the screen is.
+    cleared = true;
     glViewport(0, 0, width, height);
     glDisable(GL_SCISSOR_TEST);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
@@ -91,8 +105,6 @@ bool WorldPicture::Set(int width, int height, int samples, int screen_width, int
     glClearColor(0, 0, 0, 1);
     glClearDepth(1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glBindFramebuffer(GL_FRAMEBUFFER, screen_fbo);
-    return true;
 }
 
 RectInt WorldPicture::ToWorld(RectInt r, int screen_width, int screen_height) const {
@@ -106,6 +118,8 @@ RectInt WorldPicture::ToWorld(RectInt r, int screen_width, int screen_height) co
 
 GLuint WorldPicture::Resolve(int screen_width, int screen_height, GLuint screen_fbo,
                              int* draw_calls) {
+    if (!cleared)
+        Bind();
     GLuint shown = color;
     if (samples > 1) {
         const bool same_size = width == screen_width && height == screen_height;

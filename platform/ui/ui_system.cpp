@@ -92,7 +92,13 @@ UiSystem::UiSystem(Engine& engine)
       input_(engine.GetService<InputSystem>()),
       self_(std::make_shared<UiSystem*>(this)) {
     input_.after_sample.push_back([this] { AfterInputSample(); });
-    engine.render_phase.push_back([this] { RenderPhaseLayout(); });
+    // Ahead of the drawing, whichever was made first: the interface drawn then reuses this pass
+    // (made while the phase runs, it goes last so that the phase's walk is not disturbed).
+    auto layout = [this] { RenderPhaseLayout(); };
+    if (engine.rendering())
+        engine.render_phase.push_back(layout);
+    else
+        engine.render_phase.insert(engine.render_phase.begin(), layout);
     engine.world().AddDeactivationHook([weak = std::weak_ptr<UiSystem*>(self_)](GameObject& o) {
         if (auto self = weak.lock())
             (*self)->ObjectDeactivating(o);

@@ -257,6 +257,23 @@ TEST_F(UiRendererTest, ARawImageShowsARenderTarget) {
     EXPECT_TRUE(Is(At(20, 40), kBackground));
 }
 
+// The interface drawn in the render phase keeps the phase's own layout pass, which runs ahead of
+// the drawing (set up before the interface here): a graphic moved by game code between frames
+// is drawn where it was moved to, and a graphic added is drawn in its first frame.
+TEST_F(UiRendererTest, AGraphicMovedOrAddedBetweenFramesIsDrawnWhereItIs) {
+    GameObject* canvas = MakeCanvas();
+    Image* image = Add<Image>(canvas, {4, 4, 8, 8}, {1, 0, 0, 1});
+    Draw();
+    EXPECT_EQ(Marked({4, 4, 8, 8}), std::make_pair(64, 0));
+    image->rectTransform()->anchoredPosition = Vector2(30, 20);
+    Draw();
+    EXPECT_EQ(Marked({30, 20, 8, 8}), std::make_pair(64, 0));
+    Add<Image>(canvas, {50, 50, 4, 4}, {0, 1, 0, 1});
+    Draw();
+    EXPECT_EQ(Marked({30, 20, 8, 8}), std::make_pair(64, 16));
+    EXPECT_TRUE(Is(At(51, 51), {0, 255, 0, 255}));
+}
+
 TEST_F(UiRendererTest, ALaterCanvasByOrderDrawsOnTop) {
     GameObject* back = MakeCanvas(0);
     GameObject* front = MakeCanvas(5);
