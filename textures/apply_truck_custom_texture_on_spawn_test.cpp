@@ -43,6 +43,7 @@ class SpawnLiveryTest : public TexturesTest {
     void Spawn() {
         truck->SetActive(true);
         Step();
+        FinishDecodes();
     }
     static engine::Texture* Under(const engine::Renderer* r, int slot, const char* property) {
         const engine::MaterialPropertyBlock* b = r->PropertyBlock(slot);

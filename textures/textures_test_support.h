@@ -22,6 +22,7 @@
 #include "platform/render/png_encoder.h"
 #include "platform/render/render_system.h"
 #include "platform/render/texture_2d.h"
+#include "platform/render/texture_loader.h"
 #include "platform/scene/game_object.h"
 #include "platform/scene/world.h"
 
@@ -154,6 +155,13 @@ class TexturesTest : public ::testing::Test {
         engine::GalleryService::Current()->WaitForLoads();
         Step();
         engine::PngEncoder::Current()->WaitForEncodes();
+        Step();
+    }
+
+    // Saved liveries are read and decoded on workers; what waits for them resumes at the start
+    // of the frame after.
+    void FinishDecodes() {
+        engine::PictureDecodes::Current()->WaitForDecodes();
         Step();
     }
 
