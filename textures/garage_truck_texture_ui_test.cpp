@@ -1,12 +1,8 @@
 #include "textures/garage_truck_texture_ui.h"
 
-#include <condition_variable>
-#include <mutex>
-
 #include "platform/core/log.h"
 #include "platform/gallery/gallery_service.h"
 #include "platform/gallery/scripted_gallery_picker.h"
-#include "platform/render/encode_workers.h"
 #include "platform/render/image_test_support.h"
 #include "platform/render/offscreen_device_test_support.h"
 #include "platform/render/png_encoder.h"
@@ -26,34 +22,6 @@ using engine::LogLevel;
 
 constexpr Color32 kBlue{20, 40, 220, 255};
 constexpr Color32 kRed{220, 30, 20, 255};
-
-// While it lives, every encode worker is busy, so a decode posted meanwhile waits for it to go.
-class BusyWorkers {
-  public:
-    BusyWorkers() {
-        engine::EncodeWorkers& workers = engine::EncodeWorkers::Shared();
-        for (int i = 0; i < workers.size(); ++i)
-            workers.Post([this] {
-                std::unique_lock lock(mutex_);
-                freed_.wait(lock, [this] { return free_; });
-                --held_;
-                freed_.notify_all();
-            });
-        held_ = workers.size();
-    }
-    ~BusyWorkers() {
-        std::unique_lock lock(mutex_);
-        free_ = true;
-        freed_.notify_all();
-        freed_.wait(lock, [this] { return held_ == 0; });
-    }
-
-  private:
-    std::mutex mutex_;
-    std::condition_variable freed_;
-    bool free_ = false;
-    int held_ = 0;
-};
 
 class GarageEditorTest : public TexturesTest {
   protected:

@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,7 @@
 #include "platform/gallery/gallery_service.h"
 #include "platform/prefs/preference_store.h"
 #include "platform/prefs/prefs.h"
+#include "platform/render/encode_workers.h"
 #include "platform/render/image_codec.h"
 #include "platform/render/material.h"
 #include "platform/render/mesh_renderer.h"
@@ -137,6 +140,34 @@ class FailingPrefs {
   private:
     engine::PreferenceStore* previous_;
     std::unique_ptr<engine::PreferenceStore> store_;
+};
+
+// While it lives, every encode worker is busy, so a decode posted meanwhile waits for it to go.
+class BusyWorkers {
+  public:
+    BusyWorkers() {
+        engine::EncodeWorkers& workers = engine::EncodeWorkers::Shared();
+        for (int i = 0; i < workers.size(); ++i)
+            workers.Post([this] {
+                std::unique_lock lock(mutex_);
+                freed_.wait(lock, [this] { return free_; });
+                --held_;
+                freed_.notify_all();
+            });
+        held_ = workers.size();
+    }
+    ~BusyWorkers() {
+        std::unique_lock lock(mutex_);
+        free_ = true;
+        freed_.notify_all();
+        freed_.wait(lock, [this] { return held_ == 0; });
+    }
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable freed_;
+    bool free_ = false;
+    int held_ = 0;
 };
 
 // An engine whose persistent data folder is a temporary folder.
