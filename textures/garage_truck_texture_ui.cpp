@@ -187,7 +187,8 @@ void GarageTruckTextureUI::WithSavedPicture(std::function<void()> then) {
     Supersede();
     const std::string path =
         HasSavedLivery() ? TruckCustomTextureStore::GetSavedPath(_currentTruckId) : "";
-    if (!path.empty()) {
+    // An inactive editor can't wait frames: it reads the file at once.
+    if (!path.empty() && gameObject()->ActiveInHierarchy()) {
         PictureFile::AsyncLoad load = PictureFile::LoadAsync(path, 0);
         if (load.operation()) {
             _waitingAction = _actions;

@@ -415,6 +415,32 @@ TEST_F(GarageEditorTest, APickWhileTheSavedLiveryDecodesStaysPainted) {
     EXPECT_TRUE(ui->saveButton->interactable);
 }
 
+// Cancel goes back to the saved livery once it is decoded: meanwhile the picture stays painted but
+// can no longer be saved.
+TEST_F(GarageEditorTest, CancelPaintsTheSavedLiveryOnceDecoded) {
+    GameObject* truck = Truck("rusa_bak");
+    SaveLivery("rusa_bak", kRed);
+    Open();
+    Pick(Picture("p.png", 16, 16, kBlue));
+    Texture2D* preview = ui->previewTexture();
+    ASSERT_NE(preview, nullptr);
+    {
+        BusyWorkers busy;
+        ui->cancelButton->onClick.Invoke();
+        Step(2);
+        EXPECT_TRUE(ui->loadingSavedLivery());
+        EXPECT_FALSE(ui->hasUnsavedPreview());
+        EXPECT_FALSE(ui->saveButton->interactable);
+        EXPECT_EQ(Shown(BoxOf(truck), 0), preview);
+    }
+    FinishDecodes();
+    EXPECT_EQ(ui->previewTexture(), nullptr);
+    ASSERT_NE(ui->appliedSavedTexture(), nullptr);
+    EXPECT_EQ(Shown(BoxOf(truck), 0), ui->appliedSavedTexture());
+    EXPECT_EQ(First(ui->appliedSavedTexture()), kRed);
+    EXPECT_EQ(First(ui->uiPreviewSavedTexture()), kRed);
+}
+
 // A saved file that is damaged or too big to read: the truck keeps its own look and the image is
 // empty; only the refused one is logged, as an error.
 TEST_F(GarageEditorTest, ADamagedSavedLiveryLeavesTheTruckItsOwnLook) {
