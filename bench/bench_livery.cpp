@@ -17,6 +17,7 @@
 #include <random>
 #include <string>
 
+#include "garage/garage_truck_selector.h"
 #include "platform/core/file_test_support.h"
 #include "platform/core/files.h"
 #include "platform/core/log.h"
@@ -301,7 +302,8 @@ BENCHMARK(BM_LiverySaveOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The game's garage scene at 1280 x 720 with its own livery panel, banner picker and poster
 // picker, the photo-like picture in the scripted gallery: the longest frame of a livery pick and
-// save and of each picture pick, against the longest of 60 ordinary frames of the same garage.
+// save, of each picture pick and of a switch back to the truck with the saved livery, against the
+// longest of 60 ordinary frames of the same garage.
 class GarageScene : public OffscreenGame {
   public:
     explicit GarageScene(benchmark::State& state)
@@ -321,7 +323,27 @@ class GarageScene : public OffscreenGame {
             return;
         }
         livery_->showInterstitialOnSave = false;
+        selector_ = FindFirstObjectOfType<game::GarageTruckSelector>();
+        if (!selector_) {
+            state.SkipWithError("the garage has no truck selector");
+            return;
+        }
         ok_ = true;
+    }
+
+    // With the arrows, to the next truck (settled) and back to the one with the saved livery:
+    // the longest frame from the arrow back until its livery is painted and in the image.
+    double TruckSwitchToSavedLivery() {
+        const std::string with_livery = livery_->currentTruckId();
+        LongestFrame([&] { selector_->Next(); },
+                     [&] { return livery_->currentTruckId() != with_livery; });
+        OrdinaryFrames(5);
+        return LongestFrame([&] { selector_->Previous(); },
+                            [&] {
+                                return livery_->currentTruckId() == with_livery &&
+                                       livery_->appliedSavedTexture() &&
+                                       livery_->uiPreviewSavedTexture();
+                            });
     }
 
     double LiveryPick() {
@@ -350,17 +372,19 @@ class GarageScene : public OffscreenGame {
 
   private:
     game::GarageTruckTextureUI* livery_ = nullptr;
+    game::GarageTruckSelector* selector_ = nullptr;
     game::UserTexturePicker* banner_ = nullptr;
     game::RuntimeMaterialTexturePicker* poster_ = nullptr;
 };
 
-// Each iteration: a livery pick and save, a banner pick and a poster pick; the counters are
-// the longest frame of each over all iterations, and the longest ordinary frame.
+// Each iteration: a livery pick and save, a banner pick, a poster pick and a switch to the next
+// truck and back to the one with the livery; the counters are the longest frame of each over all
+// iterations, and the longest ordinary frame.
 void BM_GarageLongestFrames(benchmark::State& state) {
     GarageScene garage(state);
     if (!garage.ok())
         return;
-    double pick = 0, save = 0, banner = 0, poster = 0, ordinary = 0;
+    double pick = 0, save = 0, banner = 0, poster = 0, ordinary = 0, truck_switch = 0;
     for (auto _ : state) {
         pick = std::max(pick, garage.LiveryPick());
         save = std::max(save, garage.LiverySave());
@@ -372,12 +396,14 @@ void BM_GarageLongestFrames(benchmark::State& state) {
             banner, garage.PicturePick(garage.banner(),
                                        game::UserTextureFiles::PrefsKey(garage.banner()->saveKey)));
         poster = std::max(poster, garage.PicturePick(garage.poster(), garage.poster()->prefsKey));
+        truck_switch = std::max(truck_switch, garage.TruckSwitchToSavedLivery());
         ordinary = std::max(ordinary, garage.OrdinaryFrames(60));
     }
     state.counters["livery_pick_frame_max_ms"] = pick;
     state.counters["livery_save_frame_max_ms"] = save;
     state.counters["banner_pick_frame_max_ms"] = banner;
     state.counters["poster_pick_frame_max_ms"] = poster;
+    state.counters["truck_switch_livery_frame_max_ms"] = truck_switch;
     state.counters["ordinary_frame_max_ms"] = ordinary;
 }
 BENCHMARK(BM_GarageLongestFrames)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);

@@ -31,7 +31,28 @@ void ApplyTruckCustomTextureOnSpawn::Start() {
             "gameplay ini. Lewati apply agar material lain tidak ikut terganti.");
         return;
     }
-    engine::Texture2D* texture = LoadNonReadable(path);
+    // The file is read and decoded on a worker; the truck is painted in the frame it is done. A
+    // saved livery is at most 2048 a side; a bigger picture named in its place comes reduced.
+    PictureFile::AsyncLoad load = PictureFile::LoadAsync(path, PictureFile::kMaxStoredSide);
+    if (load.operation())
+        StartRoutine(ApplyWhenLoaded(path, std::move(load)));
+    else
+        Apply(path, load.Result());
+}
+
+engine::Routine ApplyTruckCustomTextureOnSpawn::ApplyWhenLoaded(std::string path,
+                                                                PictureFile::AsyncLoad load) {
+    co_await engine::WaitFor(load.operation());
+    Apply(path, load.Result());
+}
+
+void ApplyTruckCustomTextureOnSpawn::Apply(const std::string& path,
+                                           const PictureFile::Loaded& loaded) {
+    const TruckTextureTargetsByMaterial* list =
+        TruckTextureTargetsByMaterial::FirstOn(gameObject());
+    if (!list)
+        return;
+    engine::Texture2D* texture = LoadNonReadable(path, loaded);
     if (!texture)
         return;
     const auto map = TruckTextureTargetsByMaterial::BuildMaterialPropertyMap(list->targets);
@@ -53,9 +74,8 @@ void ApplyTruckCustomTextureOnSpawn::OnDestroy() {
     }
 }
 
-engine::Texture2D* ApplyTruckCustomTextureOnSpawn::LoadNonReadable(const std::string& path) {
-    // A saved livery is at most 2048 a side; a bigger picture named in its place comes reduced.
-    const PictureFile::Loaded loaded = PictureFile::Load(path, PictureFile::kMaxStoredSide);
+engine::Texture2D* ApplyTruckCustomTextureOnSpawn::LoadNonReadable(
+    const std::string& path, const PictureFile::Loaded& loaded) {
     if (!loaded.image) {
         if (loaded.refused && loaded.fresh)
             engine::Log::Warning("[ApplyTruckCustomTextureOnSpawn] Livery tidak dimuat: " + path +

@@ -43,6 +43,7 @@ class SpawnLiveryTest : public TexturesTest {
     void Spawn() {
         truck->SetActive(true);
         Step();
+        FinishDecodes();
     }
     static engine::Texture* Under(const engine::Renderer* r, int slot, const char* property) {
         const engine::MaterialPropertyBlock* b = r->PropertyBlock(slot);
@@ -199,6 +200,44 @@ TEST_F(SpawnLiveryTest, ALiveryOverTheBudgetIsRefusedFromItsHeaderAndABigOneCome
     EXPECT_EQ(apply->applied()->width(), 4096);
     EXPECT_FALSE(apply->applied()->IsReadable());
     EXPECT_LE(engine::ImageCodec::Stats().largest_buffer, 4100 * 50);
+}
+
+// The file decodes on a worker: the truck shows its livery a few frames after it appears, and a
+// truck gone before the picture is in gets nothing painted and leaves no texture behind.
+TEST_F(SpawnLiveryTest, TheLiveryComesOnceDecodedAndATruckGoneByThenGetsNone) {
+    Material* box = NewMaterial("Box");
+    MeshRenderer* r = RendererOn(truck, "R", {box});
+    Targets({{box, ""}});
+    SaveLivery();
+    {
+        BusyWorkers busy;
+        truck->SetActive(true);
+        Step(3);
+        EXPECT_EQ(apply->applied(), nullptr);
+        EXPECT_FALSE(r->HasPropertyBlock(0));
+    }
+    FinishDecodes();
+    ASSERT_NE(apply->applied(), nullptr);
+    EXPECT_EQ(Shown(r, 0), apply->applied());
+
+    GameObject* second = world().CreateObject("Truck2");
+    second->SetActive(false);
+    second->AddComponent<TruckIdTag>()->id = "rusa_bak";
+    second->AddComponent<TruckTextureTargetsByMaterial>()->targets.push_back(
+        MaterialTarget{Ref<Material>(box), ""});
+    RendererOn(second, "R", {box});
+    second->AddComponent<ApplyTruckCustomTextureOnSpawn>();
+    const size_t assets = engine::AssetStore::Current().size();
+    {
+        BusyWorkers busy;
+        second->SetActive(true);
+        Step();
+        engine::Destroy(second);
+        Step();
+    }
+    FinishDecodes();
+    Step();
+    EXPECT_EQ(engine::AssetStore::Current().size(), assets);
 }
 
 TEST_F(SpawnLiveryTest, DestroyingTheTruckDestroysTheLivery) {

@@ -99,10 +99,11 @@ void GarageTruckTextureUI::Awake() {
 }
 
 void GarageTruckTextureUI::OnEnable() {
-    SavedPictureHold hold(*this);
     ResolveSpawnRoot();
     ForceRescanTruck();
-    RefreshPreviewUI();
+    // A truck found refreshes the image once its livery is in.
+    if (!_lastDetectedTruckGO)
+        WithSavedPicture([this] { RefreshPreviewUI(); });
 }
 
 void GarageTruckTextureUI::Update() {
@@ -120,11 +121,13 @@ void GarageTruckTextureUI::Update() {
 }
 
 void GarageTruckTextureUI::OnDisable() {
+    Supersede();
     _mpbCache.clear();
     ReleaseUiPreviewSavedTexture();
 }
 
 void GarageTruckTextureUI::OnDestroy() {
+    Supersede();
     ReleasePreview();
     ReleaseAppliedSavedTexture();
     ReleaseUiPreviewSavedTexture();
@@ -166,12 +169,50 @@ engine::GameObject* GarageTruckTextureUI::DetectActiveTruckUnderSpawn() const {
 }
 
 void GarageTruckTextureUI::OnTruckSpawned(engine::GameObject* truck) {
-    SavedPictureHold hold(*this);
     _currentTruckRoot = engine::Ref<engine::GameObject>(truck);
     _mpbCache.clear();
     ResolveTruckId();
-    ApplySavedTextureToCurrent();
-    RefreshPreviewUI();
+    // Until the new truck's livery is in, the image shows none rather than the last truck's.
+    if (previewRawImage && !(_hasUnsavedPreview && _previewTex)) {
+        ReleaseUiPreviewSavedTexture();
+        previewRawImage->texture.Reset();
+    }
+    WithSavedPicture([this] {
+        ApplySavedTextureToCurrent();
+        RefreshPreviewUI();
+    });
+}
+
+void GarageTruckTextureUI::WithSavedPicture(std::function<void()> then) {
+    Supersede();
+    const std::string path =
+        HasSavedLivery() ? TruckCustomTextureStore::GetSavedPath(_currentTruckId) : "";
+    // An inactive editor can't wait frames: it reads the file at once.
+    if (!path.empty() && gameObject()->ActiveInHierarchy()) {
+        PictureFile::AsyncLoad load = PictureFile::LoadAsync(path, 0);
+        if (load.operation()) {
+            _waitingAction = _actions;
+            RefreshButtons();
+            StartRoutine(WaitForSavedPicture(_actions, std::move(load), std::move(then)));
+            return;
+        }
+    }
+    SavedPictureHold hold(*this);
+    then();
+}
+
+engine::Routine GarageTruckTextureUI::WaitForSavedPicture(uint64_t action,
+                                                          PictureFile::AsyncLoad load,
+                                                          std::function<void()> then) {
+    co_await engine::WaitFor(load.operation());
+    if (_waitingAction != action)
+        co_return;
+    _waitingAction = 0;
+    SavedPictureHold hold(*this);
+    // Held for `then`, whose loads of the file find these pixels; a file that did not load is
+    // remembered, and `then` gives the default look with the usual lines.
+    _heldSavedPicture = load.Result().image;
+    then();
 }
 
 void GarageTruckTextureUI::ResolveTruckId() {
@@ -262,6 +303,7 @@ void GarageTruckTextureUI::ReleaseUiPreviewSavedTexture() {
 }
 
 void GarageTruckTextureUI::SetPreview(engine::Texture2D* texture) {
+    Supersede();
     ReleasePreview();
     texture->SetWrapMode(engine::TextureWrapMode::Repeat);
     texture->SetFilterMode(engine::FilterMode::Bilinear);
@@ -392,14 +434,21 @@ engine::Routine GarageTruckTextureUI::SaveRoutine(
         // second decode of the file. A picture picked during the save stays the preview.
         const bool newerPreview = _hasUnsavedPreview && _previewTex != preview;
         const bool painted = _currentTruckId == id && !newerPreview;
-        if (painted)
+        if (painted) {
+            Supersede();
             ApplySavedTextureToCurrent(SavedLiveryTexture(*encode, id));
+        }
         if (!newerPreview)
             _hasUnsavedPreview = false;
         if (showInterstitialOnSave)
             ShowInterstitialSafe();
         _saving = false;
-        RefreshPreviewUI(painted);
+        if (painted || (_hasUnsavedPreview && _previewTex))
+            RefreshPreviewUI(painted);
+        else if (_waitingAction)
+            RefreshButtons();  // the action waiting refreshes the image once its picture is in
+        else
+            WithSavedPicture([this] { RefreshPreviewUI(); });
     } catch (const std::exception& e) {
         engine::Log::Error(
             engine::Format("[GarageTexture] Gagal menyimpan: {0}", engine::FullErrorText(e)));
@@ -447,6 +496,7 @@ void GarageTruckTextureUI::OnResetClicked() {
         engine::Log::Warning("[GarageTexture] TruckId belum terdeteksi.");
         return;
     }
+    Supersede();
     const std::string path = TruckCustomTextureStore::GetSavedPath(_currentTruckId);
     TruckCustomTextureStore::Clear(_currentTruckId);
     if (!path.empty() && engine::IsExistingFile(path)) {
@@ -464,12 +514,16 @@ void GarageTruckTextureUI::OnResetClicked() {
 }
 
 void GarageTruckTextureUI::OnCancelClicked() {
-    SavedPictureHold hold(*this);
     if (_hasUnsavedPreview) {
-        ReleasePreview();
+        // The preview stays painted until the saved livery is in to replace it; it can no
+        // longer be saved.
         _hasUnsavedPreview = false;
-        ApplySavedTextureToCurrent();
-        RefreshPreviewUI();
+        RefreshButtons();
+        WithSavedPicture([this] {
+            ReleasePreview();
+            ApplySavedTextureToCurrent();
+            RefreshPreviewUI();
+        });
         return;
     }
     if (HasSavedLivery())

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,6 +18,7 @@
 #include "platform/scene/transform.h"
 #include "platform/ui/button.h"
 #include "platform/ui/raw_image.h"
+#include "textures/picture_file.h"
 #include "textures/truck_texture_targets_by_material.h"
 
 namespace engine {
@@ -58,6 +61,8 @@ class GarageTruckTextureUI : public engine::Component {
     engine::Texture2D* previewTexture() const { return _previewTex.get(); }
     bool hasUnsavedPreview() const { return _hasUnsavedPreview; }
     bool saving() const { return _saving; }
+    // The current truck's saved livery is being read and decoded off the main thread.
+    bool loadingSavedLivery() const { return _waitingAction != 0; }
     engine::Texture2D* appliedSavedTexture() const { return _appliedSavedTexture.get(); }
     engine::Texture2D* uiPreviewSavedTexture() const { return _uiPreviewSavedTexture.get(); }
     engine::GameObject* currentTruck() const { return _currentTruckRoot.get(); }
@@ -101,6 +106,16 @@ class GarageTruckTextureUI : public engine::Component {
     // A texture of the pixels a save has just written (they move into it).
     static engine::Texture2D* SavedLiveryTexture(engine::PngEncodeOperation& encode,
                                                  const std::string& id);
+    // Runs `then` with the current truck's saved livery decoded and held, so that its loads of
+    // the file share that one decode: at once when the truck has no livery, else in the frame
+    // the worker's decode is done. A later action (another truck, a pick, cancel, reset, a
+    // save's paint, a disable) drops a `then` still waiting: a late picture never paints a
+    // truck that is no longer shown.
+    void WithSavedPicture(std::function<void()> then);
+    engine::Routine WaitForSavedPicture(uint64_t action, PictureFile::AsyncLoad load,
+                                        std::function<void()> then);
+    // A newer action: a waiting one is dropped.
+    void Supersede() { _waitingAction = 0, ++_actions; }
     void ShowInterstitialSafe();
     bool HasSavedLivery() const;
     void SetPreview(engine::Texture2D* texture);
@@ -147,6 +162,9 @@ class GarageTruckTextureUI : public engine::Component {
     struct SavedPictureHold;
     int _savedPictureHolds = 0;
     std::shared_ptr<const engine::ImageCodec::Image> _heldSavedPicture;
+    // Actions on the truck's paint, counted; the one waiting for its picture (0: none).
+    uint64_t _actions = 0;
+    uint64_t _waitingAction = 0;
 };
 
 }  // namespace game

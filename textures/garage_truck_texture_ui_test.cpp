@@ -70,6 +70,7 @@ class GarageEditorTest : public TexturesTest {
     void Open() {
         ui_object->SetActive(true);
         Step();
+        FinishDecodes();
     }
     std::string Picture(const std::string& name, int w, int h, Color32 c) {
         const fs::path file = data() / "Pictures" / name;
@@ -163,6 +164,7 @@ TEST_F(GarageEditorTest, APickIsPaintedOnExactlyTheListedSlotsAndSavedAsAPng) {
     // A later refresh reads the file again for the image, as before the save.
     ui_object->SetActive(false);
     ui_object->SetActive(true);
+    FinishDecodes();
     ASSERT_NE(ui->uiPreviewSavedTexture(), nullptr);
     EXPECT_EQ(ui->previewRawImage->texture.get(), ui->uiPreviewSavedTexture());
     EXPECT_EQ(First(ui->uiPreviewSavedTexture()), kBlue);
@@ -317,6 +319,7 @@ TEST_F(GarageEditorTest, TheSavedLiveryIsPaintedOnOpenAndResetRemovesKeyAndFile)
     TruckCustomTextureStore::SavePath("rusa_bak", "/nowhere/x.png");
     ui->OnDisable();
     ui->OnEnable();
+    FinishDecodes();
     EXPECT_TRUE(ui->resetButton->interactable);
     ui->resetButton->onClick.Invoke();
     EXPECT_FALSE(prefs().HasKey("trucktex.path.rusa_bak"));
@@ -342,9 +345,148 @@ TEST_F(GarageEditorTest, ShowingASavedLiveryDecodesItsFileOnce) {
     engine::ImageCodec::ResetStats();
     ui->OnDisable();
     ui->OnEnable();
+    FinishDecodes();
     EXPECT_EQ(engine::ImageCodec::Stats().decodes, 1);
     EXPECT_EQ(First(Shown(BoxOf(truck), 0)), kBlue);
     EXPECT_EQ(First(ui->uiPreviewSavedTexture()), kBlue);
+}
+
+// A -> B -> A before any decode is done: the late pictures of the trucks no longer shown paint
+// nothing, and A ends with its own livery from the decode of the last action.
+TEST_F(GarageEditorTest, ALateLiveryOfATruckNoLongerShownPaintsNothing) {
+    SaveLivery("rusa_bak", kRed);
+    SaveLivery("kenari_boks", kBlue);
+    GameObject* first = Truck("rusa_bak");
+    GameObject* second = nullptr;
+    engine::ImageCodec::ResetStats();
+    {
+        BusyWorkers busy;
+        ui_object->SetActive(true);
+        Step();
+        EXPECT_TRUE(ui->loadingSavedLivery());
+        EXPECT_FALSE(BoxOf(first)->HasPropertyBlock(0));
+
+        first->SetActive(false);
+        second = Truck("kenari_boks");
+        te_.StepSeconds(0.3f);
+        EXPECT_EQ(ui->currentTruckId(), "kenari_boks");
+        EXPECT_EQ(ui->previewRawImage->texture.get(), nullptr);
+
+        second->SetActive(false);
+        first->SetActive(true);
+        te_.StepSeconds(0.3f);
+        EXPECT_EQ(ui->currentTruckId(), "rusa_bak");
+        EXPECT_TRUE(ui->loadingSavedLivery());
+    }
+    FinishDecodes();
+    EXPECT_FALSE(ui->loadingSavedLivery());
+    EXPECT_EQ(engine::ImageCodec::Stats().decodes, 3);
+    ASSERT_NE(ui->appliedSavedTexture(), nullptr);
+    EXPECT_EQ(First(ui->appliedSavedTexture()), kRed);
+    EXPECT_EQ(Shown(BoxOf(first), 0), ui->appliedSavedTexture());
+    EXPECT_FALSE(BoxOf(second)->HasPropertyBlock(0));
+    EXPECT_EQ(First(ui->uiPreviewSavedTexture()), kRed);
+    EXPECT_EQ(ui->previewRawImage->texture.get(), ui->uiPreviewSavedTexture());
+    // Only the last action's textures are alive.
+    Step(3);
+    EXPECT_EQ(First(Shown(BoxOf(first), 0)), kRed);
+}
+
+// A picture picked while the saved livery is still decoding is the later action: it stays painted.
+TEST_F(GarageEditorTest, APickWhileTheSavedLiveryDecodesStaysPainted) {
+    GameObject* truck = Truck("rusa_bak");
+    SaveLivery("rusa_bak", kRed);
+    const std::string picture = Picture("p.png", 16, 16, kBlue);
+    Open();
+    {
+        BusyWorkers busy;
+        ui->OnDisable();
+        ui->OnEnable();
+        EXPECT_TRUE(ui->loadingSavedLivery());
+        picker.QueuePath(picture);
+        ui->pickButton->onClick.Invoke();
+        Settle();
+        EXPECT_TRUE(ui->hasUnsavedPreview());
+    }
+    FinishDecodes();
+    ASSERT_NE(ui->previewTexture(), nullptr);
+    EXPECT_TRUE(ui->hasUnsavedPreview());
+    EXPECT_EQ(Shown(BoxOf(truck), 0), ui->previewTexture());
+    EXPECT_TRUE(ui->saveButton->interactable);
+}
+
+// Cancel goes back to the saved livery once it is decoded: meanwhile the picture stays painted but
+// can no longer be saved.
+TEST_F(GarageEditorTest, CancelPaintsTheSavedLiveryOnceDecoded) {
+    GameObject* truck = Truck("rusa_bak");
+    SaveLivery("rusa_bak", kRed);
+    Open();
+    Pick(Picture("p.png", 16, 16, kBlue));
+    Texture2D* preview = ui->previewTexture();
+    ASSERT_NE(preview, nullptr);
+    {
+        BusyWorkers busy;
+        ui->cancelButton->onClick.Invoke();
+        Step(2);
+        EXPECT_TRUE(ui->loadingSavedLivery());
+        EXPECT_FALSE(ui->hasUnsavedPreview());
+        EXPECT_FALSE(ui->saveButton->interactable);
+        EXPECT_EQ(Shown(BoxOf(truck), 0), preview);
+    }
+    FinishDecodes();
+    EXPECT_EQ(ui->previewTexture(), nullptr);
+    ASSERT_NE(ui->appliedSavedTexture(), nullptr);
+    EXPECT_EQ(Shown(BoxOf(truck), 0), ui->appliedSavedTexture());
+    EXPECT_EQ(First(ui->appliedSavedTexture()), kRed);
+    EXPECT_EQ(First(ui->uiPreviewSavedTexture()), kRed);
+}
+
+// A saved file that is damaged or too big to read: the truck keeps its own look and the image is
+// empty; only the refused one is logged, as an error.
+TEST_F(GarageEditorTest, ADamagedSavedLiveryLeavesTheTruckItsOwnLook) {
+    const std::vector<uint8_t> claim = engine::image_test::PngClaimingSize(30000, 30000);
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool logged;
+    };
+    const std::vector<Case> cases = {
+        {"garbage", "not a picture at all", false},
+        {"truncated", PngBytes(64, 64, kRed).substr(0, 60), false},
+        {"oversized", std::string(claim.begin(), claim.end()), true},
+    };
+    GameObject* good = Truck("rusa_bak");
+    SaveLivery("rusa_bak", kRed);
+    Open();
+    ASSERT_NE(ui->appliedSavedTexture(), nullptr);
+    GameObject* shown = good;
+    for (const Case& c : cases) {
+        const std::string file = TruckCustomTextureStore::BuildFilePath("kenari_boks");
+        ASSERT_TRUE(engine::WriteFileAtomic(file, c.bytes)) << c.what;
+        TruckCustomTextureStore::SavePath("kenari_boks", file);
+        // From a truck with a livery to the damaged one.
+        shown->SetActive(false);
+        good->SetActive(true);
+        te_.StepSeconds(0.3f);
+        FinishDecodes();
+        ASSERT_NE(ui->appliedSavedTexture(), nullptr) << c.what;
+        good->SetActive(false);
+        shown = Truck("kenari_boks");
+        LogCapture log;
+        te_.StepSeconds(0.3f);
+        FinishDecodes();
+        EXPECT_EQ(ui->currentTruckId(), "kenari_boks") << c.what;
+        EXPECT_FALSE(BoxOf(shown)->HasPropertyBlock(0)) << c.what;
+        EXPECT_EQ(ui->appliedSavedTexture(), nullptr) << c.what;
+        EXPECT_EQ(ui->previewRawImage->texture.get(), nullptr) << c.what;
+        EXPECT_EQ(log.HasContaining(LogLevel::Error, "[GarageTexture] Gagal load: "), c.logged)
+            << c.what;
+        EXPECT_EQ(log.HasContaining(LogLevel::Error, file + ": the picture is 30000 x 30000"),
+                  c.logged)
+            << c.what;
+        EXPECT_EQ(log.Count(LogLevel::Warning), 0u) << c.what;
+        EXPECT_TRUE(ui->resetButton->interactable) << c.what;
+    }
 }
 
 TEST_F(GarageEditorTest, CancelWithoutAPreviewOnASavedLiveryDoesNothing) {
@@ -414,6 +556,7 @@ TEST_F(GarageEditorTest, SwitchingTrucksKeepsOrDropsTheUnsavedPreview) {
     first->SetActive(false);
     GameObject* second = Truck("kenari_boks");
     te_.StepSeconds(0.3f);
+    FinishDecodes();
     EXPECT_EQ(ui->currentTruckId(), "kenari_boks");
     EXPECT_TRUE(ui->hasUnsavedPreview());
     EXPECT_FALSE(BoxOf(second)->HasPropertyBlock(0));
@@ -425,6 +568,7 @@ TEST_F(GarageEditorTest, SwitchingTrucksKeepsOrDropsTheUnsavedPreview) {
     second->SetActive(false);
     GameObject* third = Truck("pelikan_datar");
     te_.StepSeconds(0.3f);
+    FinishDecodes();
     EXPECT_EQ(ui->currentTruckId(), "pelikan_datar");
     EXPECT_FALSE(ui->hasUnsavedPreview());
     EXPECT_EQ(First(Shown(BoxOf(third), 0)), kRed);

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "platform/gallery/gallery_image_loader.h"
+#include "platform/render/texture_loader.h"
 
 namespace game::PictureFile {
 
@@ -24,6 +25,37 @@ struct Shared {
 std::map<std::pair<std::string, int>, Shared>& InUse() {
     static std::map<std::pair<std::string, int>, Shared> in_use;
     return in_use;
+}
+
+// What a finished decode of `path` at `side` gives, remembered for Load as a decode there would be.
+Loaded Remember(const std::pair<std::string, int>& key, bool ok, engine::ImageCodec::Image image,
+                engine::ImageCodec::FileStamp read, Loaded loaded) {
+    auto& in_use = InUse();
+    std::erase_if(in_use, [](const auto& entry) {
+        return entry.second.error.empty() && entry.second.image.expired();
+    });
+    if (!ok) {
+        if (const auto now = engine::ImageCodec::StampOf(key.first))
+            in_use[key] = {*now, {}, loaded.error, loaded.refused};
+        return loaded;
+    }
+    loaded.image = std::make_shared<const engine::ImageCodec::Image>(std::move(image));
+    in_use[key] = {read, loaded.image, {}, false};
+    return loaded;
+}
+
+// The pixels of an unchanged file that someone holds, or why it did not load.
+std::optional<Loaded> Known(const std::pair<std::string, int>& key) {
+    auto& in_use = InUse();
+    const std::optional<engine::ImageCodec::FileStamp> now = engine::ImageCodec::StampOf(key.first);
+    if (auto found = in_use.find(key);
+        now && found != in_use.end() && found->second.stamp == *now) {
+        if (!found->second.error.empty())
+            return Loaded{nullptr, found->second.error, found->second.refused, false};
+        if (auto image = found->second.image.lock())
+            return Loaded{std::move(image), {}, false, false};
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -47,33 +79,52 @@ engine::Texture2D* Decode(const std::string& bytes, bool mipChain, bool markNonR
 }
 
 Loaded Load(const std::string& path, int maxSide) {
-    const int side = maxSide >= 1 ? maxSide : kMaxStoredSide;
-    auto& in_use = InUse();
-    const auto key = std::make_pair(path, side);
-    const std::optional<engine::ImageCodec::FileStamp> now = engine::ImageCodec::StampOf(path);
-    if (auto found = in_use.find(key);
-        now && found != in_use.end() && found->second.stamp == *now) {
-        if (!found->second.error.empty())
-            return {nullptr, found->second.error, found->second.refused, false};
-        if (auto image = found->second.image.lock())
-            return {std::move(image), {}, false, false};
-    }
-
+    const auto key = std::make_pair(path, maxSide >= 1 ? maxSide : kMaxStoredSide);
+    if (std::optional<Loaded> known = Known(key))
+        return std::move(*known);
     Loaded loaded;
     engine::ImageCodec::Image image;
     engine::ImageCodec::FileStamp read;
-    std::erase_if(in_use, [](const auto& entry) {
-        return entry.second.error.empty() && entry.second.image.expired();
-    });
-    if (!engine::ImageCodec::DecodeFile(path, side, false, &image, &loaded.error, &read,
-                                        &loaded.refused)) {
-        if (now)
-            in_use[key] = {*now, {}, loaded.error, loaded.refused};
-        return loaded;
+    const bool ok = engine::ImageCodec::DecodeFile(path, key.second, false, &image, &loaded.error,
+                                                   &read, &loaded.refused);
+    return Remember(key, ok, std::move(image), read, std::move(loaded));
+}
+
+struct AsyncLoad::State {
+    std::pair<std::string, int> key;
+    std::shared_ptr<engine::PictureDecodeOperation> decode;
+    std::optional<Loaded> result;
+};
+
+std::shared_ptr<engine::AsyncOperation> AsyncLoad::operation() const {
+    if (state_->result)
+        return nullptr;
+    return state_->decode;
+}
+
+const Loaded& AsyncLoad::Result() {
+    State& s = *state_;
+    if (!s.result) {
+        engine::PictureDecodeOperation& op = *s.decode;
+        Loaded loaded;
+        loaded.error = op.error();
+        loaded.refused = op.refused();
+        s.result = Remember(s.key, op.ok(), std::move(op.image()), op.stamp(), std::move(loaded));
     }
-    loaded.image = std::make_shared<const engine::ImageCodec::Image>(std::move(image));
-    in_use[key] = {read, loaded.image, {}, false};
-    return loaded;
+    return *s.result;
+}
+
+AsyncLoad LoadAsync(const std::string& path, int maxSide) {
+    auto state = std::make_shared<AsyncLoad::State>();
+    state->key = std::make_pair(path, maxSide >= 1 ? maxSide : kMaxStoredSide);
+    engine::PictureDecodes* decodes = engine::PictureDecodes::Current();
+    if (std::optional<Loaded> known = Known(state->key))
+        state->result = std::move(*known);
+    else if (!decodes)
+        state->result = Load(path, maxSide);
+    else
+        state->decode = decodes->DecodeFileAsync(path, state->key.second, false);
+    return AsyncLoad(std::move(state));
 }
 
 engine::Texture2D* MakeTexture(const engine::ImageCodec::Image& image, const std::string& name,

@@ -5,6 +5,7 @@
 
 #include "platform/render/image_codec.h"
 #include "platform/render/texture_2d.h"
+#include "platform/scene/async_operation.h"
 
 namespace game {
 
@@ -39,6 +40,24 @@ struct Loaded {
 // unchanged file and side gets the same pixels; a file that did not load is not read again
 // until it changes (main thread).
 Loaded Load(const std::string& path, int maxSide);
+
+// Load with the file's read and decode on a worker: `operation` is none when the result is in
+// hand at once (pixels someone holds, a file known not to load); otherwise Result() is the
+// Loaded once it is done, and from then on Load of the same file and side gives the same pixels
+// while anyone holds them.
+class AsyncLoad {
+  public:
+    std::shared_ptr<engine::AsyncOperation> operation() const;
+    // Main thread, once the operation is done (or when there is none).
+    const Loaded& Result();
+
+    struct State;
+    explicit AsyncLoad(std::shared_ptr<State> state) : state_(std::move(state)) {}
+
+  private:
+    std::shared_ptr<State> state_;
+};
+AsyncLoad LoadAsync(const std::string& path, int maxSide);
 
 // A new RGBA32 sRGB texture of the pixels, named `name`, owned by the caller.
 engine::Texture2D* MakeTexture(const engine::ImageCodec::Image& image, const std::string& name,

@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -16,12 +18,14 @@
 #include "platform/gallery/gallery_service.h"
 #include "platform/prefs/preference_store.h"
 #include "platform/prefs/prefs.h"
+#include "platform/render/encode_workers.h"
 #include "platform/render/image_codec.h"
 #include "platform/render/material.h"
 #include "platform/render/mesh_renderer.h"
 #include "platform/render/png_encoder.h"
 #include "platform/render/render_system.h"
 #include "platform/render/texture_2d.h"
+#include "platform/render/texture_loader.h"
 #include "platform/scene/game_object.h"
 #include "platform/scene/world.h"
 
@@ -138,6 +142,34 @@ class FailingPrefs {
     std::unique_ptr<engine::PreferenceStore> store_;
 };
 
+// While it lives, every encode worker is busy, so a decode posted meanwhile waits for it to go.
+class BusyWorkers {
+  public:
+    BusyWorkers() {
+        engine::EncodeWorkers& workers = engine::EncodeWorkers::Shared();
+        for (int i = 0; i < workers.size(); ++i)
+            workers.Post([this] {
+                std::unique_lock lock(mutex_);
+                freed_.wait(lock, [this] { return free_; });
+                --held_;
+                freed_.notify_all();
+            });
+        held_ = workers.size();
+    }
+    ~BusyWorkers() {
+        std::unique_lock lock(mutex_);
+        free_ = true;
+        freed_.notify_all();
+        freed_.wait(lock, [this] { return held_ == 0; });
+    }
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable freed_;
+    bool free_ = false;
+    int held_ = 0;
+};
+
 // An engine whose persistent data folder is a temporary folder.
 class TexturesTest : public ::testing::Test {
   protected:
@@ -154,6 +186,13 @@ class TexturesTest : public ::testing::Test {
         engine::GalleryService::Current()->WaitForLoads();
         Step();
         engine::PngEncoder::Current()->WaitForEncodes();
+        Step();
+    }
+
+    // Saved liveries are read and decoded on workers; what waits for them resumes at the start
+    // of the frame after.
+    void FinishDecodes() {
+        engine::PictureDecodes::Current()->WaitForDecodes();
         Step();
     }
 

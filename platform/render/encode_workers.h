@@ -12,6 +12,30 @@ namespace engine {
 // The worker threads that encode pictures, one small pool for the whole process: the bands of a
 // PNG and the encodes that run off the main thread share it instead of starting threads of
 // their own. Started on first use, one thread a core up to 8.
+// The end of a job handed to the workers: the worker writes its results, then calls Set; the
+// main thread reads them only once Finished() (or after Wait()).
+class JobEnd {
+  public:
+    void Set() {
+        std::lock_guard lock(mutex_);
+        finished_ = true;
+        ended_.notify_all();
+    }
+    bool Finished() {
+        std::lock_guard lock(mutex_);
+        return finished_;
+    }
+    void Wait() {
+        std::unique_lock lock(mutex_);
+        ended_.wait(lock, [this] { return finished_; });
+    }
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable ended_;
+    bool finished_ = false;
+};
+
 class EncodeWorkers {
   public:
     static EncodeWorkers& Shared();

@@ -1,8 +1,6 @@
 #include "platform/render/png_encoder.h"
 
 #include <atomic>
-#include <condition_variable>
-#include <mutex>
 
 #include "platform/core/files.h"
 #include "platform/render/encode_workers.h"
@@ -13,15 +11,13 @@
 
 namespace engine {
 
-// One encode: the worker fills in the operation's results, then sets `finished`; the main thread
+// One encode: the worker fills in the operation's results, then sets its end; the main thread
 // reads them only after that.
 struct PngEncoder::Job {
     std::shared_ptr<PngEncodeOperation> operation;
     std::filesystem::path file;
     int threads = 0;
-    std::mutex mutex;
-    std::condition_variable ended;
-    bool finished = false;
+    JobEnd end;
 
     void Run() {
         PngEncodeOperation& op = *operation;
@@ -37,17 +33,7 @@ struct PngEncoder::Job {
         } else {
             op.png_ = std::move(png);
         }
-        std::lock_guard lock(mutex);
-        finished = true;
-        ended.notify_all();
-    }
-    bool Finished() {
-        std::lock_guard lock(mutex);
-        return finished;
-    }
-    void Wait() {
-        std::unique_lock lock(mutex);
-        ended.wait(lock, [this] { return finished; });
+        end.Set();
     }
 };
 
@@ -81,7 +67,7 @@ std::shared_ptr<PngEncodeOperation> PngEncoder::EncodeAsync(int width, int heigh
     if (width < 1 || height < 1 || (channels != 3 && channels != 4) ||
         op.pixels_.size() != static_cast<size_t>(width) * height * channels) {
         op.error_ = "no pixels to encode";
-        job->finished = true;
+        job->end.Set();
     } else {
         EncodeWorkers::Shared().Post([job] { job->Run(); });
     }
@@ -101,12 +87,12 @@ std::shared_ptr<PngEncodeOperation> PngEncoder::EncodeAsync(Texture2D& texture,
 
 void PngEncoder::WaitForEncodes() {
     for (const std::shared_ptr<Job>& job : jobs_)
-        job->Wait();
+        job->end.Wait();
 }
 
 void PngEncoder::FrameStart() {
     std::erase_if(jobs_, [](const std::shared_ptr<Job>& job) {
-        if (!job->Finished())
+        if (!job->end.Finished())
             return false;
         job->operation->SetDone();
         return true;

@@ -4,7 +4,9 @@
 #include "platform/core/log.h"
 #include "platform/data/object_builder.h"
 #include "platform/data/type_registry.h"
+#include "platform/render/encode_workers.h"
 #include "platform/render/image_codec.h"
+#include "platform/scene/engine.h"
 
 namespace engine {
 
@@ -82,6 +84,63 @@ void RegisterTextureLoaders(AssetDatabase& database) {
     };
     for (const char* extension : {".png", ".jpg", ".jpeg"})
         database.AddLoader(extension, loader);
+}
+
+// One decode: the worker fills in the operation's results, then sets its end; the main thread
+// reads them only after that.
+struct PictureDecodes::Job {
+    std::shared_ptr<PictureDecodeOperation> operation;
+    std::filesystem::path file;
+    int longest_side = 0;
+    bool linear = false;
+    JobEnd end;
+
+    void Run() {
+        PictureDecodeOperation& op = *operation;
+        op.ok_ = ImageCodec::DecodeFile(file, longest_side, linear, &op.image_, &op.error_,
+                                        &op.stamp_, &op.refused_);
+        end.Set();
+    }
+};
+
+PictureDecodes::PictureDecodes(Engine& engine) {
+    engine.input_phase.push_back([this] { FrameStart(); });
+}
+
+PictureDecodes::~PictureDecodes() {
+    WaitForDecodes();
+}
+
+PictureDecodes* PictureDecodes::Current() {
+    Engine* e = Engine::CurrentOrNull();
+    return e ? &e->GetService<PictureDecodes>() : nullptr;
+}
+
+std::shared_ptr<PictureDecodeOperation> PictureDecodes::DecodeFileAsync(std::filesystem::path file,
+                                                                        int longest_side,
+                                                                        bool linear) {
+    auto job = std::make_shared<Job>();
+    job->operation = std::make_shared<PictureDecodeOperation>();
+    job->file = std::move(file);
+    job->longest_side = longest_side;
+    job->linear = linear;
+    jobs_.push_back(job);
+    EncodeWorkers::Shared().Post([job] { job->Run(); });
+    return job->operation;
+}
+
+void PictureDecodes::WaitForDecodes() {
+    for (const std::shared_ptr<Job>& job : jobs_)
+        job->end.Wait();
+}
+
+void PictureDecodes::FrameStart() {
+    std::erase_if(jobs_, [](const std::shared_ptr<Job>& job) {
+        if (!job->end.Finished())
+            return false;
+        job->operation->SetDone();
+        return true;
+    });
 }
 
 }  // namespace engine
