@@ -2,6 +2,7 @@
 
 #include <epoxy/gl.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -53,7 +54,7 @@ GpuResourceCache::~GpuResourceCache() {
     for (auto& [id, m] : meshes)
         FreeMesh(m);
     for (auto& [id, t] : textures)
-        glDeleteTextures(1, &t.id);
+        FreeTexture(t);
     for (auto& [id, t] : targets)
         FreeTarget(t);
 }
@@ -62,10 +63,20 @@ void GpuResourceCache::FreeMesh(const GpuMesh& m) {
     FreeVertexArray(m.vao, m.vbo, m.ibo);
 }
 
+void GpuResourceCache::FreeTexture(const GpuTexture& t) {
+    glDeleteTextures(1, &t.id);
+    glDeleteTextures(1, &t.upload.id);
+}
+
 void GpuResourceCache::FreeTarget(const GpuTarget& t) {
     glDeleteFramebuffers(1, &t.fbo);
     glDeleteTextures(1, &t.color);
     glDeleteRenderbuffers(1, &t.depth);
+}
+
+void GpuResourceCache::BeginFrame() {
+    Sweep();
+    band_budget = kBandBytes;
 }
 
 void GpuResourceCache::Sweep() {
@@ -78,7 +89,7 @@ void GpuResourceCache::Sweep() {
     std::erase_if(textures, [](auto& e) {
         if (e.second.life->alive)
             return false;
-        glDeleteTextures(1, &e.second.id);
+        FreeTexture(e.second);
         return true;
     });
     std::erase_if(targets, [](auto& e) {
@@ -130,20 +141,18 @@ GpuResourceCache::GpuMesh* GpuResourceCache::MeshFor(const Mesh& m) {
     return &g;
 }
 
-GLuint GpuResourceCache::TextureFor(Texture2D& t) {
+GLuint GpuResourceCache::TextureFor(Texture2D& t, bool whole) {
     GpuTexture& g = textures[t.InstanceId()];
-    const bool mips = t.MipmapCount() > 1;
-    if (!g.id) {
+    if (!g.life)
         g.life = t.life();
-        glGenTextures(1, &g.id);
-    }
-    glBindTexture(GL_TEXTURE_2D, g.id);
-    if (g.content != t.ContentVersion() && !t.DevicePixels().empty()) {
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        const bool rgba = t.format() == TextureFormat::RGBA32;
-        glTexImage2D(GL_TEXTURE_2D, 0, rgba ? GL_RGBA8 : GL_RGB8, t.width(), t.height(), 0,
-                     rgba ? GL_RGBA : GL_RGB, GL_UNSIGNED_BYTE, t.DevicePixels().data());
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    const std::vector<uint8_t>& pixels = t.DevicePixels();
+    const size_t row_bytes = static_cast<size_t>(t.width()) * t.channels();
+    const bool rgba = t.format() == TextureFormat::RGBA32;
+    const GLint internal = rgba ? GL_RGBA8 : GL_RGB8;
+    const GLenum format = rgba ? GL_RGBA : GL_RGB;
+    // The bound texture holds the whole content: its mips, its levels and the count.
+    auto complete = [&] {
+        const bool mips = t.MipmapCount() > 1;
         if (mips)
             glGenerateMipmap(GL_TEXTURE_2D);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, mips ? 1000 : 0);
@@ -152,7 +161,58 @@ GLuint GpuResourceCache::TextureFor(Texture2D& t) {
         g.sampler = 0;
         ++stats.texture_uploads;
         t.DevicePixelsTaken();
+    };
+    if (g.content != t.ContentVersion() && pixels.size() == row_bytes * t.height()) {
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        if (whole || pixels.size() <= kBandedBytes) {
+            glDeleteTextures(1, &g.upload.id);
+            g.upload = {};
+            if (!g.id)
+                glGenTextures(1, &g.id);
+            glBindTexture(GL_TEXTURE_2D, g.id);
+            glTexImage2D(GL_TEXTURE_2D, 0, internal, t.width(), t.height(), 0, format,
+                         GL_UNSIGNED_BYTE, pixels.data());
+            complete();
+        } else {
+            BandedUpload& u = g.upload;
+            // Changed again mid-upload: the newest content starts over.
+            if (u.id && (u.content != t.ContentVersion() || u.width != t.width() ||
+                         u.height != t.height())) {
+                glDeleteTextures(1, &u.id);
+                u = {};
+            }
+            if (!u.id) {
+                glGenTextures(1, &u.id);
+                glBindTexture(GL_TEXTURE_2D, u.id);
+                glTexImage2D(GL_TEXTURE_2D, 0, internal, t.width(), t.height(), 0, format,
+                             GL_UNSIGNED_BYTE, nullptr);
+                u.content = t.ContentVersion();
+                u.width = t.width();
+                u.height = t.height();
+            }
+            if (band_budget > 0) {
+                const int rows = std::clamp(static_cast<int>(band_budget / row_bytes), 1,
+                                            u.height - u.rows_done);
+                glBindTexture(GL_TEXTURE_2D, u.id);
+                glTexSubImage2D(GL_TEXTURE_2D, 0, 0, u.rows_done, u.width, rows, format,
+                                GL_UNSIGNED_BYTE, pixels.data() + row_bytes * u.rows_done);
+                u.rows_done += rows;
+                band_budget -= std::min(band_budget, row_bytes * rows);
+            }
+            if (u.rows_done == u.height) {
+                glDeleteTextures(1, &g.id);
+                g.id = u.id;
+                u = {};
+                glBindTexture(GL_TEXTURE_2D, g.id);
+                complete();
+            }
+        }
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     }
+    // The first content of a large texture is not up yet: nothing of it to show.
+    if (!g.id)
+        return TextureFor(*Texture2D::WhiteTexture());
+    glBindTexture(GL_TEXTURE_2D, g.id);
     if (g.sampler != t.SamplerVersion()) {
         ApplySampling(t, g.mips);
         g.sampler = t.SamplerVersion();
@@ -216,9 +276,9 @@ GpuResourceCache::GpuTarget* GpuResourceCache::TargetFor(RenderTexture& rt) {
     return &g;
 }
 
-GLuint GpuResourceCache::Sampled(Texture* t) {
+GLuint GpuResourceCache::Sampled(Texture* t, bool whole) {
     if (auto* t2 = dynamic_cast<Texture2D*>(t))
-        return TextureFor(*t2);
+        return TextureFor(*t2, whole);
     if (auto* rt = dynamic_cast<RenderTexture*>(t)) {
         GpuTarget* g = TargetFor(*rt);
         glBindTexture(GL_TEXTURE_2D, g->color);
