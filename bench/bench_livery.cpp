@@ -103,28 +103,32 @@ class OffscreenGame {
     bool ok() const { return ok_; }
     const std::string& photo() const { return photo_; }
 
-    // The longest frame from a click until `done`, each frame timed with the device's work
+    // The longest frame from a click until `done` and `after` frames more (a large texture
+    // goes to the device over a few frames), each frame timed with the device's work
     // (glFinish). The click runs inside a frame, as the event system runs it.
     template <class Click, class Done>
-    double LongestFrame(Click click, Done done) {
+    double LongestFrame(Click click, Done done, int after = kUploadFrames) {
         double longest = 0;
         const auto give_up = Clock::now() + std::chrono::seconds(20);
         auto start = Clock::now();
         click();
-        for (;;) {
+        for (bool was_done = false;;) {
             te_->Step();
             glFinish();
             longest = std::max(longest, MsSince(start));
-            if (done() || Clock::now() > give_up)
+            was_done = was_done || done();
+            if ((was_done && after-- <= 0) || Clock::now() > give_up)
                 break;
             start = Clock::now();
         }
         return longest;
     }
+    // Frames enough for a 2048 x 1536 texture's bands.
+    static constexpr int kUploadFrames = 10;
     double OrdinaryFrames(int frames) {
         double longest = 0;
         for (int i = 0; i < frames; ++i)
-            longest = std::max(longest, LongestFrame([] {}, [] { return true; }));
+            longest = std::max(longest, LongestFrame([] {}, [] { return true; }, 0));
         return longest;
     }
 
