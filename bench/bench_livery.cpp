@@ -27,6 +27,7 @@
 #include "platform/prefs/prefs.h"
 #include "platform/render/camera.h"
 #include "platform/render/gl_context.h"
+#include "platform/render/gpu_resource_cache.h"
 #include "platform/render/image_resize.h"
 #include "platform/render/image_test_support.h"
 #include "platform/render/mesh_filter.h"
@@ -449,6 +450,61 @@ void BM_LiveryStages(benchmark::State& state) {
     state.counters["read_back_ms"] = back / n;
 }
 BENCHMARK(BM_LiveryStages)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A fresh 2048 x 1536 RGBA texture (the livery's size) to the device on the offscreen context,
+// in place of the previous one let go of, as the garage does: the longest frame of its banded
+// upload (banded_frame_max_ms; frames: how many it took) and its upload at once (whole_ms), each
+// with the driver's work (glFinish).
+void BM_LiveryTextureUpload(benchmark::State& state) {
+    std::string error;
+    if (!GlContext::SharedOffscreen(64, 64, &error)) {
+        state.SkipWithError(("no OpenGL context: " + error).c_str());
+        return;
+    }
+    RenderDevice::Stats stats;
+    GpuResourceCache cache(stats);
+    std::vector<uint8_t> pixels(size_t{2048} * 1536 * 4);
+    std::mt19937 random(7);
+    for (uint8_t& p : pixels)
+        p = static_cast<uint8_t>(random());
+    double banded = 0, whole = 0, frames = 0;
+    std::unique_ptr<Texture2D> band_owner, whole_owner;
+    // Replaces the banded texture by a new one, which goes up over frames.
+    auto replace = [&](bool timed) {
+        band_owner =
+            std::make_unique<Texture2D>(2048, 1536, TextureFormat::RGBA32, false, false, pixels);
+        Texture2D& band_texture = *band_owner;
+        for (int frame = 1; frame < 100; ++frame) {
+            const auto start = Clock::now();
+            cache.BeginFrame();
+            cache.TextureFor(band_texture);
+            glFinish();
+            if (timed)
+                banded = std::max(banded, MsSince(start));
+            if (cache.textures[band_texture.InstanceId()].content ==
+                band_texture.ContentVersion()) {
+                frames = frame;
+                return;
+            }
+        }
+    };
+    replace(false);  // the first of its size, with no picture before it
+    for (auto _ : state) {
+        replace(true);
+        whole_owner =
+            std::make_unique<Texture2D>(2048, 1536, TextureFormat::RGBA32, false, false, pixels);
+        const auto start = Clock::now();
+        cache.TextureFor(*whole_owner, true);
+        glFinish();
+        whole = std::max(whole, MsSince(start));
+    }
+    band_owner.reset();
+    whole_owner.reset();
+    state.counters["banded_frame_max_ms"] = banded;
+    state.counters["whole_ms"] = whole;
+    state.counters["frames"] = frames;
+}
+BENCHMARK(BM_LiveryTextureUpload)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <random>
 #include <string>
@@ -101,9 +102,15 @@ TEST_F(GpuResourceCacheTest, BandedUploadDrawsWhatAWholeUploadDraws) {
     }
 }
 
+bool IsSpare(const GpuResourceCache& cache, GLuint id) {
+    return std::any_of(cache.spares.begin(), cache.spares.end(),
+                       [id](const GpuResourceCache::Storage& s) { return s.id == id; });
+}
+
 // New content of a texture on show goes up while the previous picture is drawn; content
-// changed again mid-upload starts over with the newest, and a whole upload asked for mid-way
-// (a copy) takes the newest at once.
+// changed again mid-upload starts over with the newest. The picture replaced is kept for the
+// next upload of its size, and a whole upload asked for mid-way (a copy) takes the newest at
+// once.
 TEST_F(GpuResourceCacheTest, ChangedContentReplacesThePictureOnceItIsAllUp) {
     const int w = 1600, h = 1200;
     const size_t bytes = static_cast<size_t>(w) * h * 4;
@@ -115,46 +122,64 @@ TEST_F(GpuResourceCacheTest, ChangedContentReplacesThePictureOnceItIsAllUp) {
 
     t.RawPixels() = second;
     t.Apply();
-    cache_->BeginFrame();
-    EXPECT_EQ(cache_->TextureFor(t), old);
-    cache_->BeginFrame();
-    EXPECT_EQ(cache_->TextureFor(t), old);
+    for (int frame = 0; frame < 3; ++frame) {
+        cache_->BeginFrame();
+        EXPECT_EQ(cache_->TextureFor(t), old);
+    }
     EXPECT_TRUE(Level(old, 0, t) == first) << "the picture on show changed mid-upload";
 
     t.RawPixels() = third;
     t.Apply();
     ASSERT_GT(FramesUntilShown(t, t.ContentVersion()), 0);
-    EXPECT_TRUE(Level(cache_->TextureFor(t), 0, t) == third);
-    EXPECT_FALSE(glIsTexture(old)) << "the previous picture is let go of once replaced";
+    const GLuint shown = cache_->TextureFor(t);
+    EXPECT_NE(shown, old);
+    EXPECT_TRUE(Level(shown, 0, t) == third);
+    EXPECT_TRUE(IsSpare(*cache_, old));
 
     t.RawPixels() = first;
     t.Apply();
     cache_->BeginFrame();
-    cache_->TextureFor(t);
+    EXPECT_EQ(cache_->TextureFor(t), shown);
+    EXPECT_EQ(cache_->textures[t.InstanceId()].upload.storage.id, old)
+        << "the next upload of the size goes into the picture let go of";
     const GLuint copied = cache_->TextureFor(t, true);
     EXPECT_TRUE(Level(copied, 0, t) == first);
-    EXPECT_EQ(cache_->textures[t.InstanceId()].upload.id, 0u) << "the banded upload is dropped";
+    EXPECT_EQ(cache_->textures[t.InstanceId()].upload.content, 0u) << "the banded one is dropped";
 }
 
-// A texture destroyed mid-upload leaves no GL texture behind, old picture or new.
+// A texture destroyed mid-upload leaves no GL texture behind, old picture or new: they are
+// kept a while for another texture of the size, then deleted, and deleted with the cache.
 TEST_F(GpuResourceCacheTest, TextureDestroyedMidUploadFreesItsGlTextures) {
     const int w = 2048, h = 1536;
-    auto t = std::make_unique<Texture2D>(w, h, TextureFormat::RGBA32, true, false,
-                                         NoisePixels(static_cast<size_t>(w) * h * 4, 7));
-    const uint64_t key = t->InstanceId();
-    const GLuint old = cache_->TextureFor(*t, true);
-    t->Apply();
-    cache_->BeginFrame();
-    cache_->TextureFor(*t);
-    const GLuint pending = cache_->textures[key].upload.id;
-    ASSERT_NE(pending, 0u);
-    ASSERT_TRUE(glIsTexture(pending));
+    for (bool cache_goes : {false, true}) {
+        SCOPED_TRACE(cache_goes ? "the cache goes" : "frames pass");
+        auto t = std::make_unique<Texture2D>(w, h, TextureFormat::RGBA32, true, false,
+                                             NoisePixels(static_cast<size_t>(w) * h * 4, 7));
+        const uint64_t key = t->InstanceId();
+        const GLuint old = cache_->TextureFor(*t, true);
+        t->Apply();
+        for (int frame = 0; frame < 2; ++frame) {
+            cache_->BeginFrame();
+            cache_->TextureFor(*t);
+        }
+        const GLuint pending = cache_->textures[key].upload.storage.id;
+        ASSERT_NE(pending, 0u);
+        ASSERT_TRUE(glIsTexture(pending));
 
-    t.reset();
-    cache_->BeginFrame();
-    EXPECT_EQ(cache_->textures.count(key), 0u);
-    EXPECT_FALSE(glIsTexture(old));
-    EXPECT_FALSE(glIsTexture(pending));
+        t.reset();
+        cache_->BeginFrame();
+        EXPECT_EQ(cache_->textures.count(key), 0u);
+        EXPECT_LE(cache_->spares.size(), GpuResourceCache::kSpareCount);
+        if (cache_goes) {
+            cache_ = std::make_unique<GpuResourceCache>(stats_);
+        } else {
+            for (uint64_t frame = 0; frame <= GpuResourceCache::kSpareFrames; ++frame)
+                cache_->BeginFrame();
+            EXPECT_TRUE(cache_->spares.empty());
+        }
+        EXPECT_FALSE(glIsTexture(old));
+        EXPECT_FALSE(glIsTexture(pending));
+    }
 }
 
 }  // namespace
