@@ -106,9 +106,12 @@ class OffscreenGame {
 
     // The longest frame from a click until `done` and `after` frames more (a large texture
     // goes to the device over a few frames), each frame timed with the device's work
-    // (glFinish). The click runs inside a frame, as the event system runs it.
+    // (glFinish); the longest from the frame `done` is first true in (where the picture made is
+    // first drawn, so uploaded) also in *after_max. The click runs inside a frame, as the event
+    // system runs it.
     template <class Click, class Done>
-    double LongestFrame(Click click, Done done, int after = kUploadFrames) {
+    double LongestFrame(Click click, Done done, int after = kUploadFrames,
+                        double* after_max = nullptr) {
         double longest = 0;
         const auto give_up = Clock::now() + std::chrono::seconds(20);
         auto start = Clock::now();
@@ -116,8 +119,11 @@ class OffscreenGame {
         for (bool was_done = false;;) {
             te_->Step();
             glFinish();
-            longest = std::max(longest, MsSince(start));
+            const double ms = MsSince(start);
+            longest = std::max(longest, ms);
             was_done = was_done || done();
+            if (was_done && after_max)
+                *after_max = std::max(*after_max, ms);
             if ((was_done && after-- <= 0) || Clock::now() > give_up)
                 break;
             start = Clock::now();
@@ -329,15 +335,17 @@ class GarageScene : public OffscreenGame {
         ok_ = true;
     }
 
-    double LiveryPick() {
+    double LiveryPick(double* after_max) {
         Texture2D* before = livery_->previewTexture();
         picker_->QueuePath(photo_);
         return LongestFrame([&] { livery_->pickButton->onClick.Invoke(); },
-                            [&] { return livery_->previewTexture() != before; });
+                            [&] { return livery_->previewTexture() != before; }, kUploadFrames,
+                            after_max);
     }
-    double LiverySave() {
+    double LiverySave(double* after_max) {
         return LongestFrame([&] { livery_->saveButton->onClick.Invoke(); },
-                            [&] { return !livery_->hasUnsavedPreview(); });
+                            [&] { return !livery_->hasUnsavedPreview(); }, kUploadFrames,
+                            after_max);
     }
     // A picture pick until its file is written and its key stored (the key is removed first).
     template <class Picker>
@@ -360,15 +368,16 @@ class GarageScene : public OffscreenGame {
 };
 
 // Each iteration: a livery pick and save, a banner pick and a poster pick; the counters are
-// the longest frame of each over all iterations, and the longest ordinary frame.
+// the longest frame of each over all iterations, and the longest ordinary frame; for the livery
+// also the longest from the frame its new picture is first drawn in (its upload).
 void BM_GarageLongestFrames(benchmark::State& state) {
     GarageScene garage(state);
     if (!garage.ok())
         return;
-    double pick = 0, save = 0, banner = 0, poster = 0, ordinary = 0;
+    double pick = 0, save = 0, banner = 0, poster = 0, ordinary = 0, pick_after = 0, save_after = 0;
     for (auto _ : state) {
-        pick = std::max(pick, garage.LiveryPick());
-        save = std::max(save, garage.LiverySave());
+        pick = std::max(pick, garage.LiveryPick(&pick_after));
+        save = std::max(save, garage.LiverySave(&save_after));
         if (!garage.LiverySaved()) {
             state.SkipWithError("the livery was not saved");
             break;
@@ -381,6 +390,8 @@ void BM_GarageLongestFrames(benchmark::State& state) {
     }
     state.counters["livery_pick_frame_max_ms"] = pick;
     state.counters["livery_save_frame_max_ms"] = save;
+    state.counters["livery_pick_shown_frame_max_ms"] = pick_after;
+    state.counters["livery_save_shown_frame_max_ms"] = save_after;
     state.counters["banner_pick_frame_max_ms"] = banner;
     state.counters["poster_pick_frame_max_ms"] = poster;
     state.counters["ordinary_frame_max_ms"] = ordinary;
