@@ -28,6 +28,7 @@
 #include "platform/prefs/prefs.h"
 #include "platform/render/camera.h"
 #include "platform/render/gl_context.h"
+#include "platform/render/gpu_resource_cache.h"
 #include "platform/render/image_resize.h"
 #include "platform/render/image_test_support.h"
 #include "platform/render/mesh_filter.h"
@@ -104,28 +105,38 @@ class OffscreenGame {
     bool ok() const { return ok_; }
     const std::string& photo() const { return photo_; }
 
-    // The longest frame from a click until `done`, each frame timed with the device's work
-    // (glFinish). The click runs inside a frame, as the event system runs it.
+    // The longest frame from a click until `done` and `after` frames more (a large texture
+    // goes to the device over a few frames), each frame timed with the device's work
+    // (glFinish); the longest from the frame `done` is first true in (where the picture made is
+    // first drawn, so uploaded) also in *after_max. The click runs inside a frame, as the event
+    // system runs it.
     template <class Click, class Done>
-    double LongestFrame(Click click, Done done) {
+    double LongestFrame(Click click, Done done, int after = kUploadFrames,
+                        double* after_max = nullptr) {
         double longest = 0;
         const auto give_up = Clock::now() + std::chrono::seconds(20);
         auto start = Clock::now();
         click();
-        for (;;) {
+        for (bool was_done = false;;) {
             te_->Step();
             glFinish();
-            longest = std::max(longest, MsSince(start));
-            if (done() || Clock::now() > give_up)
+            const double ms = MsSince(start);
+            longest = std::max(longest, ms);
+            was_done = was_done || done();
+            if (was_done && after_max)
+                *after_max = std::max(*after_max, ms);
+            if ((was_done && after-- <= 0) || Clock::now() > give_up)
                 break;
             start = Clock::now();
         }
         return longest;
     }
+    // Frames enough for a 2048 x 1536 texture's bands.
+    static constexpr int kUploadFrames = 10;
     double OrdinaryFrames(int frames) {
         double longest = 0;
         for (int i = 0; i < frames; ++i)
-            longest = std::max(longest, LongestFrame([] {}, [] { return true; }));
+            longest = std::max(longest, LongestFrame([] {}, [] { return true; }, 0));
         return longest;
     }
 
@@ -346,15 +357,17 @@ class GarageScene : public OffscreenGame {
                             });
     }
 
-    double LiveryPick() {
+    double LiveryPick(double* after_max) {
         Texture2D* before = livery_->previewTexture();
         picker_->QueuePath(photo_);
         return LongestFrame([&] { livery_->pickButton->onClick.Invoke(); },
-                            [&] { return livery_->previewTexture() != before; });
+                            [&] { return livery_->previewTexture() != before; }, kUploadFrames,
+                            after_max);
     }
-    double LiverySave() {
+    double LiverySave(double* after_max) {
         return LongestFrame([&] { livery_->saveButton->onClick.Invoke(); },
-                            [&] { return !livery_->hasUnsavedPreview(); });
+                            [&] { return !livery_->hasUnsavedPreview(); }, kUploadFrames,
+                            after_max);
     }
     // A picture pick until its file is written and its key stored (the key is removed first).
     template <class Picker>
@@ -379,15 +392,17 @@ class GarageScene : public OffscreenGame {
 
 // Each iteration: a livery pick and save, a banner pick, a poster pick and a switch to the next
 // truck and back to the one with the livery; the counters are the longest frame of each over all
-// iterations, and the longest ordinary frame.
+// iterations, and the longest ordinary frame; for the livery also the longest from the frame its
+// new picture is first drawn in (its upload).
 void BM_GarageLongestFrames(benchmark::State& state) {
     GarageScene garage(state);
     if (!garage.ok())
         return;
     double pick = 0, save = 0, banner = 0, poster = 0, ordinary = 0, truck_switch = 0;
+    double pick_after = 0, save_after = 0;
     for (auto _ : state) {
-        pick = std::max(pick, garage.LiveryPick());
-        save = std::max(save, garage.LiverySave());
+        pick = std::max(pick, garage.LiveryPick(&pick_after));
+        save = std::max(save, garage.LiverySave(&save_after));
         if (!garage.LiverySaved()) {
             state.SkipWithError("the livery was not saved");
             break;
@@ -401,6 +416,8 @@ void BM_GarageLongestFrames(benchmark::State& state) {
     }
     state.counters["livery_pick_frame_max_ms"] = pick;
     state.counters["livery_save_frame_max_ms"] = save;
+    state.counters["livery_pick_shown_frame_max_ms"] = pick_after;
+    state.counters["livery_save_shown_frame_max_ms"] = save_after;
     state.counters["banner_pick_frame_max_ms"] = banner;
     state.counters["poster_pick_frame_max_ms"] = poster;
     state.counters["truck_switch_livery_frame_max_ms"] = truck_switch;
@@ -471,6 +488,61 @@ void BM_LiveryStages(benchmark::State& state) {
     state.counters["read_back_ms"] = back / n;
 }
 BENCHMARK(BM_LiveryStages)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A fresh 2048 x 1536 RGBA texture (the livery's size) to the device on the offscreen context,
+// in place of the previous one let go of, as the garage does: the longest frame of its banded
+// upload (banded_frame_max_ms; frames: how many it took) and its upload at once (whole_ms), each
+// with the driver's work (glFinish).
+void BM_LiveryTextureUpload(benchmark::State& state) {
+    std::string error;
+    if (!GlContext::SharedOffscreen(64, 64, &error)) {
+        state.SkipWithError(("no OpenGL context: " + error).c_str());
+        return;
+    }
+    RenderDevice::Stats stats;
+    GpuResourceCache cache(stats);
+    std::vector<uint8_t> pixels(size_t{2048} * 1536 * 4);
+    std::mt19937 random(7);
+    for (uint8_t& p : pixels)
+        p = static_cast<uint8_t>(random());
+    double banded = 0, whole = 0, frames = 0;
+    std::unique_ptr<Texture2D> band_owner, whole_owner;
+    // Replaces the banded texture by a new one, which goes up over frames.
+    auto replace = [&](bool timed) {
+        band_owner =
+            std::make_unique<Texture2D>(2048, 1536, TextureFormat::RGBA32, false, false, pixels);
+        Texture2D& band_texture = *band_owner;
+        for (int frame = 1; frame < 100; ++frame) {
+            const auto start = Clock::now();
+            cache.BeginFrame();
+            cache.TextureFor(band_texture);
+            glFinish();
+            if (timed)
+                banded = std::max(banded, MsSince(start));
+            if (cache.textures[band_texture.InstanceId()].content ==
+                band_texture.ContentVersion()) {
+                frames = frame;
+                return;
+            }
+        }
+    };
+    replace(false);  // the first of its size, with no picture before it
+    for (auto _ : state) {
+        replace(true);
+        whole_owner =
+            std::make_unique<Texture2D>(2048, 1536, TextureFormat::RGBA32, false, false, pixels);
+        const auto start = Clock::now();
+        cache.TextureFor(*whole_owner, true);
+        glFinish();
+        whole = std::max(whole, MsSince(start));
+    }
+    band_owner.reset();
+    whole_owner.reset();
+    state.counters["banded_frame_max_ms"] = banded;
+    state.counters["whole_ms"] = whole;
+    state.counters["frames"] = frames;
+}
+BENCHMARK(BM_LiveryTextureUpload)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 
 #include <epoxy/gl.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -52,8 +53,12 @@ void ApplySampling(const Texture& t, bool mips) {
 GpuResourceCache::~GpuResourceCache() {
     for (auto& [id, m] : meshes)
         FreeMesh(m);
-    for (auto& [id, t] : textures)
-        glDeleteTextures(1, &t.id);
+    for (auto& [id, t] : textures) {
+        glDeleteTextures(1, &t.storage.id);
+        glDeleteTextures(1, &t.upload.storage.id);
+    }
+    for (const Storage& spare : spares)
+        glDeleteTextures(1, &spare.id);
     for (auto& [id, t] : targets)
         FreeTarget(t);
 }
@@ -62,10 +67,44 @@ void GpuResourceCache::FreeMesh(const GpuMesh& m) {
     FreeVertexArray(m.vao, m.vbo, m.ibo);
 }
 
+size_t GpuResourceCache::Storage::bytes() const {
+    return static_cast<size_t>(width) * height * (format == GL_RGBA8 ? 4 : 3);
+}
+
+void GpuResourceCache::Release(Storage storage) {
+    if (!storage.id)
+        return;
+    if (storage.bytes() <= kBandedBytes) {
+        glDeleteTextures(1, &storage.id);
+        return;
+    }
+    storage.frame = frame;
+    spares.push_back(storage);
+    if (spares.size() > kSpareCount) {
+        glDeleteTextures(1, &spares.front().id);
+        spares.erase(spares.begin());
+    }
+}
+
+GLuint GpuResourceCache::TakeSpare(const Storage& like) {
+    auto found = std::find(spares.begin(), spares.end(), like);
+    if (found == spares.end())
+        return 0;
+    const GLuint id = found->id;
+    spares.erase(found);
+    return id;
+}
+
 void GpuResourceCache::FreeTarget(const GpuTarget& t) {
     glDeleteFramebuffers(1, &t.fbo);
     glDeleteTextures(1, &t.color);
     glDeleteRenderbuffers(1, &t.depth);
+}
+
+void GpuResourceCache::BeginFrame() {
+    ++frame;
+    Sweep();
+    band_budget = kBandBytes;
 }
 
 void GpuResourceCache::Sweep() {
@@ -75,10 +114,17 @@ void GpuResourceCache::Sweep() {
         FreeMesh(e.second);
         return true;
     });
-    std::erase_if(textures, [](auto& e) {
+    std::erase_if(textures, [this](auto& e) {
         if (e.second.life->alive)
             return false;
-        glDeleteTextures(1, &e.second.id);
+        Release(e.second.storage);
+        Release(e.second.upload.storage);
+        return true;
+    });
+    std::erase_if(spares, [this](const Storage& spare) {
+        if (frame - spare.frame < kSpareFrames)
+            return false;
+        glDeleteTextures(1, &spare.id);
         return true;
     });
     std::erase_if(targets, [](auto& e) {
@@ -130,20 +176,18 @@ GpuResourceCache::GpuMesh* GpuResourceCache::MeshFor(const Mesh& m) {
     return &g;
 }
 
-GLuint GpuResourceCache::TextureFor(Texture2D& t) {
+GLuint GpuResourceCache::TextureFor(Texture2D& t, bool whole) {
     GpuTexture& g = textures[t.InstanceId()];
-    const bool mips = t.MipmapCount() > 1;
-    if (!g.id) {
+    if (!g.life)
         g.life = t.life();
-        glGenTextures(1, &g.id);
-    }
-    glBindTexture(GL_TEXTURE_2D, g.id);
-    if (g.content != t.ContentVersion() && !t.DevicePixels().empty()) {
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        const bool rgba = t.format() == TextureFormat::RGBA32;
-        glTexImage2D(GL_TEXTURE_2D, 0, rgba ? GL_RGBA8 : GL_RGB8, t.width(), t.height(), 0,
-                     rgba ? GL_RGBA : GL_RGB, GL_UNSIGNED_BYTE, t.DevicePixels().data());
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    const std::vector<uint8_t>& pixels = t.DevicePixels();
+    const size_t row_bytes = static_cast<size_t>(t.width()) * t.channels();
+    const bool rgba = t.format() == TextureFormat::RGBA32;
+    const Storage wanted{0, t.width(), t.height(), rgba ? GL_RGBA8 : GL_RGB8, 0};
+    const GLenum format = rgba ? GL_RGBA : GL_RGB;
+    // The bound texture holds the whole content: its mips, its levels and the count.
+    auto complete = [&] {
+        const bool mips = t.MipmapCount() > 1;
         if (mips)
             glGenerateMipmap(GL_TEXTURE_2D);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, mips ? 1000 : 0);
@@ -152,12 +196,68 @@ GLuint GpuResourceCache::TextureFor(Texture2D& t) {
         g.sampler = 0;
         ++stats.texture_uploads;
         t.DevicePixelsTaken();
+    };
+    if (g.content != t.ContentVersion() && pixels.size() == row_bytes * t.height()) {
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        BandedUpload& u = g.upload;
+        if (whole || pixels.size() <= kBandedBytes) {
+            Release(u.storage);
+            u = {};
+            if (!g.storage.id)
+                glGenTextures(1, &g.storage.id);
+            glBindTexture(GL_TEXTURE_2D, g.storage.id);
+            glTexImage2D(GL_TEXTURE_2D, 0, wanted.format, t.width(), t.height(), 0, format,
+                         GL_UNSIGNED_BYTE, pixels.data());
+            g.storage = Storage{g.storage.id, wanted.width, wanted.height, wanted.format, 0};
+            complete();
+        } else {
+            // Changed again mid-upload: the newest content starts over.
+            if (u.content && u.content != t.ContentVersion()) {
+                Release(u.storage);
+                u = {};
+            }
+            if (!u.content)
+                u = BandedUpload{t.ContentVersion(), frame, {}, 0};
+            // A picture of this size let go of in the frame this began in (one replaced by
+            // this) is a spare by the next.
+            if (!u.storage.id) {
+                u.storage = wanted;
+                u.storage.id = TakeSpare(wanted);
+                if (!u.storage.id && frame != u.since) {
+                    glGenTextures(1, &u.storage.id);
+                    glBindTexture(GL_TEXTURE_2D, u.storage.id);
+                    glTexImage2D(GL_TEXTURE_2D, 0, wanted.format, t.width(), t.height(), 0, format,
+                                 GL_UNSIGNED_BYTE, nullptr);
+                }
+            }
+            if (u.storage.id && band_budget > 0) {
+                const int rows = std::clamp(static_cast<int>(band_budget / row_bytes), 1,
+                                            t.height() - u.rows_done);
+                glBindTexture(GL_TEXTURE_2D, u.storage.id);
+                glTexSubImage2D(GL_TEXTURE_2D, 0, 0, u.rows_done, t.width(), rows, format,
+                                GL_UNSIGNED_BYTE, pixels.data() + row_bytes * u.rows_done);
+                u.rows_done += rows;
+                band_budget -= std::min(band_budget, row_bytes * rows);
+            }
+            if (u.storage.id && u.rows_done == t.height()) {
+                Release(g.storage);
+                g.storage = u.storage;
+                u = {};
+                glBindTexture(GL_TEXTURE_2D, g.storage.id);
+                complete();
+            }
+        }
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     }
+    // The first content of a large texture is not up yet: nothing of it to show.
+    if (!g.storage.id)
+        return TextureFor(*Texture2D::WhiteTexture());
+    glBindTexture(GL_TEXTURE_2D, g.storage.id);
     if (g.sampler != t.SamplerVersion()) {
         ApplySampling(t, g.mips);
         g.sampler = t.SamplerVersion();
     }
-    return g.id;
+    return g.storage.id;
 }
 
 GpuResourceCache::GpuTarget* GpuResourceCache::TargetFor(RenderTexture& rt) {
@@ -216,9 +316,9 @@ GpuResourceCache::GpuTarget* GpuResourceCache::TargetFor(RenderTexture& rt) {
     return &g;
 }
 
-GLuint GpuResourceCache::Sampled(Texture* t) {
+GLuint GpuResourceCache::Sampled(Texture* t, bool whole) {
     if (auto* t2 = dynamic_cast<Texture2D*>(t))
-        return TextureFor(*t2);
+        return TextureFor(*t2, whole);
     if (auto* rt = dynamic_cast<RenderTexture*>(t)) {
         GpuTarget* g = TargetFor(*rt);
         glBindTexture(GL_TEXTURE_2D, g->color);

@@ -437,7 +437,7 @@ struct RenderDevice::Impl {
             return;
         }
         glActiveTexture(GL_TEXTURE0);
-        const GLuint tex = cache.Sampled(source);
+        const GLuint tex = cache.Sampled(source, true);  // a copy takes the newest content
         const GLuint fbo = dest ? cache.TargetFor(*dest)->fbo : screen_fbo;
         DrawTexture(tex, fbo, dest ? dest->width() : screen_width,
                     dest ? dest->height() : screen_height);
@@ -544,7 +544,7 @@ void RenderDevice::BeginFrame() {
     impl_->Throttle();
     impl_->geometry_streams.BeginFrame();
     impl_->overlay_streams.BeginFrame();
-    impl_->cache.Sweep();
+    impl_->cache.BeginFrame();
 }
 
 void RenderDevice::DrawCamera(const CameraFrame& frame) {
