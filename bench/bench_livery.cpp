@@ -108,11 +108,11 @@ class OffscreenGame {
     // The longest frame from a click until `done` and `after` frames more (a large texture
     // goes to the device over a few frames), each frame timed with the device's work
     // (glFinish); the longest from the frame `done` is first true in (where the picture made is
-    // first drawn, so uploaded) also in *after_max. The click runs inside a frame, as the event
-    // system runs it.
+    // first drawn, so uploaded) also in *after_max, the click's own frame in *click_max. The
+    // click runs inside a frame, as the event system runs it.
     template <class Click, class Done>
     double LongestFrame(Click click, Done done, int after = kUploadFrames,
-                        double* after_max = nullptr) {
+                        double* after_max = nullptr, double* click_max = nullptr) {
         double longest = 0;
         const auto give_up = Clock::now() + std::chrono::seconds(20);
         auto start = Clock::now();
@@ -121,6 +121,8 @@ class OffscreenGame {
             te_->Step();
             glFinish();
             const double ms = MsSince(start);
+            if (click_max && longest == 0)
+                *click_max = std::max(*click_max, ms);
             longest = std::max(longest, ms);
             was_done = was_done || done();
             if (was_done && after_max)
@@ -364,10 +366,10 @@ class GarageScene : public OffscreenGame {
                             [&] { return livery_->previewTexture() != before; }, kUploadFrames,
                             after_max);
     }
-    double LiverySave(double* after_max) {
+    double LiverySave(double* after_max, double* click_max) {
         return LongestFrame([&] { livery_->saveButton->onClick.Invoke(); },
-                            [&] { return !livery_->hasUnsavedPreview(); }, kUploadFrames,
-                            after_max);
+                            [&] { return !livery_->hasUnsavedPreview(); }, kUploadFrames, after_max,
+                            click_max);
     }
     // A picture pick until its file is written and its key stored (the key is removed first).
     template <class Picker>
@@ -393,16 +395,16 @@ class GarageScene : public OffscreenGame {
 // Each iteration: a livery pick and save, a banner pick, a poster pick and a switch to the next
 // truck and back to the one with the livery; the counters are the longest frame of each over all
 // iterations, and the longest ordinary frame; for the livery also the longest from the frame its
-// new picture is first drawn in (its upload).
+// new picture is first drawn in (its upload), and for its save the click's own frame.
 void BM_GarageLongestFrames(benchmark::State& state) {
     GarageScene garage(state);
     if (!garage.ok())
         return;
     double pick = 0, save = 0, banner = 0, poster = 0, ordinary = 0, truck_switch = 0;
-    double pick_after = 0, save_after = 0;
+    double pick_after = 0, save_after = 0, save_click = 0;
     for (auto _ : state) {
         pick = std::max(pick, garage.LiveryPick(&pick_after));
-        save = std::max(save, garage.LiverySave(&save_after));
+        save = std::max(save, garage.LiverySave(&save_after, &save_click));
         if (!garage.LiverySaved()) {
             state.SkipWithError("the livery was not saved");
             break;
@@ -418,6 +420,7 @@ void BM_GarageLongestFrames(benchmark::State& state) {
     state.counters["livery_save_frame_max_ms"] = save;
     state.counters["livery_pick_shown_frame_max_ms"] = pick_after;
     state.counters["livery_save_shown_frame_max_ms"] = save_after;
+    state.counters["livery_save_click_frame_max_ms"] = save_click;
     state.counters["banner_pick_frame_max_ms"] = banner;
     state.counters["poster_pick_frame_max_ms"] = poster;
     state.counters["truck_switch_livery_frame_max_ms"] = truck_switch;

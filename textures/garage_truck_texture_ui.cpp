@@ -403,14 +403,15 @@ void GarageTruckTextureUI::OnSaveClicked() {
         toSave = ResizeIfNeeded(readable, maxSaveSize);
     TemporaryTexture toSaveGuard(toSave, {readable, preview});
     // The encoding and the write run on the encode workers; the copies made for the save have
-    // handed over their pixels and go now, the preview's are copied.
+    // handed over their pixels and go now, the preview's are lent to be copied there (nothing
+    // reads them meanwhile: a second save waits for this one).
     engine::PngEncoder* encoder = engine::PngEncoder::Current();
     std::shared_ptr<engine::PngEncodeOperation> encode;
     if (toSave != preview)
         encode = encoder->EncodeAsync(toSave->width(), toSave->height(), toSave->channels(),
                                       std::move(toSave->RawPixels()), path);
     else
-        encode = encoder->EncodeAsync(*toSave, path);
+        encode = encoder->EncodeLentAsync(*toSave, path);
     StartRoutine(SaveRoutine(id, path, engine::Ref<engine::Texture2D>(preview), encode));
 }
 

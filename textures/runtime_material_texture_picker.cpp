@@ -142,9 +142,10 @@ engine::Routine RuntimeMaterialTexturePicker::LoadFromGalleryAndApply(std::strin
         std::string error;
         if (!engine::EnsureFolder(file.parent_path(), &error))
             throw std::runtime_error("cannot create " + file.parent_path().string() + ": " + error);
-        // Encoded and written on the encode workers; the key is stored once the file is whole.
+        // Encoded and written on the encode workers, which copy the pixels lent them; the key is
+        // stored once the file is whole.
         const std::shared_ptr<engine::PngEncodeOperation> encode =
-            engine::PngEncoder::Current()->EncodeAsync(*copy.texture, file);
+            engine::PngEncoder::Current()->EncodeLentAsync(*copy.texture, file);
         co_await engine::WaitFor(encode);
         if (!encode->ok())
             throw std::runtime_error(encode->error());

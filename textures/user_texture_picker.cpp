@@ -164,9 +164,10 @@ engine::Routine UserTexturePicker::LoadFromGallerySaveAndPreview(std::string pat
         throw std::runtime_error("cannot create " + FolderPath() + ": " + error);
     bool written = false;
     try {
-        // Encoded and written on the encode workers; the key is stored once the file is whole.
+        // Encoded and written on the encode workers, which copy the pixels lent them; the key is
+        // stored once the file is whole.
         const std::shared_ptr<engine::PngEncodeOperation> encode =
-            engine::PngEncoder::Current()->EncodeAsync(*copy.texture, file);
+            engine::PngEncoder::Current()->EncodeLentAsync(*copy.texture, file);
         co_await engine::WaitFor(encode);
         if (!encode->ok())
             throw std::runtime_error(encode->error());

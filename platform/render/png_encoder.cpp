@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "platform/core/files.h"
+#include "platform/core/ref.h"
 #include "platform/render/encode_workers.h"
 #include "platform/render/png_encode_operation.h"
 #include "platform/render/png_writer.h"
@@ -18,9 +19,18 @@ struct PngEncoder::Job {
     std::filesystem::path file;
     int threads = 0;
     JobEnd end;
+    // Pixels lent by a texture: copied first, then handed back to it on the main thread.
+    bool lending = false;
+    Ref<Texture2D> lender;
+    std::vector<uint8_t> lent;
+    JobEnd copied;
 
     void Run() {
         PngEncodeOperation& op = *operation;
+        if (lending) {
+            op.pixels_ = lent;
+            copied.Set();
+        }
         std::string error;
         std::vector<uint8_t> png = PngWriter::Encode(op.width_, op.height_, op.channels_,
                                                      op.pixels_.data(), &error, threads);
@@ -85,6 +95,28 @@ std::shared_ptr<PngEncodeOperation> PngEncoder::EncodeAsync(Texture2D& texture,
                        std::move(file));
 }
 
+std::shared_ptr<PngEncodeOperation> PngEncoder::EncodeLentAsync(Texture2D& texture,
+                                                                std::filesystem::path file) {
+    const size_t size =
+        static_cast<size_t>(texture.width()) * texture.height() * texture.channels();
+    if (!texture.IsReadable() || texture.RawPixels().size() != size)
+        return EncodeAsync(texture, std::move(file));
+    auto job = std::make_shared<Job>();
+    job->operation = std::make_shared<PngEncodeOperation>();
+    job->file = std::move(file);
+    job->lending = true;
+    job->lender = Ref<Texture2D>(&texture);
+    job->lent = std::move(texture.RawPixels());
+    texture.RawPixels().clear();
+    PngEncodeOperation& op = *job->operation;
+    op.width_ = texture.width();
+    op.height_ = texture.height();
+    op.channels_ = texture.channels();
+    jobs_.push_back(job);
+    EncodeWorkers::Shared().Post([job] { job->Run(); });
+    return job->operation;
+}
+
 void PngEncoder::WaitForEncodes() {
     for (const std::shared_ptr<Job>& job : jobs_)
         job->end.Wait();
@@ -92,6 +124,14 @@ void PngEncoder::WaitForEncodes() {
 
 void PngEncoder::FrameStart() {
     std::erase_if(jobs_, [](const std::shared_ptr<Job>& job) {
+        if (job->lending && job->copied.Finished()) {
+            job->lending = false;
+            Texture2D* texture = job->lender.get();
+            if (texture && texture->RawPixels().empty())
+                texture->RawPixels() = std::move(job->lent);
+            job->lender.Reset();
+            std::vector<uint8_t>().swap(job->lent);
+        }
         if (!job->end.Finished())
             return false;
         job->operation->SetDone();

@@ -37,6 +37,12 @@ class PngEncoder {
     // A copy of a readable texture's pixels; a non-readable one fails with an error.
     std::shared_ptr<PngEncodeOperation> EncodeAsync(Texture2D& texture,
                                                     std::filesystem::path file = {});
+    // As above, but the texture's pixels are lent to the workers, which copy them off the main
+    // thread: they are back in the texture at the start of the first frame after the copy (if
+    // the texture still lives and was given no pixels meanwhile). Until then it has none, so
+    // nothing may read or upload them.
+    std::shared_ptr<PngEncodeOperation> EncodeLentAsync(Texture2D& texture,
+                                                        std::filesystem::path file = {});
 
     // Blocks until every encode has ended (tests); the operations are done at the next frame's
     // start.

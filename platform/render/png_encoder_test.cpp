@@ -85,6 +85,31 @@ TEST_F(PngEncoderTest, WithAFileThePngIsWrittenWholeOrTheEarlierFileStays) {
     EXPECT_EQ(ReadFileBytes(file), bytes);
 }
 
+// A lent texture is back whole before its operation is done, the file and the pixels handed
+// back hold what it had, and one destroyed while lent takes its pixels with it harmlessly.
+TEST_F(PngEncoderTest, ALentTexturesPixelsComeBackAndAreWhatWasSaved) {
+    const std::vector<uint8_t> pixels = Pattern(96, 64, 4);
+    auto* texture =
+        NewAsset<Texture2D>(96, 64, TextureFormat::RGBA32, false, false, std::vector(pixels));
+    auto* doomed =
+        NewAsset<Texture2D>(96, 64, TextureFormat::RGBA32, false, false, Pattern(96, 64, 4));
+    const auto file = folder_.path() / "lent.png";
+    auto op = encoder().EncodeLentAsync(*texture, file);
+    auto gone = encoder().EncodeLentAsync(*doomed, folder_.path() / "gone.png");
+    Destroy(doomed);
+    encoder().WaitForEncodes();
+    te_.Step();
+    ASSERT_TRUE(op->ok()) << op->error();
+    ASSERT_TRUE(gone->ok()) << gone->error();
+    EXPECT_EQ(texture->RawPixels(), pixels);
+    EXPECT_EQ(op->pixels(), pixels);
+    const auto bytes = ReadFileBytes(file);
+    ASSERT_TRUE(bytes);
+    ExpectHolds({reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size()}, 96, 64, 4,
+                pixels);
+    Destroy(texture);
+}
+
 TEST_F(PngEncoderTest, NothingToEncodeFailsAsAnOperationToo) {
     auto* unreadable = NewAsset<Texture2D>(8, 8, TextureFormat::RGBA32, false, false);
     unreadable->Apply(false, true);
