@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "platform/core/prefetch.h"
 #include "platform/input/input_system.h"
 #include "platform/scene/engine.h"
 #include "platform/scene/game_object.h"
@@ -126,10 +127,19 @@ Vector2 UiSystem::ScreenSize() const {
 void UiSystem::UpdateLayout() {
     const uint64_t pass = RectTransform::NewPass();
     std::erase_if(rects_, [](const Ref<RectTransform>& r) { return !r; });
-    // A pass runs no component code, so the list stays as it is while it is walked.
-    for (const Ref<RectTransform>& r : rects_)
-        if (RectTransform* rect = r.get(); rect && rect->gameObject()->ActiveInHierarchy())
+    // A pass runs no component code, so the list stays as it is while it is walked. The rects
+    // lie scattered: the ones further on are asked for ahead, then their objects.
+    constexpr size_t kRect = 8, kObject = 4;
+    const size_t count = rects_.size();
+    for (size_t i = 0; i < count; ++i) {
+        if (i + kRect < count)
+            rects_[i + kRect].Prefetch();
+        if (i + kObject < count)
+            if (const RectTransform* ahead = rects_[i + kObject].get())
+                PrefetchBytes<sizeof(GameObject)>(ahead->gameObject());
+        if (RectTransform* rect = rects_[i].get(); rect && rect->gameObject()->ActiveInHierarchy())
             rect->SyncChain(pass);
+    }
     laid_out_frame_ = -1;
     std::erase_if(sprites_, [](const std::unique_ptr<Sprite>& s) { return !s->alive(); });
 }
