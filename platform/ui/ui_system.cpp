@@ -46,20 +46,23 @@ struct Visit {
             if (c->overrideSorting)
                 order = c->sortingOrder;
         }
-        const auto groups = go->GetComponents<CanvasGroup>();
-        if (std::any_of(groups.begin(), groups.end(),
-                        [](CanvasGroup* g) { return g->enabled() && g->ignoreParentGroups; }))
+        // The components are visited in place: the walk runs every frame, and lists of them
+        // would be made and freed for every object of the interface.
+        if (go->ForEachComponent<CanvasGroup>(
+                [](CanvasGroup* g) { return g->enabled() && g->ignoreParentGroups; }))
             group = CanvasGroup::State{};
-        for (CanvasGroup* g : groups)
+        go->ForEachComponent<CanvasGroup>([&](CanvasGroup* g) {
             if (g->enabled()) {
                 group.alpha *= math::Clamp01(g->alpha);
                 group.interactable = group.interactable && g->interactable;
                 group.blocksRaycasts = group.blocksRaycasts && g->blocksRaycasts;
             }
-        for (Graphic* graphic : go->GetComponents<Graphic>()) {
+            return false;
+        });
+        go->ForEachComponent<Graphic>([&](Graphic* graphic) {
             RectTransform* rect = graphic->rectTransform();
             if (!graphic->enabled() || !rect)
-                continue;
+                return false;
             UiDrawItem item;
             item.graphic = graphic;
             item.canvas = root;
@@ -75,7 +78,8 @@ struct Visit {
             const bool seen = root->renderMode != RenderMode::WorldSpace || item.camera;
             item.raycastTarget = graphic->raycastTarget && group.blocksRaycasts && seen;
             items.push_back(item);
-        }
+            return false;
+        });
         // Nothing here changes the hierarchy: the walk reads the child list in place.
         for (Transform* child : go->transform()->children())
             Walk(child->gameObject(), root, order, group);
