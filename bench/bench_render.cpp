@@ -160,7 +160,17 @@ BENCHMARK(BM_GameTownFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The same frames without a device: simulation, culling and draw lists only, with or without
 // the interface laid out and filled in (the game's share of the frame, nothing drawn).
-void TownFramesWithoutDevice(benchmark::State& state, bool interface) {
+// Sweeps a buffer larger than the last-level cache: on the device the driver's work pushes
+// the game's objects out of the cache between frames, and the game's frame then waits on them.
+void EvictCaches() {
+    static std::vector<uint64_t> sweep(64u << 20 >> 3, 1);
+    uint64_t sum = 0;
+    for (size_t i = 0; i < sweep.size(); i += 8)
+        sum += ++sweep[i];
+    benchmark::DoNotOptimize(sum);
+}
+
+void TownFramesWithoutDevice(benchmark::State& state, bool interface, bool cold = false) {
     Log::SetTerminalOutput(false);
     TestEngine te({.assets_root = {}, .project_file = "project.json"});
     RenderSystem& system = te.engine().GetService<RenderSystem>();
@@ -175,6 +185,11 @@ void TownFramesWithoutDevice(benchmark::State& state, bool interface) {
     CameraFrame frame;
     DrawCollector geometry;
     for (auto _ : state) {
+        if (cold) {
+            state.PauseTiming();
+            EvictCaches();
+            state.ResumeTiming();
+        }
         te.Step();
         for (Camera* cam : Camera::AllCameras()) {
             geometry.Clear();
@@ -190,6 +205,12 @@ void BM_GameTownFrameWithoutDevice(benchmark::State& state) {
     TownFramesWithoutDevice(state, false);
 }
 BENCHMARK(BM_GameTownFrameWithoutDevice)->Unit(benchmark::kMillisecond);
+
+// The same with the caches swept before every frame, as the driver leaves them.
+void BM_GameTownFrameWithoutDeviceCold(benchmark::State& state) {
+    TownFramesWithoutDevice(state, false, true);
+}
+BENCHMARK(BM_GameTownFrameWithoutDeviceCold)->Unit(benchmark::kMillisecond);
 
 // Only the render phase of the town frame (its cameras, no HUD) on the device.
 void BM_TownDrawOnDevice(benchmark::State& state) {

@@ -7,6 +7,7 @@
 #include <type_traits>
 
 #include "platform/core/object.h"
+#include "platform/core/prefetch.h"
 
 namespace engine {
 
@@ -53,6 +54,13 @@ class Ref {
     template <class U>
     Ref<U> As() const {
         return Ref<U>(dynamic_cast<U*>(get()));
+    }
+
+    // Starts loading the target's first lines (a component's header and object) and its life
+    // record into the cache; reads nothing, so it is safe whether or not the target lives.
+    void Prefetch() const {
+        __builtin_prefetch(life_.get());
+        PrefetchBytes<128>(ptr_);
     }
 
     void Reset() {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/core/log.h"
+#include "platform/core/prefetch.h"
 #include "platform/physics/body_builder.h"
 #include "platform/physics/bullet_convert.h"
 #include "platform/physics/contact_tracker.h"
@@ -221,12 +222,14 @@ void PhysicsWorld::RemoveWheel(WheelCollider* wheel) {
 }
 
 Rigidbody* PhysicsWorld::FindBodyFor(const Transform* from) const {
-    for (const Transform* t = from; t; t = t->parent()) {
-        for (Rigidbody* b : t->gameObject()->GetComponents<Rigidbody>())
+    Rigidbody* found = nullptr;
+    for (const Transform* t = from; t && !found; t = t->parent())
+        t->gameObject()->ForEachComponent<Rigidbody>([&](Rigidbody* b) {
             if (b->PhysicsState().world == this)
-                return b;
-    }
-    return nullptr;
+                found = b;
+            return found != nullptr;
+        });
+    return found;
 }
 
 // ---- keeping Bullet in step with the components ----
@@ -349,7 +352,15 @@ void PhysicsWorld::CheckCodeWrites(bool fields) {
     const bool moved = Transform::ChangeCount() != seen_changes_;
     if (!moved && !fields)
         return;
-    for (Collider* c : colliders_) {
+    // The colliders and their transforms lie scattered: the ones further on are asked for ahead.
+    constexpr size_t kCollider = 8, kTransform = 4;
+    const size_t count = colliders_.size();
+    for (size_t i = 0; i < count; ++i) {
+        if (i + kCollider < count)
+            PrefetchBytes<sizeof(Collider) + 64>(colliders_[i + kCollider]);
+        if (moved && i + kTransform < count)
+            PrefetchBytes<sizeof(Transform)>(colliders_[i + kTransform]->PhysicsState().transform);
+        Collider* c = colliders_[i];
         if (moved)
             CheckColliderMoved(*c);
         ColliderState& cs = c->PhysicsState();

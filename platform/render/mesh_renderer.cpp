@@ -30,6 +30,14 @@ bool MeshRenderer::GetWorldBounds(BoundingBox* out) {
     return true;
 }
 
+void MeshRenderer::PrefetchParts(int step) const {
+    PrefetchMaterials(step);
+    if (step == 0)
+        filter_.Prefetch();
+    else if (const MeshFilter* filter = filter_.get())
+        filter->sharedMesh.Prefetch();
+}
+
 void MeshRenderer::Collect(const Camera&, DrawCollector& out) {
     MeshFilter* filter = Filter();
     Mesh* mesh = filter ? filter->sharedMesh.get() : nullptr;

@@ -12,6 +12,7 @@ class MeshRenderer : public Renderer {
   public:
     bool GetWorldBounds(BoundingBox* out) override;
     void Collect(const Camera& camera, DrawCollector& out) override;
+    void PrefetchParts(int step) const override;
 
     static void Fields(TypeBuilder<MeshRenderer>& t);
 

@@ -6,8 +6,10 @@
 #include <limits>
 
 #include "platform/core/log.h"
+#include "platform/core/prefetch.h"
 #include "platform/render/camera.h"
 #include "platform/render/light.h"
+#include "platform/render/mesh_renderer.h"
 #include "platform/render/quality_settings.h"
 #include "platform/render/render_device.h"
 #include "platform/render/renderer.h"
@@ -363,6 +365,27 @@ void RenderSystem::ClearOnCpu(const Camera& camera) {
     Fill(image, target ? target->width() : screen_width_, rect, color);
 }
 
+void RenderSystem::PrefetchAhead(size_t index) const {
+    // Steps apart, each pointer is in the cache by the time the next one is read from it: the
+    // renderer, then its object and parts, then the object's transform and the parts' parts.
+    constexpr size_t kRenderer = 12, kObject = 8, kTransform = 4;
+    const size_t count = renderers_.size();
+    if (index + kRenderer < count)
+        PrefetchBytes<sizeof(MeshRenderer)>(renderers_[index + kRenderer]);
+    if (index + kObject < count) {
+        const Renderer* r = renderers_[index + kObject];
+        r->PrefetchParts(0);
+        if (const GameObject* go = r->gameObject())
+            PrefetchBytes<sizeof(GameObject)>(go);
+    }
+    if (index + kTransform < count) {
+        const Renderer* r = renderers_[index + kTransform];
+        r->PrefetchParts(1);
+        if (const GameObject* go = r->gameObject())
+            PrefetchBytes<sizeof(Transform)>(go->transform());
+    }
+}
+
 void RenderSystem::BuildCameraFrame(Camera& camera, CameraFrame* frame, DrawCollector* geometry) {
     Camera* const one[] = {&camera};
     BuildCameraFrames(one, 1, frame, geometry);
@@ -406,8 +429,13 @@ void RenderSystem::BuildCameraFrames(Camera* const* cameras, size_t count, Camer
                          camera.transform()->forward()});
     }
 
-    // One walk over the renderers for every camera: a renderer's bounds are found once.
-    for (Renderer* r : renderers_) {
+    // One walk over the renderers for every camera: a renderer's bounds are found once. The
+    // renderers and their objects lie scattered, and the driver's work since the last frame has
+    // pushed them out of the cache: the ones further on are asked for ahead of the walk.
+    const size_t renderer_count = renderers_.size();
+    for (size_t index = 0; index < renderer_count; ++index) {
+        PrefetchAhead(index);
+        Renderer* r = renderers_[index];
         const int layer = r->gameObject()->layer();
         int bounded = -1;  // not asked yet
         BoundingBox b;

@@ -135,6 +135,8 @@ class RenderSystem {
 
     void ClearOnCpu(const Camera& camera);
     void AgeTemporaries();
+    // Starts loading the renderers a few places after index in the culling walk.
+    void PrefetchAhead(size_t index) const;
 
     Engine& engine_;
     RenderDevice* device_ = nullptr;

@@ -85,6 +85,20 @@ Material* Renderer::DrawMaterial(int slot) const {
     return list[static_cast<size_t>(slot)].get();
 }
 
+void Renderer::PrefetchParts(int step) const {
+    PrefetchMaterials(step);
+}
+
+void Renderer::PrefetchMaterials(int step) const {
+    const auto& list = own_list_ ? drawing_ : shared_;
+    if (step == 0) {
+        __builtin_prefetch(list.data());
+        return;
+    }
+    for (const Ref<Material>& material : list)
+        material.Prefetch();
+}
+
 int Renderer::DrawMaterialCount() const {
     return static_cast<int>((own_list_ ? drawing_ : shared_).size());
 }

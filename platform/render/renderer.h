@@ -60,6 +60,11 @@ class Renderer : public Component {
     // Adds its draws for a camera.
     virtual void Collect(const Camera& camera, DrawCollector& out) = 0;
 
+    // Starts loading into the cache what culling and Collect will read, one step of the pointer
+    // chain at a time: step 0 the parts the renderer points to, step 1 the parts those point to
+    // (called some renderers later, when step 0's loads are in).
+    virtual void PrefetchParts(int step) const;
+
     // The object's world matrix, kept until its transform changes.
     const Matrix4& WorldMatrix();
 
@@ -68,6 +73,10 @@ class Renderer : public Component {
     void OnDestroy() override;
 
     static void Fields(TypeBuilder<Renderer>& t);
+
+  protected:
+    // The materials drawn with, for a step of PrefetchParts.
+    void PrefetchMaterials(int step) const;
 
   private:
     bool IsOwnInstance(const Material* m) const;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "platform/core/prefetch.h"
 #include "platform/input/input_system.h"
 #include "platform/scene/engine.h"
 #include "platform/scene/game_object.h"
@@ -45,20 +46,23 @@ struct Visit {
             if (c->overrideSorting)
                 order = c->sortingOrder;
         }
-        const auto groups = go->GetComponents<CanvasGroup>();
-        if (std::any_of(groups.begin(), groups.end(),
-                        [](CanvasGroup* g) { return g->enabled() && g->ignoreParentGroups; }))
+        // The components are visited in place: the walk runs every frame, and lists of them
+        // would be made and freed for every object of the interface.
+        if (go->ForEachComponent<CanvasGroup>(
+                [](CanvasGroup* g) { return g->enabled() && g->ignoreParentGroups; }))
             group = CanvasGroup::State{};
-        for (CanvasGroup* g : groups)
+        go->ForEachComponent<CanvasGroup>([&](CanvasGroup* g) {
             if (g->enabled()) {
                 group.alpha *= math::Clamp01(g->alpha);
                 group.interactable = group.interactable && g->interactable;
                 group.blocksRaycasts = group.blocksRaycasts && g->blocksRaycasts;
             }
-        for (Graphic* graphic : go->GetComponents<Graphic>()) {
+            return false;
+        });
+        go->ForEachComponent<Graphic>([&](Graphic* graphic) {
             RectTransform* rect = graphic->rectTransform();
             if (!graphic->enabled() || !rect)
-                continue;
+                return false;
             UiDrawItem item;
             item.graphic = graphic;
             item.canvas = root;
@@ -74,7 +78,8 @@ struct Visit {
             const bool seen = root->renderMode != RenderMode::WorldSpace || item.camera;
             item.raycastTarget = graphic->raycastTarget && group.blocksRaycasts && seen;
             items.push_back(item);
-        }
+            return false;
+        });
         // Nothing here changes the hierarchy: the walk reads the child list in place.
         for (Transform* child : go->transform()->children())
             Walk(child->gameObject(), root, order, group);
@@ -126,10 +131,19 @@ Vector2 UiSystem::ScreenSize() const {
 void UiSystem::UpdateLayout() {
     const uint64_t pass = RectTransform::NewPass();
     std::erase_if(rects_, [](const Ref<RectTransform>& r) { return !r; });
-    // A pass runs no component code, so the list stays as it is while it is walked.
-    for (const Ref<RectTransform>& r : rects_)
-        if (RectTransform* rect = r.get(); rect && rect->gameObject()->ActiveInHierarchy())
+    // A pass runs no component code, so the list stays as it is while it is walked. The rects
+    // lie scattered: the ones further on are asked for ahead, then their objects.
+    constexpr size_t kRect = 8, kObject = 4;
+    const size_t count = rects_.size();
+    for (size_t i = 0; i < count; ++i) {
+        if (i + kRect < count)
+            rects_[i + kRect].Prefetch();
+        if (i + kObject < count)
+            if (const RectTransform* ahead = rects_[i + kObject].get())
+                PrefetchBytes<sizeof(GameObject)>(ahead->gameObject());
+        if (RectTransform* rect = rects_[i].get(); rect && rect->gameObject()->ActiveInHierarchy())
             rect->SyncChain(pass);
+    }
     laid_out_frame_ = -1;
     std::erase_if(sprites_, [](const std::unique_ptr<Sprite>& s) { return !s->alive(); });
 }
