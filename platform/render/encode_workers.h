@@ -1,8 +1,10 @@
 #pragma once
 
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -62,6 +64,44 @@ class EncodeWorkers {
     std::deque<std::function<void()>> queue_;
     bool stopping_ = false;
     std::vector<std::thread> threads_;
+};
+
+// The jobs a service has handed to the workers, kept on the main thread until a frame's start
+// after they end, where their operations are done. Job has `JobEnd end`, `Run()` and `Done()`,
+// which makes its operation done.
+template <class Job>
+class WorkerJobs {
+  public:
+    // Runs the job on a worker.
+    void Post(const std::shared_ptr<Job>& job) {
+        jobs_.push_back(job);
+        EncodeWorkers::Shared().Post([job] { job->Run(); });
+    }
+    // A job that ended without a worker: its operation is done at the next frame's start.
+    void Add(std::shared_ptr<Job> job) { jobs_.push_back(std::move(job)); }
+    // Blocks until every job has ended.
+    void WaitAll() {
+        for (const std::shared_ptr<Job>& job : jobs_)
+            job->end.Wait();
+    }
+    // Calls each(job) on every job, then makes the ended ones' operations done and lets them go.
+    template <class Each>
+    void FrameStart(Each&& each) {
+        std::erase_if(jobs_, [&](const std::shared_ptr<Job>& job) {
+            each(*job);
+            if (!job->end.Finished())
+                return false;
+            job->Done();
+            return true;
+        });
+    }
+    void FrameStart() {
+        FrameStart([](Job&) {});
+    }
+    int size() const { return static_cast<int>(jobs_.size()); }
+
+  private:
+    std::vector<std::shared_ptr<Job>> jobs_;
 };
 
 }  // namespace engine

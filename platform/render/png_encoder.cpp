@@ -45,6 +45,7 @@ struct PngEncoder::Job {
         }
         end.Set();
     }
+    void Done() { operation->SetDone(); }
 };
 
 PngEncoder::PngEncoder(Engine& engine) {
@@ -73,13 +74,13 @@ std::shared_ptr<PngEncodeOperation> PngEncoder::EncodeAsync(int width, int heigh
     op.height_ = height;
     op.channels_ = channels;
     op.pixels_ = std::move(pixels);
-    jobs_.push_back(job);
     if (width < 1 || height < 1 || (channels != 3 && channels != 4) ||
         op.pixels_.size() != static_cast<size_t>(width) * height * channels) {
         op.error_ = "no pixels to encode";
         job->end.Set();
+        jobs_.Add(job);
     } else {
-        EncodeWorkers::Shared().Post([job] { job->Run(); });
+        jobs_.Post(job);
     }
     return job->operation;
 }
@@ -112,30 +113,25 @@ std::shared_ptr<PngEncodeOperation> PngEncoder::EncodeLentAsync(Texture2D& textu
     op.width_ = texture.width();
     op.height_ = texture.height();
     op.channels_ = texture.channels();
-    jobs_.push_back(job);
-    EncodeWorkers::Shared().Post([job] { job->Run(); });
+    jobs_.Post(job);
     return job->operation;
 }
 
 void PngEncoder::WaitForEncodes() {
-    for (const std::shared_ptr<Job>& job : jobs_)
-        job->end.Wait();
+    jobs_.WaitAll();
 }
 
 void PngEncoder::FrameStart() {
-    std::erase_if(jobs_, [](const std::shared_ptr<Job>& job) {
-        if (job->lending && job->copied.Finished()) {
-            job->lending = false;
-            Texture2D* texture = job->lender.get();
-            if (texture && texture->RawPixels().empty())
-                texture->RawPixels() = std::move(job->lent);
-            job->lender.Reset();
-            std::vector<uint8_t>().swap(job->lent);
-        }
-        if (!job->end.Finished())
-            return false;
-        job->operation->SetDone();
-        return true;
+    // Lent pixels go back to their texture as soon as the worker has its copy.
+    jobs_.FrameStart([](Job& job) {
+        if (!job.lending || !job.copied.Finished())
+            return;
+        job.lending = false;
+        Texture2D* texture = job.lender.get();
+        if (texture && texture->RawPixels().empty())
+            texture->RawPixels() = std::move(job.lent);
+        job.lender.Reset();
+        std::vector<uint8_t>().swap(job.lent);
     });
 }
 

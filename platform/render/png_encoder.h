@@ -5,6 +5,8 @@
 #include <memory>
 #include <vector>
 
+#include "platform/render/encode_workers.h"
+
 namespace engine {
 
 class Engine;
@@ -47,13 +49,13 @@ class PngEncoder {
     // Blocks until every encode has ended (tests); the operations are done at the next frame's
     // start.
     void WaitForEncodes();
-    int running() const { return static_cast<int>(jobs_.size()); }
+    int running() const { return jobs_.size(); }
 
   private:
     struct Job;
     void FrameStart();
 
-    std::vector<std::shared_ptr<Job>> jobs_;
+    WorkerJobs<Job> jobs_;
 };
 
 }  // namespace engine

@@ -101,6 +101,7 @@ struct PictureDecodes::Job {
                                         &op.stamp_, &op.refused_);
         end.Set();
     }
+    void Done() { operation->SetDone(); }
 };
 
 PictureDecodes::PictureDecodes(Engine& engine) {
@@ -124,23 +125,16 @@ std::shared_ptr<PictureDecodeOperation> PictureDecodes::DecodeFileAsync(std::fil
     job->file = std::move(file);
     job->longest_side = longest_side;
     job->linear = linear;
-    jobs_.push_back(job);
-    EncodeWorkers::Shared().Post([job] { job->Run(); });
+    jobs_.Post(job);
     return job->operation;
 }
 
 void PictureDecodes::WaitForDecodes() {
-    for (const std::shared_ptr<Job>& job : jobs_)
-        job->end.Wait();
+    jobs_.WaitAll();
 }
 
 void PictureDecodes::FrameStart() {
-    std::erase_if(jobs_, [](const std::shared_ptr<Job>& job) {
-        if (!job->end.Finished())
-            return false;
-        job->operation->SetDone();
-        return true;
-    });
+    jobs_.FrameStart();
 }
 
 }  // namespace engine

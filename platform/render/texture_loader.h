@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/data/asset_database.h"
+#include "platform/render/encode_workers.h"
 #include "platform/render/image_codec.h"
 #include "platform/render/texture_2d.h"
 #include "platform/scene/async_operation.h"
@@ -70,7 +71,7 @@ class PictureDecodes {
     struct Job;
     void FrameStart();
 
-    std::vector<std::shared_ptr<Job>> jobs_;
+    WorkerJobs<Job> jobs_;
 };
 
 }  // namespace engine
